@@ -1,0 +1,35 @@
+# A thin front over the CMake presets.
+.PHONY: all build run test test-sanitize bench demo deps clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default
+
+run: build
+	./build/default/src/app/quillcast
+
+test: build
+	@ctest --preset default
+	@$(MAKE) --no-print-directory test-sanitize
+
+test-sanitize:
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize
+	@ctest --preset sanitize
+
+bench:
+	@scripts/install-deps --bench
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench
+	@scripts/run-bench build/bench
+
+demo: build
+	@scripts/demo build/default/src/app/quillcast
+
+clean:
+	rm -rf build

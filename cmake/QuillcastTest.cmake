@@ -1,0 +1,18 @@
+# quillcast_add_test(<name> SOURCES <files...> LIBS <targets...> [WIDGETS])
+# Builds one test binary for an area and registers it with CTest. WIDGETS links
+# the shared main that starts a QApplication on the offscreen platform; without
+# it the binary uses GoogleTest's own main (plain logic, no Qt needed).
+function(quillcast_add_test name)
+  cmake_parse_arguments(T "WIDGETS" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_WIDGETS)
+    target_link_libraries(${name} PRIVATE quillcast_test_support_widgets ${T_LIBS})
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
+  endif()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLCAST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    TIMEOUT 300)
+endfunction()

@@ -1,0 +1,44 @@
+#include "common/list_file.h"
+
+#include <cstring>
+
+#include "common/files.h"
+
+namespace qc {
+
+std::vector<std::string> parseListText(std::string_view text) {
+    if (const void* nul = std::memchr(text.data(), '\0', text.size()))
+        text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+std::string formatListText(const std::vector<std::string>& entries) {
+    std::size_t size = 0;
+    for (const auto& e : entries) size += e.size() + 2;
+    std::string out;
+    out.reserve(size);
+    for (const auto& e : entries) {
+        out += e;
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::vector<std::string> loadListFile(const std::string& path) { return parseListText(readFile(path)); }
+
+void saveListFile(const std::string& path, const std::vector<std::string>& entries) {
+    writeFileSafely(path, formatListText(entries));
+}
+
+}  // namespace qc

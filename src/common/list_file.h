@@ -1,0 +1,18 @@
+#pragma once
+// The list text file: one entry a line. Read: CR LF, a lone CR and a lone LF
+// each end a line, text after the last line end is one more line, a NUL byte
+// ends the text, empty lines are entries. Written: CR LF after every entry.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qc {
+
+std::vector<std::string> parseListText(std::string_view text);
+std::string formatListText(const std::vector<std::string>& entries);
+// Throws FileError "Cannot open file %s".
+std::vector<std::string> loadListFile(const std::string& path);
+// Throws FileError "Cannot create file %s" / "Unable to write to %s".
+void saveListFile(const std::string& path, const std::vector<std::string>& entries);
+
+}  // namespace qc

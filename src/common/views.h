@@ -1,0 +1,42 @@
+#pragma once
+// Narrow views of one area's document that the application hands to another
+// area (the send job reads the recipient list, the message and the settings;
+// text insertion and the lists read settings).
+#include <string>
+#include <vector>
+
+namespace qc {
+
+// Settings by their name "Section.Key", read from the settings controls at the
+// moment of the call.
+class SettingsView {
+public:
+    virtual ~SettingsView() = default;
+    virtual std::string text(const std::string& name) const = 0;
+    virtual long integer(const std::string& name) const = 0;
+    virtual bool boolean(const std::string& name) const = 0;
+};
+
+class MessageView {
+public:
+    virtual ~MessageView() = default;
+    virtual std::string subject() const = 0;
+    // The editor's text with its typed line breaks as "\n".
+    virtual std::string bodyText() const = 0;
+    // The lines the editor holds: with word wrap on, each displayed line.
+    virtual std::vector<std::string> bodyLines() const = 0;
+    virtual std::vector<std::string> attachments() const = 0;
+};
+
+class RecipientListView {
+public:
+    virtual ~RecipientListView() = default;
+    virtual int count() const = 0;
+    virtual std::string entry(int index) const = 0;
+    // Removes the entry at index without touching the changed flag.
+    virtual void remove(int index) = 0;
+    // Keeps the window painting what a person sees while a long job runs.
+    virtual void repaint() = 0;
+};
+
+}  // namespace qc

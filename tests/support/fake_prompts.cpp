@@ -1,0 +1,61 @@
+#include "support/fake_prompts.h"
+
+namespace qc::test {
+
+Button FakePrompts::message(const std::string& title, const std::string& text, Icon icon, Buttons b) {
+    asked.push_back({"message", title, text, icon, b, {}});
+    if (!buttons.empty()) {
+        Button answer = buttons.front();
+        buttons.pop_front();
+        return answer;
+    }
+    for (Button fallback : {Button::Cancel, Button::No, Button::Ok})
+        if (b & static_cast<int>(fallback)) return fallback;
+    return Button::None;
+}
+
+std::optional<std::string> FakePrompts::openFile(const std::string& proposedName, const std::string& filter) {
+    asked.push_back({"open", "Select file to load from...", proposedName, Icon::None, 0, filter});
+    if (files.empty()) return std::nullopt;
+    auto answer = files.front();
+    files.pop_front();
+    return answer;
+}
+
+std::vector<std::string> FakePrompts::openFiles(const std::string& proposedName, const std::string& filter) {
+    asked.push_back({"openMany", "Select file to load from...", proposedName, Icon::None, 0, filter});
+    if (fileLists.empty()) return {};
+    auto answer = fileLists.front();
+    fileLists.pop_front();
+    return answer;
+}
+
+std::optional<std::string> FakePrompts::saveFile(const std::string& proposedName, const std::string& filter) {
+    asked.push_back({"save", "Select file to save to...", proposedName, Icon::None, 0, filter});
+    if (files.empty()) return std::nullopt;
+    auto answer = files.front();
+    files.pop_front();
+    return answer;
+}
+
+std::optional<char> FakePrompts::pickCharacter(const std::string& fontName) {
+    asked.push_back({"char", "Special characters", fontName, Icon::None, 0, {}});
+    if (chars.empty()) return std::nullopt;
+    auto answer = chars.front();
+    chars.pop_front();
+    return answer;
+}
+
+void FakePrompts::showError(const std::string& message) {
+    asked.push_back({"error", "Quillcast", message, Icon::Error, static_cast<int>(Button::Ok), {}});
+    errors.push_back(message);
+}
+
+std::vector<FakePrompts::Asked> FakePrompts::messages() const {
+    std::vector<Asked> out;
+    for (const auto& a : asked)
+        if (a.kind == "message") out.push_back(a);
+    return out;
+}
+
+}  // namespace qc::test

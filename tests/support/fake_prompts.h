@@ -1,0 +1,45 @@
+#pragma once
+// A scripted Prompts: answers come from queues in the order they were pushed,
+// and everything asked is recorded for the test to check.
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/prompts.h"
+
+namespace qc::test {
+
+class FakePrompts : public Prompts {
+public:
+    struct Asked {
+        std::string kind;  // "message", "open", "openMany", "save", "char", "error"
+        std::string title;
+        std::string text;  // message text, proposed file name, font name or error text
+        Icon icon = Icon::None;
+        Buttons buttons = 0;
+        std::string filter;
+    };
+
+    // Answers, consumed in order. A question with no answer left gets the
+    // first of Cancel, No, Ok offered; a dialog with none left is cancelled.
+    std::deque<Button> buttons;
+    std::deque<std::optional<std::string>> files;
+    std::deque<std::vector<std::string>> fileLists;
+    std::deque<std::optional<char>> chars;
+
+    std::vector<Asked> asked;
+    std::vector<std::string> errors;
+
+    Button message(const std::string& title, const std::string& text, Icon icon, Buttons b) override;
+    std::optional<std::string> openFile(const std::string& proposedName, const std::string& filter) override;
+    std::vector<std::string> openFiles(const std::string& proposedName, const std::string& filter) override;
+    std::optional<std::string> saveFile(const std::string& proposedName, const std::string& filter) override;
+    std::optional<char> pickCharacter(const std::string& fontName) override;
+    void showError(const std::string& message) override;
+
+    // The recorded message boxes only.
+    std::vector<Asked> messages() const;
+};
+
+}  // namespace qc::test
