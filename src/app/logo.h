@@ -1,0 +1,24 @@
+#pragma once
+// The program's logo, painted in code so that it needs no picture file.
+#include <QPixmap>
+#include <QWidget>
+
+namespace qc::app {
+
+// A vertical strip (the main window's left edge) or the about window's banner.
+QPixmap paintLogo(QSize size, bool vertical);
+
+// The main window's logo strip; a click opens the about window.
+class LogoStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit LogoStrip(QWidget* parent = nullptr);
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+}  // namespace qc::app

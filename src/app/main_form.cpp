@@ -1,0 +1,225 @@
+#include "app/main_form.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include "addresses/recipients_page.h"
+#include "app/about_form.h"
+#include "app/form_enhance.h"
+#include "app/help_window.h"
+#include "app/logo.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "config/settings_page.h"
+#include "message/message_page.h"
+#include "sending/send_job.h"
+
+namespace qc::app {
+
+TMainForm::TMainForm(Prompts& prompts, QWidget* parent) : QMainWindow(parent), prompts_(prompts) {
+    setObjectName("MainForm");
+    setWindowTitle(kCaption);
+    resize(522, 313);
+
+    auto* central = new QWidget(this);
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* logo = new LogoStrip(central);
+    connect(logo, &LogoStrip::clicked, this, &TMainForm::sAboutClick);
+    row->addWidget(logo);
+
+    pageControl_ = new QTabWidget(central);
+    pageControl_->setObjectName("PageControl");
+    pageControl_->setAccessibleName("Pages");
+    row->addWidget(pageControl_, 1);
+    setCentralWidget(central);
+
+    // The settings page comes first: the other pages read settings through it.
+    settingsPage_ = new config::SettingsPage(*this, prompts_, this);
+    messagePage_ = new message::MessagePage(*this, prompts_, settingsPage_->settingsView());
+    recipientsPage_ = new addresses::RecipientsPage(*this, prompts_, settingsPage_->settingsView());
+    settingsPage_->setBodyEditor(&messagePage_->bodyEditor());
+    pageControl_->addTab(messagePage_, "Message");
+    pageControl_->addTab(recipientsPage_, "Recipients");
+    pageControl_->addTab(settingsPage_, "Configuration");
+
+    sendJob_ = std::make_unique<sending::SendJob>(*this, prompts_, settingsPage_->settingsView(),
+                                                  messagePage_->messageView(),
+                                                  recipientsPage_->recipientListView(), this);
+    if (auto* execute = findChild<QAbstractButton*>("rExecute"))
+        connect(execute, &QAbstractButton::clicked, this, [this] { sendJob_->rExecuteClick(); });
+    if (auto* about = findChild<QAbstractButton*>("sAbout"))
+        connect(about, &QAbstractButton::clicked, this, &TMainForm::sAboutClick);
+
+    help_ = new QPushButton("Help", this);
+    help_->setObjectName("Help");
+    help_->setToolTip("Help");
+    help_->setAccessibleName("Help");
+    help_->setFixedSize(56, 21);
+    connect(help_, &QPushButton::clicked, this, &TMainForm::HelpClick);
+
+    mSplitter_ = findChild<QSplitter*>("mSplitter");
+    gSplitter_ = findChild<QSplitter*>("gSplitter");
+    if (mSplitter_)
+        connect(mSplitter_, &QSplitter::splitterMoved, this, [this] {
+            if (auto* c = findChild<QWidget*>("mContainer")) refs_.messageHeightRef = static_cast<float>(c->height());
+        });
+    if (gSplitter_)
+        connect(gSplitter_, &QSplitter::splitterMoved, this, [this] {
+            if (auto* c = findChild<QWidget*>("gContainer")) refs_.groupWidthRef = static_cast<float>(c->width());
+        });
+    pageStack_ = pageControl_->findChild<QStackedWidget*>();
+    for (QWidget* w : {pageStack_, static_cast<QWidget*>(mSplitter_), static_cast<QWidget*>(gSplitter_)})
+        if (w) w->installEventFilter(this);
+
+    buildStatusBar();
+    constrain_ = new TFormEnhance(this);
+    constrain_->setObjectName("Constrain");
+    constrain_->setMinMaxSize("0 0 460 200");
+    helpWindow_ = new HelpWindow(this);
+
+    if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+    pageControl_->setCurrentWidget(messagePage_);
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::buildStatusBar() {
+    QStatusBar* status = statusBar();
+    status->setObjectName("Status");
+    status->setSizeGripEnabled(false);
+    status->setFixedHeight(16);
+    auto panel = [&](const char* name, int width, const char* description) {
+        auto* label = new QLabel(status);
+        label->setObjectName(name);
+        label->setFixedWidth(width);
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setAccessibleDescription(description);
+        status->addWidget(label);
+        return label;
+    };
+    statusAttachments_ = panel("StatusAttachments", 102, "attachment count");
+    statusRecipients_ = panel("StatusRecipients", 125, "recipient count");
+}
+
+void TMainForm::setProgressForm(addresses::TProgressForm* form) { recipientsPage_->setProgressForm(form); }
+
+void TMainForm::startUp() {
+    messagePage_->LoadMessage(inWorkingDirectory("Quillcast.qcm"));
+    recipientsPage_->loadStartupGroupFile();
+    UpdateStatus();
+    settingsPage_->fillFonts();
+    settingsPage_->LoadConfig(inWorkingDirectory("Quillcast.ini"));
+    setWindowTitle(QString(kCaption) + kVersion);
+    clearAll();
+    UpdateStatus();
+}
+
+void TMainForm::setCommandEnabled(const char* name, bool enabled) {
+    if (auto* w = findChild<QWidget*>(name)) w->setEnabled(enabled);
+}
+
+void TMainForm::UpdateStatus() {
+    if (!statusAttachments_) return;  // the pages report changes while the window is still being built
+    const int attachments = messagePage_->attachmentCount();
+    const int recipients = recipientsPage_->recipientCount();
+    const int group = recipientsPage_->groupCount();
+    statusAttachments_->setText(QString::number(attachments) + " attachments");
+    statusRecipients_->setText(QString::number(recipients) + " of " + QString::number(group) +
+                               " recipients selected");
+    statusAttachments_->setAccessibleName(statusAttachments_->text());
+    statusRecipients_->setAccessibleName(statusRecipients_->text());
+    setCommandEnabled("sSave", configChange);
+    for (const char* name : {"rExecute", "rClear", "rSave", "rDelete"}) setCommandEnabled(name, recipients > 0);
+    for (const char* name : {"gExcludeList", "gDelete", "gClear", "gClones", "rCopyAll", "gSave"})
+        setCommandEnabled(name, group > 0);
+    for (const char* name : {"aClear", "aDelete"}) setCommandEnabled(name, attachments > 0);
+    const bool message = messagePage_->hasContent();
+    for (const char* name : {"mClear", "mSave"}) setCommandEnabled(name, message);
+}
+
+void TMainForm::ShowListLimitMessage() {
+    prompts_.message("System limitation.",
+                     "Maximum of " + std::to_string(kListCapacity) +
+                         " entries possible.\rThis function would override this limit.",
+                     Icon::Warning, static_cast<int>(Button::Ok));
+}
+
+bool TMainForm::FormCloseQuery() {
+    struct Document {
+        bool DocumentState::*flag;
+        bool present;
+        const char* question;
+        std::function<void()> save;
+    };
+    const Document documents[] = {
+        {&DocumentState::messageChange, true, "Message has changed, do you want to save these changes?",
+         [this] { messagePage_->mSaveClick(); }},
+        {&DocumentState::groupChange, recipientsPage_->groupCount() > 0,
+         "Group list has changed, do you want to save these changes?", [this] { recipientsPage_->gSaveClick(); }},
+        {&DocumentState::recipientChange, recipientsPage_->recipientCount() > 0,
+         "Recipients list has changed, do you want to save these changes?",
+         [this] { recipientsPage_->rSaveClick(); }},
+        {&DocumentState::configChange, true, "Configuration has changed, do you want to save these changes?",
+         [this] { settingsPage_->sSaveClick(); }},
+    };
+    for (const Document& d : documents) {
+        if (!d.present) continue;
+        while (this->*d.flag) {
+            const Button answer = prompts_.message("Warning", d.question, Icon::Warning,
+                                                   Button::Yes | Button::No | Button::Cancel);
+            if (answer == Button::Cancel) return false;
+            if (answer != Button::Yes) break;
+            d.save();
+        }
+    }
+    return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // Refused first, so that an error from a save keeps the window open.
+    event->ignore();
+    if (FormCloseQuery()) event->accept();
+}
+
+void TMainForm::HelpClick() { helpWindow_->showContents(); }
+
+void TMainForm::sAboutClick() {
+    if (aboutForm_) aboutForm_->sAboutClick();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    const int outer = frameGeometry().width() > width() ? frameGeometry().width() : width();
+    help_->move(helpButtonLeft(outer), 0);
+    help_->raise();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == pageStack_) {
+            const QSize page = static_cast<QResizeEvent*>(event)->size();
+            FormResize(refs_, page.width(), page.height());
+        } else if (watched == mSplitter_ || watched == gSplitter_) {
+            // The splitter has its new size now: give the upper part or the
+            // group side its share, and the rest to the other side.
+            auto* splitter = static_cast<QSplitter*>(watched);
+            const QSize size = static_cast<QResizeEvent*>(event)->size();
+            const bool vertical = splitter->orientation() == Qt::Vertical;
+            const int first = static_cast<int>(vertical ? refs_.messageHeightRef : refs_.groupWidthRef);
+            const int total = (vertical ? size.height() : size.width()) - splitter->handleWidth();
+            if (splitter->count() >= 2) splitter->setSizes({first, qMax(0, total - first)});
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace qc::app

@@ -1,0 +1,86 @@
+#pragma once
+// The main window: builds the three pages, the logo strip, the status bar and
+// the Help button, wires the areas, and keeps the document state.
+#include <QMainWindow>
+#include <memory>
+
+#include "app/layout.h"
+#include "common/document_state.h"
+#include "common/prompts.h"
+
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+
+namespace qc::message { class MessagePage; }
+namespace qc::addresses { class RecipientsPage; class TProgressForm; }
+namespace qc::config { class SettingsPage; }
+namespace qc::sending { class SendJob; }
+
+namespace qc::app {
+
+class TAboutForm;
+class TFormEnhance;
+class HelpWindow;
+
+class TMainForm : public QMainWindow, public DocumentState {
+    Q_OBJECT
+public:
+    explicit TMainForm(Prompts& prompts, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Reads the message, group and settings files of the working directory
+    // and leaves every document unchanged. Errors escape to the caller.
+    void startUp();
+
+    void UpdateStatus();
+    void ShowListLimitMessage();
+    // Asks about each changed document; false keeps the window open.
+    bool FormCloseQuery();
+    void HelpClick();
+    void sAboutClick();
+
+    void updateStatus() override { UpdateStatus(); }
+    void showListLimitMessage() override { ShowListLimitMessage(); }
+
+    void setAboutForm(TAboutForm* form) { aboutForm_ = form; }
+    void setProgressForm(addresses::TProgressForm* form);
+
+    message::MessagePage& messagePage() { return *messagePage_; }
+    addresses::RecipientsPage& recipientsPage() { return *recipientsPage_; }
+    config::SettingsPage& settingsPage() { return *settingsPage_; }
+    sending::SendJob& sendJob() { return *sendJob_; }
+    const LayoutRefs& layoutRefs() const { return refs_; }
+
+    static constexpr const char* kCaption = "Quillcast ";
+    static constexpr const char* kVersion = "v0.80a (Build 2314)";
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildStatusBar();
+    void setCommandEnabled(const char* name, bool enabled);
+
+    Prompts& prompts_;
+    LayoutRefs refs_;
+    QTabWidget* pageControl_ = nullptr;
+    QPushButton* help_ = nullptr;
+    QLabel* statusAttachments_ = nullptr;
+    QLabel* statusRecipients_ = nullptr;
+    QWidget* pageStack_ = nullptr;
+    QSplitter* mSplitter_ = nullptr;
+    QSplitter* gSplitter_ = nullptr;
+    config::SettingsPage* settingsPage_ = nullptr;
+    message::MessagePage* messagePage_ = nullptr;
+    addresses::RecipientsPage* recipientsPage_ = nullptr;
+    std::unique_ptr<sending::SendJob> sendJob_;
+    TFormEnhance* constrain_ = nullptr;
+    TAboutForm* aboutForm_ = nullptr;
+    HelpWindow* helpWindow_ = nullptr;
+};
+
+}  // namespace qc::app

@@ -1,0 +1,127 @@
+#include "app/qt_prompts.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "common/paths.h"
+#include "common/text.h"
+
+namespace qc::app {
+namespace {
+
+// A lone CR separates lines in the program's texts; the box shows them as two.
+QString boxText(const std::string& text) {
+    QString t = toQString(text);
+    t.replace("\r\n", "\n");
+    t.replace('\r', '\n');
+    return t;
+}
+
+QMessageBox::Icon qtIcon(Icon icon) {
+    switch (icon) {
+        case Icon::Information: return QMessageBox::Information;
+        case Icon::Warning: return QMessageBox::Warning;
+        case Icon::Error: return QMessageBox::Critical;
+        case Icon::Question: return QMessageBox::Question;
+        case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QFileDialog* makeDialog(QWidget* parent, const std::string& title, const std::string& proposedName,
+                        const std::string& filter) {
+    auto* dialog = new QFileDialog(parent, toQString(title), QDir::currentPath(), qtFilter(filter));
+    dialog->setOption(QFileDialog::ReadOnly, false);
+    if (!proposedName.empty()) dialog->selectFile(toQString(proposedName));
+    return dialog;
+}
+
+}  // namespace
+
+QString qtFilter(const std::string& filter) {
+    const QStringList parts = toQString(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    return out.join(";;");
+}
+
+Button QtPrompts::message(const std::string& title, const std::string& text, Icon icon, Buttons buttons) {
+    QMessageBox box(qtIcon(icon), toQString(title), boxText(text), QMessageBox::NoButton, parent_);
+    QMessageBox::StandardButtons sb;
+    if (buttons & static_cast<int>(Button::Ok)) sb |= QMessageBox::Ok;
+    if (buttons & static_cast<int>(Button::Yes)) sb |= QMessageBox::Yes;
+    if (buttons & static_cast<int>(Button::No)) sb |= QMessageBox::No;
+    if (buttons & static_cast<int>(Button::Cancel)) sb |= QMessageBox::Cancel;
+    box.setStandardButtons(sb);
+    switch (box.exec()) {
+        case QMessageBox::Ok: return Button::Ok;
+        case QMessageBox::Yes: return Button::Yes;
+        case QMessageBox::No: return Button::No;
+        case QMessageBox::Cancel: return Button::Cancel;
+        default: break;
+    }
+    // Closing the box with Escape or the close box counts as its way out.
+    if (buttons & static_cast<int>(Button::Cancel)) return Button::Cancel;
+    if (buttons & static_cast<int>(Button::No)) return Button::No;
+    return Button::Ok;
+}
+
+std::vector<std::string> QtPrompts::runOpenDialog(const std::string& proposedName, const std::string& filter,
+                                                  bool several) {
+    std::unique_ptr<QFileDialog> dialog(makeDialog(parent_, "Select file to load from...", proposedName, filter));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (dialog->exec() != QDialog::Accepted) return {};
+    std::vector<std::string> out;
+    for (const QString& f : dialog->selectedFiles()) out.push_back(pathFromQString(f));
+    return out;
+}
+
+std::optional<std::string> QtPrompts::openFile(const std::string& proposedName, const std::string& filter) {
+    auto files = runOpenDialog(proposedName, filter, false);
+    if (files.empty()) return std::nullopt;
+    return files.front();
+}
+
+std::vector<std::string> QtPrompts::openFiles(const std::string& proposedName, const std::string& filter) {
+    return runOpenDialog(proposedName, filter, true);
+}
+
+std::optional<std::string> QtPrompts::saveFile(const std::string& proposedName, const std::string& filter) {
+    std::unique_ptr<QFileDialog> dialog(makeDialog(parent_, "Select file to save to...", proposedName, filter));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    for (;;) {
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+        const QString chosen = dialog->selectedFiles().front();
+        const QFileInfo info(chosen);
+        if (info.exists() && !info.isWritable()) {
+            QMessageBox::warning(dialog.get(), "Select file to save to...",
+                                 chosen + "\nThis file is set read-only.\nUse a different file name.");
+            continue;
+        }
+        // Qt's dialog already asks before replacing; ask before creating too.
+        if (!info.exists() &&
+            QMessageBox::question(dialog.get(), "Select file to save to...",
+                                  chosen + "\nThis file does not exist.\nDo you want to create it?") !=
+                QMessageBox::Yes)
+            continue;
+        return pathFromQString(chosen);
+    }
+}
+
+std::optional<char> QtPrompts::pickCharacter(const std::string& fontName) {
+    if (!picker_) return std::nullopt;
+    return picker_(fontName);
+}
+
+void QtPrompts::showError(const std::string& message) {
+    QMessageBox box(QMessageBox::Critical, "Quillcast", boxText(errorDisplayText(message)), QMessageBox::Ok,
+                    parent_);
+    box.exec();
+}
+
+}  // namespace qc::app

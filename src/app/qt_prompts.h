@@ -1,0 +1,36 @@
+#pragma once
+// The Qt side of Prompts: message boxes, the shared open and save dialogs, the
+// special character window and the unhandled-error display.
+#include <functional>
+
+#include "common/prompts.h"
+
+class QWidget;
+
+namespace qc::app {
+
+class QtPrompts : public Prompts {
+public:
+    using CharPicker = std::function<std::optional<char>(const std::string& fontName)>;
+
+    void setParent(QWidget* parent) { parent_ = parent; }
+    void setCharPicker(CharPicker picker) { picker_ = std::move(picker); }
+
+    Button message(const std::string& title, const std::string& text, Icon icon, Buttons buttons) override;
+    std::optional<std::string> openFile(const std::string& proposedName, const std::string& filter) override;
+    std::vector<std::string> openFiles(const std::string& proposedName, const std::string& filter) override;
+    std::optional<std::string> saveFile(const std::string& proposedName, const std::string& filter) override;
+    std::optional<char> pickCharacter(const std::string& fontName) override;
+    void showError(const std::string& message) override;
+
+private:
+    std::vector<std::string> runOpenDialog(const std::string& proposedName, const std::string& filter, bool several);
+
+    QWidget* parent_ = nullptr;
+    CharPicker picker_;
+};
+
+// "Groups|*.qcg|All files|*.*" as Qt's "Groups (*.qcg);;All files (*.*)".
+QString qtFilter(const std::string& filter);
+
+}  // namespace qc::app
