@@ -1,0 +1,146 @@
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+#include "app/main_form_fixture.h"
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/file_error.h"
+#include "common/files.h"
+
+namespace qc::app::test {
+namespace {
+
+std::string lines(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += "Person " + std::to_string(i) + " <p" + std::to_string(i) + "@example.org>\r\n";
+    return out;
+}
+
+TEST_F(MainFormTest, StartsEmptyWithoutAnyFile) {
+    start();
+    EXPECT_EQ(form->windowTitle(), "Quillcast v0.80a (Build 2314)");
+    EXPECT_EQ(statusText("StatusAttachments"), "0 attachments");
+    EXPECT_EQ(statusText("StatusRecipients"), "0 of 0 recipients selected");
+    for (const char* name : {"sSave", "mSave", "mClear", "rExecute", "gSave", "aClear"})
+        EXPECT_FALSE(control(name)->isEnabled()) << name;
+    EXPECT_FALSE(form->messageChange || form->configChange || form->groupChange || form->recipientChange);
+    EXPECT_TRUE(form->FormCloseQuery());
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(MainFormTest, LoadsTheWorkingDirectoryFilesAndStartsUnchanged) {
+    dir.write("Quillcast.qcg", lines(3));
+    dir.write("Quillcast.qcm", "[Message]\r\nSubject=Hello\r\n[Body]\r\nLine0=Hi\r\n");
+    dir.write("Quillcast.ini", "[Mail]\r\nServer=mail.example.org\r\n");
+    start();
+    EXPECT_EQ(statusText("StatusRecipients"), "0 of 3 recipients selected");
+    EXPECT_EQ(control<QLineEdit>("mSubject")->text(), "Hello");
+    EXPECT_EQ(control<QLineEdit>("sServer")->text(), "mail.example.org");
+    EXPECT_TRUE(control("mSave")->isEnabled());
+    EXPECT_TRUE(control("gSave")->isEnabled());
+    EXPECT_FALSE(control("sSave")->isEnabled());
+    EXPECT_FALSE(form->messageChange || form->configChange || form->groupChange || form->recipientChange);
+}
+
+TEST_F(MainFormTest, GroupFileAtCapacityLoadsAndOneBeyondIsRefused) {
+    dir.write("Quillcast.qcg", lines(kListCapacity));
+    start();
+    EXPECT_EQ(form->recipientsPage().groupCount(), kListCapacity);
+    EXPECT_TRUE(prompts.asked.empty());
+
+    dir.write("Quillcast.qcg", lines(kListCapacity + 1));
+    form = std::make_unique<TMainForm>(prompts);
+    form->startUp();
+    EXPECT_EQ(form->recipientsPage().groupCount(), 0);
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    EXPECT_EQ(prompts.messages()[0].title, "System limitation.");
+    EXPECT_EQ(prompts.messages()[0].text,
+              "Maximum of 32677 entries possible.\rThis function would override this limit.");
+    EXPECT_EQ(prompts.messages()[0].icon, Icon::Warning);
+}
+
+TEST_F(MainFormTest, AnUnreadableGroupFileEndsTheStart) {
+    dir.write("Quillcast.qcg", "x");
+    ::chmod(dir.file("Quillcast.qcg").c_str(), 0);
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    dir.enter();
+    form = std::make_unique<TMainForm>(prompts);
+    EXPECT_THROW(form->startUp(), FileError);
+}
+
+TEST_F(MainFormTest, YesWithACancelledSaveAsksAgainAndCancelStopsTheQuery) {
+    start();
+    control<QLineEdit>("mSubject")->setText("Changed");
+    form->configChange = true;
+    EXPECT_TRUE(form->messageChange);
+    prompts.buttons = {Button::Yes, Button::Cancel};  // the save dialog is cancelled in between
+    EXPECT_FALSE(form->FormCloseQuery());
+    const auto asked = prompts.messages();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, "Message has changed, do you want to save these changes?");
+    EXPECT_EQ(asked[1].text, asked[0].text);
+    EXPECT_EQ(asked[0].title, "Warning");
+    EXPECT_EQ(asked[0].buttons, Button::Yes | Button::No | Button::Cancel);
+    EXPECT_TRUE(form->messageChange);
+}
+
+TEST_F(MainFormTest, QuestionsComeInDocumentOrderAndNoSavesNothing) {
+    dir.write("Quillcast.qcg", lines(2));
+    start();
+    form->messageChange = form->groupChange = form->configChange = true;
+    form->recipientChange = true;  // an empty recipient list is never asked about
+    prompts.buttons = {Button::No, Button::No, Button::No};
+    EXPECT_TRUE(form->FormCloseQuery());
+    std::vector<std::string> texts;
+    for (const auto& a : prompts.messages()) texts.push_back(a.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Message has changed, do you want to save these changes?",
+                                               "Group list has changed, do you want to save these changes?",
+                                               "Configuration has changed, do you want to save these changes?"}));
+    EXPECT_FALSE(qc::fileExists("Quillcast.qcm"));
+    EXPECT_FALSE(qc::fileExists("Quillcast.ini"));
+}
+
+TEST_F(MainFormTest, YesSavesAndTheNextDocumentIsAsked) {
+    start();
+    form->configChange = true;
+    prompts.buttons = {Button::Yes};
+    prompts.files = {dir.file("saved.ini")};
+    EXPECT_TRUE(form->FormCloseQuery());
+    EXPECT_TRUE(qc::fileExists(dir.file("saved.ini")));
+    EXPECT_FALSE(form->configChange);
+}
+
+TEST_F(MainFormTest, AFailingSaveKeepsTheWindowOpenAndAsksNoMore) {
+    start();
+    control<QLineEdit>("mSubject")->setText("Changed");
+    form->configChange = true;
+    prompts.buttons = {Button::Yes};
+    prompts.files = {dir.file("no/such/folder/x.qcm")};
+    EXPECT_THROW(form->FormCloseQuery(), FileError);
+    EXPECT_EQ(prompts.messages().size(), 1u);
+    EXPECT_TRUE(form->messageChange);
+
+    // Through the close event the window stays open.
+    prompts.buttons = {Button::Yes};
+    prompts.files = {dir.file("no/such/folder/x.qcm")};
+    QCloseEvent close;
+    try {
+        QCoreApplication::sendEvent(form.get(), &close);
+    } catch (const FileError&) {
+    }
+    EXPECT_FALSE(close.isAccepted());
+}
+
+TEST_F(MainFormTest, AnEmptyBodyLineCountsAsContent) {
+    start();
+    EXPECT_FALSE(control("mSave")->isEnabled());
+    control<QPlainTextEdit>("mMessage")->setPlainText("\n");
+    EXPECT_TRUE(control("mSave")->isEnabled());
+    EXPECT_TRUE(control("mClear")->isEnabled());
+}
+
+}  // namespace
+}  // namespace qc::app::test

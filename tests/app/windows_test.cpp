@@ -1,0 +1,52 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+
+#include "app/about_form.h"
+#include "app/help_window.h"
+#include "app/main_form_fixture.h"
+
+namespace qc::app::test {
+namespace {
+
+TEST_F(MainFormTest, LogoAndAboutButtonOpenTheSameAboutWindow) {
+    start();
+    TAboutForm about(form.get());
+    form->setAboutForm(&about);
+    form->sAboutClick();
+    control<QAbstractButton>("sAbout")->click();
+    EXPECT_TRUE(about.isVisible());
+    EXPECT_EQ(about.windowTitle(), "About/Help...");
+    EXPECT_EQ(about.size(), QSize(302, 283));
+    EXPECT_TRUE(about.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(about.isModal());
+    about.findChild<QAbstractButton*>("Button_OK")->click();
+    EXPECT_FALSE(about.isVisible());
+    form->sAboutClick();
+    EXPECT_TRUE(about.isVisible());
+}
+
+TEST_F(MainFormTest, HelpOpensTheTableOfContents) {
+    start();
+    control<QAbstractButton>("Help")->click();
+    auto* browser = qApp->findChild<QTextBrowser*>("HelpBrowser");
+    if (!browser) browser = form->findChild<QTextBrowser*>("HelpBrowser");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->window()->isVisible());
+    EXPECT_TRUE(browser->toPlainText().contains("Contents"));
+}
+
+TEST_F(MainFormTest, HelpButtonStaysAtTheRightEdgeAndTheWindowHasItsMinimum) {
+    start();
+    form->show();
+    for (int w : {522, 700, 460}) {
+        form->resize(w, 313);
+        QApplication::processEvents();
+        EXPECT_EQ(control("Help")->x(), form->frameGeometry().width() - 64) << w;
+    }
+    EXPECT_GE(form->minimumWidth() + (form->frameGeometry().width() - form->width()), 460);
+}
+
+}  // namespace
+}  // namespace qc::app::test
