@@ -1,10 +1,10 @@
 #pragma once
 // A fresh temporary folder for each test; with inside() the test runs there as
 // its working directory, and the old one comes back afterwards.
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
+#include <stdexcept>
 #include <cstdlib>
 #include <fstream>
 #include <string>
