@@ -12,7 +12,11 @@ function(quillcast_add_test name)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLCAST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    TIMEOUT 300)
+  set(env "QT_QPA_PLATFORM=offscreen;QUILLCAST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(QUILLCAST_SANITIZE)
+    # Qt and fontconfig keep caches for the whole process; their leaks at exit
+    # are not ours, so leak detection stays off while memory errors still fail.
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()
