@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "common/files.h"
 #include "common/list_file.h"
@@ -33,6 +34,16 @@ std::string keyOf(std::string_view line) {
     std::string_view k = trim(line.substr(0, eq));
     if (k.empty() || k.front() == ';') return {};
     return lowerCase(k);
+}
+
+// The value of a keyed line: trimmed, one pair of enclosing quotes removed,
+// cut to the longest value.
+std::string valueOf(std::string_view line) {
+    std::string_view v = trim(line.substr(line.find('=') + 1));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    if (v.size() > IniFile::kMaxValue) v = v.substr(0, IniFile::kMaxValue);
+    return std::string(v);
 }
 
 }  // namespace
@@ -134,11 +145,15 @@ std::vector<std::string> IniFile::sectionKeys(std::string_view section) const {
 std::string IniFile::readString(std::string_view section, std::string_view key, std::string_view def) const {
     const std::string* line = rawLine(section, key);
     if (!line) return std::string(def);
-    std::string_view v = trim(std::string_view(*line).substr(line->find('=') + 1));
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.substr(1, v.size() - 2);
-    if (v.size() > kMaxValue) v = v.substr(0, kMaxValue);
-    return std::string(v);
+    return valueOf(*line);
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::sectionValues(std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (const Section* s = findSection(section))
+        for (std::size_t i = 0; i < s->lines.size(); ++i)
+            if (!s->keys[i].empty()) out.emplace_back(s->keys[i], valueOf(s->lines[i]));
+    return out;
 }
 
 long IniFile::readInteger(std::string_view section, std::string_view key, long def) const {
@@ -169,6 +184,44 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     while (at > 0 && trim(s->lines[at - 1]).empty()) --at;
     s->lines.insert(s->lines.begin() + static_cast<long>(at), std::move(line));
     s->keys.insert(s->keys.begin() + static_cast<long>(at), lowerCase(trim(key)));
+}
+
+void IniFile::writeStrings(std::string_view section,
+                           const std::vector<std::pair<std::string, std::string>>& values) {
+    if (values.empty()) return;
+    Section* s = findSection(section);
+    if (!s) {
+        sections_.push_back(Section{"[" + std::string(section) + "]", {}, {}});
+        sectionNames_.push_back(lowerCase(section));
+        s = &sections_.back();
+    }
+    // Where each key stands: an index into the section's lines, or past them
+    // into the lines still to be added. The first line of a key is the one
+    // lookups find, so it is the one replaced.
+    const std::size_t held = s->lines.size();
+    std::unordered_map<std::string, std::size_t> where;
+    where.reserve(held + values.size());
+    for (std::size_t i = 0; i < held; ++i)
+        if (!s->keys[i].empty()) where.emplace(s->keys[i], i);
+    std::vector<std::string> addedLines, addedKeys;
+    for (const auto& [key, value] : values) {
+        std::string line = key + "=" + value;
+        std::string want = lowerCase(trim(key));
+        auto [it, added] = where.emplace(want, held + addedLines.size());
+        if (!added) {
+            (it->second < held ? s->lines[it->second] : addedLines[it->second - held]) = std::move(line);
+            continue;
+        }
+        addedLines.push_back(std::move(line));
+        addedKeys.push_back(std::move(want));
+    }
+    // New keys go after the section's last key, before trailing empty lines.
+    std::size_t at = held;
+    while (at > 0 && trim(s->lines[at - 1]).empty()) --at;
+    s->lines.insert(s->lines.begin() + static_cast<long>(at), std::make_move_iterator(addedLines.begin()),
+                    std::make_move_iterator(addedLines.end()));
+    s->keys.insert(s->keys.begin() + static_cast<long>(at), std::make_move_iterator(addedKeys.begin()),
+                   std::make_move_iterator(addedKeys.end()));
 }
 
 void IniFile::writeInteger(std::string_view section, std::string_view key, long value) {

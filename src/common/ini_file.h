@@ -4,6 +4,7 @@
 // writes change the held text, and save() writes it back safely.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qc {
@@ -25,12 +26,20 @@ public:
     bool hasKey(std::string_view section, std::string_view key) const;
     // The keys of a section in file order.
     std::vector<std::string> sectionKeys(std::string_view section) const;
+    // Every keyed line of a section in file order, in one pass: the key
+    // lower-cased and trimmed as lookups match it, the value as readString
+    // reads it. For sections of many keys, where one readString per key would
+    // search the section each time.
+    std::vector<std::pair<std::string, std::string>> sectionValues(std::string_view section) const;
 
     // Replaces the value where it stands, or appends the key to its section,
     // adding the section at the end when needed.
     void writeString(std::string_view section, std::string_view key, std::string_view value);
     void writeInteger(std::string_view section, std::string_view key, long value);
     void writeBool(std::string_view section, std::string_view key, bool value);
+    // writeString for each (key, value) in order, in one pass over the section;
+    // keys must not be empty. Writing no values leaves the file as it is.
+    void writeStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& values);
     // Removes the section's header and all its lines.
     void eraseSection(std::string_view section);
 

@@ -1,0 +1,70 @@
+#include "message/message_file.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "common/ini_file.h"
+#include "common/text.h"
+
+namespace qc::message {
+namespace {
+
+constexpr const char* kMessage = "Message";
+constexpr const char* kBody = "Body";
+constexpr const char* kAttachments = "Attachments";
+
+std::vector<std::string> readLines(const IniFile& ini, const char* section, long count) {
+    count = std::clamp(count, 0L, kMaxMessageCount);
+    std::vector<std::string> lines(static_cast<std::size_t>(count));
+    if (count == 0) return lines;
+    // The first line of a key is the one that counts, as for any lookup.
+    std::unordered_map<std::string, std::string> byKey;
+    for (auto& [key, value] : ini.sectionValues(section)) byKey.emplace(std::move(key), std::move(value));
+    for (long i = 0; i < count; ++i) {
+        auto it = byKey.find(toDecimal(i));
+        if (it != byKey.end()) lines[static_cast<std::size_t>(i)] = std::move(it->second);
+    }
+    return lines;
+}
+
+// A value stands on one line of the file: a line break inside it would cut it
+// there and turn the rest into lines of their own (even a section header).
+std::string oneLine(std::string value) {
+    std::replace(value.begin(), value.end(), '\r', ' ');
+    std::replace(value.begin(), value.end(), '\n', ' ');
+    return value;
+}
+
+std::vector<std::pair<std::string, std::string>> indexed(const std::vector<std::string>& lines) {
+    std::vector<std::pair<std::string, std::string>> out;
+    out.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        out.emplace_back(toDecimal(static_cast<long long>(i)), oneLine(lines[i]));
+    return out;
+}
+
+}  // namespace
+
+MessageDocument readMessageFile(const std::string& path) {
+    const IniFile ini(path);
+    MessageDocument doc;
+    doc.subject = ini.readString(kMessage, "Subject", "");
+    doc.body = readLines(ini, kBody, ini.readInteger(kMessage, "Body", 0));
+    doc.attachments = readLines(ini, kAttachments, ini.readInteger(kMessage, "Attachments", 0));
+    return doc;
+}
+
+void writeMessageFile(const std::string& path, const MessageDocument& document) {
+    IniFile ini(path);
+    ini.eraseSection(kBody);
+    ini.eraseSection(kAttachments);
+    ini.writeString(kMessage, "Subject", oneLine(document.subject));
+    ini.writeInteger(kMessage, "Body", static_cast<long>(document.body.size()));
+    ini.writeStrings(kBody, indexed(document.body));
+    ini.writeInteger(kMessage, "Attachments", static_cast<long>(document.attachments.size()));
+    ini.writeStrings(kAttachments, indexed(document.attachments));
+    ini.save();
+}
+
+}  // namespace qc::message

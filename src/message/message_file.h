@@ -1,0 +1,29 @@
+#pragma once
+// The message file (.qcm): an INI file with the subject and the two counts in
+// section Message, the body lines in section Body and the attachment paths in
+// section Attachments, each keyed by its index in decimal.
+#include <string>
+#include <vector>
+
+namespace qc::message {
+
+struct MessageDocument {
+    std::string subject;
+    std::vector<std::string> body;
+    std::vector<std::string> attachments;  // in the order of the file
+};
+
+// A count above this is read as this many, so that a damaged file cannot make
+// the program allocate and read lines without end.
+constexpr long kMaxMessageCount = 100000;
+
+// Never fails: a missing file, key or count gives the defaults, a count of 0
+// or less reads no lines, a missing line reads empty.
+MessageDocument readMessageFile(const std::string& path);
+
+// Replaces sections Body and Attachments and the three keys of section
+// Message; everything else in the file stays. Throws FileError
+// "Unable to write to %s", leaving the old file whole.
+void writeMessageFile(const std::string& path, const MessageDocument& document);
+
+}  // namespace qc::message

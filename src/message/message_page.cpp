@@ -1,0 +1,258 @@
+#include "message/message_page.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
+
+#include "common/files.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "message/attachment_order.h"
+#include "message/body_lines.h"
+#include "message/message_file.h"
+
+namespace qc::message {
+namespace {
+
+constexpr const char* kMessageFilter = "Messages|*.qcm|All files|*.*";
+constexpr const char* kAttachmentFilter =
+    "All files|*.*|Archives|*.zip;*.rar;*.arj|Programs|*.exe;*.com|Images|*.bmp;*.gif;*.jpe|Sound|*.wav;*.mid;"
+    "*.mp3;*.au";
+constexpr int kPanelHeight = 26;
+constexpr int kSubjectLeft = 67;
+
+QWidget* strip(const char* name, QWidget* parent) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(name);
+    panel->setFixedHeight(kPanelHeight);
+    return panel;
+}
+
+QWidget* container(const char* name) {
+    auto* box = new QWidget;
+    box->setObjectName(name);
+    box->setMinimumHeight(30);  // the splitter leaves each side at least this much
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return box;
+}
+
+}  // namespace
+
+MessagePage::MessagePage(DocumentState& state, Prompts& prompts, const SettingsView& settings, QWidget* parent)
+    : QWidget(parent), state_(state), prompts_(prompts), settings_(settings),
+      clock_([] { return QDateTime::currentDateTime(); }) {
+    setObjectName("pMessage");
+    buildControls();
+    buildPopup();
+}
+
+QToolButton* MessagePage::addButton(QWidget* panel, const char* name, const char* hint, const char* icon,
+                                    int fallback, int left) {
+    auto* button = new QToolButton(panel);
+    button->setObjectName(name);
+    button->setToolTip(hint);
+    button->setAccessibleName(hint);
+    button->setIcon(QIcon::fromTheme(icon, style()->standardIcon(static_cast<QStyle::StandardPixmap>(fallback))));
+    button->setAutoRaise(true);
+    button->setGeometry(left, 2, 22, 22);
+    return button;
+}
+
+void MessagePage::buildControls() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName("mSplitter");
+    splitter_->setHandleWidth(4);
+    splitter_->setOpaqueResize(true);
+    splitter_->setChildrenCollapsible(false);
+    layout->addWidget(splitter_);
+
+    QWidget* top = container("mContainer");
+    mPanel_ = strip("mPanel", top);
+    auto* mClear = addButton(mPanel_, "mClear", "Clear message", "document-new", QStyle::SP_FileIcon, 1);
+    auto* mLoad = addButton(mPanel_, "mLoad", "Open message", "document-open", QStyle::SP_DialogOpenButton, 23);
+    auto* mSave = addButton(mPanel_, "mSave", "Save message", "document-save", QStyle::SP_DialogSaveButton, 45);
+    subject_ = new QLineEdit(mPanel_);
+    subject_->setObjectName("mSubject");
+    subject_->setAccessibleName("Subject");
+    subject_->setMaxLength(std::numeric_limits<int>::max());  // no length limit of its own
+    subject_->setGeometry(kSubjectLeft, 2, 100, 22);
+    body_ = new QPlainTextEdit(top);
+    body_->setObjectName("mMessage");
+    body_->setAccessibleName("Message body");
+    body_->setMinimumHeight(4);
+    top->layout()->addWidget(mPanel_);
+    top->layout()->addWidget(body_);
+
+    QWidget* bottom = container("aContainer");
+    QWidget* aPanel = strip("aPanel", bottom);
+    auto* aClear = addButton(aPanel, "aClear", "Clear attachment list", "edit-clear", QStyle::SP_DialogResetButton, 1);
+    auto* aAdd = addButton(aPanel, "aAdd", "Add attachment", "list-add", QStyle::SP_FileLinkIcon, 23);
+    auto* aDelete =
+        addButton(aPanel, "aDelete", "Remove selected attachment(s)", "list-remove", QStyle::SP_TrashIcon, 45);
+    auto* caption = new QLabel("Attachments (saved with message)", aPanel);
+    caption->setObjectName("aCaption");
+    caption->setGeometry(kSubjectLeft, 2, 300, 22);
+    aList_ = new QListWidget(bottom);
+    aList_->setObjectName("aList");
+    aList_->setAccessibleName("Attachments (saved with message)");
+    aList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    aList_->setUniformItemSizes(true);
+    aList_->setMinimumHeight(4);
+    caption->setBuddy(aList_);
+    bottom->layout()->addWidget(aPanel);
+    bottom->layout()->addWidget(aList_);
+
+    splitter_->addWidget(top);
+    splitter_->addWidget(bottom);
+    splitter_->setSizes({150, 88});
+
+    setTabOrder(mClear, mLoad);
+    setTabOrder(mLoad, mSave);
+    setTabOrder(mSave, subject_);
+    setTabOrder(subject_, body_);
+    setTabOrder(body_, aClear);
+    setTabOrder(aClear, aAdd);
+    setTabOrder(aAdd, aDelete);
+    setTabOrder(aDelete, aList_);
+
+    connect(mClear, &QToolButton::clicked, this, [this] { mClearClick(); });
+    connect(mLoad, &QToolButton::clicked, this, [this] { mLoadClick(); });
+    connect(mSave, &QToolButton::clicked, this, [this] { mSaveClick(); });
+    connect(aClear, &QToolButton::clicked, this, [this] { aClearClick(); });
+    connect(aAdd, &QToolButton::clicked, this, [this] { aAddClick(); });
+    connect(aDelete, &QToolButton::clicked, this, [this] { aDeleteClick(); });
+    connect(subject_, &QLineEdit::textChanged, this, [this] { subjectChanged(); });
+    connect(body_, &QPlainTextEdit::textChanged, this, [this] { state_.setMessageChange(); });
+    mPanel_->installEventFilter(this);
+    aList_->installEventFilter(this);
+    subject_->installEventFilter(this);
+    body_->installEventFilter(this);
+}
+
+void MessagePage::subjectChanged() {
+    // The subject is one line: a line break pasted into it becomes a blank,
+    // so that neither the message file nor the mail header is broken by it.
+    QString text = subject_->text();
+    if (text.contains('\r') || text.contains('\n')) {
+        const int caret = subject_->cursorPosition();
+        text.replace("\r\n", " ");
+        text.replace('\r', ' ');
+        text.replace('\n', ' ');
+        subject_->setText(text);  // runs this handler again with the mended text
+        subject_->setCursorPosition(std::min(caret, static_cast<int>(text.size())));
+        return;
+    }
+    state_.setMessageChange();
+}
+
+bool MessagePage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mPanel_ && event->type() == QEvent::Resize) {
+        mPanelResize();
+    } else if ((watched == subject_ || watched == body_) && takeShortcut(event)) {
+        return true;
+    } else if (watched == aList_ && event->type() == QEvent::KeyPress) {
+        if (aListKeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MessagePage::mPanelResize() { subject_->resize(mPanel_->width() - (kSubjectLeft + 3), subject_->height()); }
+
+void MessagePage::LoadMessage(const std::string& path) {
+    MessageDocument doc = readMessageFile(path);
+    // Only a text that differs counts as a change, as with any edit.
+    const QString subject = toQString(doc.subject);
+    if (subject_->text() != subject) subject_->setText(subject);
+    const QString body = editorTextOf(doc.body);
+    if (body_->toPlainText() != body) body_->setPlainText(body);
+    sortAttachments(doc.attachments);
+    setAttachments(std::move(doc.attachments));
+}
+
+void MessagePage::mLoadClick() {
+    if (auto path = prompts_.openFile("Quillcast.qcm", kMessageFilter)) LoadMessage(*path);
+    state_.updateStatus();
+}
+
+void MessagePage::mSaveClick() {
+    auto chosen = prompts_.saveFile("Quillcast.qcm", kMessageFilter);
+    if (!chosen) {
+        state_.updateStatus();
+        return;
+    }
+    writeMessageFile(withDefaultExtension(*chosen, ".qcm"), {subject(), bodyLines(), attachments_});
+    state_.messageChange = false;
+    state_.updateStatus();
+}
+
+void MessagePage::mClearClick() {
+    // Clearing an empty field is no change.
+    if (!body_->document()->isEmpty()) body_->clear();
+    if (!subject_->text().isEmpty()) subject_->clear();
+    state_.updateStatus();
+}
+
+void MessagePage::setAttachments(std::vector<std::string> paths) {
+    attachments_ = std::move(paths);
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(attachments_.size()));
+    for (const auto& path : attachments_) shown << pathToQString(path);
+    aList_->clear();
+    aList_->addItems(shown);
+}
+
+void MessagePage::aAddClick() {
+    auto path = prompts_.openFile("", kAttachmentFilter);
+    if (!path) return;
+    if (std::find(attachments_.begin(), attachments_.end(), *path) != attachments_.end()) return;
+    const std::size_t at = attachmentPosition(attachments_, *path);
+    attachments_.insert(attachments_.begin() + static_cast<long>(at), *path);
+    aList_->insertItem(static_cast<int>(at), pathToQString(*path));
+    state_.updateStatus();
+    state_.messageChange = true;
+}
+
+void MessagePage::aDeleteClick() {
+    for (int i = 0; i < aList_->count();) {
+        if (!aList_->item(i)->isSelected()) {
+            ++i;
+            continue;
+        }
+        delete aList_->takeItem(i);
+        attachments_.erase(attachments_.begin() + i);
+        state_.messageChange = true;
+    }
+    state_.updateStatus();
+}
+
+bool MessagePage::aListKeyDown(int key) {
+    if (key != Qt::Key_Delete) return false;
+    aDeleteClick();
+    return true;
+}
+
+void MessagePage::aClearClick() {
+    if (!attachments_.empty()) state_.messageChange = true;
+    setAttachments({});
+    state_.updateStatus();
+}
+
+bool MessagePage::hasContent() const { return !body_->document()->isEmpty() || !subject_->text().isEmpty(); }
+
+std::string MessagePage::subject() const { return fromQString(subject_->text()); }
+std::string MessagePage::bodyText() const { return fromQString(body_->toPlainText()); }
+std::vector<std::string> MessagePage::bodyLines() const { return displayedLines(*body_); }
+
+}  // namespace qc::message

@@ -1,0 +1,118 @@
+#pragma once
+// The "Message" page: the subject field, the body editor and the attachment
+// list, which together are the message document, with the commands that
+// clear, open and save it, the attachment commands and the context menu of the
+// two text fields (editing commands and text insertion).
+#include <QDateTime>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/document_state.h"
+#include "common/prompts.h"
+#include "common/views.h"
+
+class QAction;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QToolButton;
+
+namespace qc::message {
+
+class MessagePage : public QWidget, public MessageView {
+    Q_OBJECT
+public:
+    MessagePage(DocumentState& state, Prompts& prompts, const SettingsView& settings, QWidget* parent = nullptr);
+
+    // Replaces subject, body and attachments with the file's; a missing file
+    // gives an empty message. Leaves the changed flag to the fields' change
+    // handlers.
+    void LoadMessage(const std::string& path);
+    void mLoadClick();
+    void mSaveClick();
+    void mClearClick();
+
+    void aAddClick();
+    void aDeleteClick();
+    void aClearClick();
+    // The attachment list's key handler; true when it took the key.
+    bool aListKeyDown(int key);
+
+    void mPanelResize();
+
+    // The context menu, opened on one of the two fields at a screen point.
+    void openPopup(QWidget* field, const QPoint& globalPos);
+    void mPopupPopup();
+    void mpCutClick();
+    void mpCopyClick();
+    void mpPasteClick();
+    void mpDeleteClick();
+    void mpSelectAllClick();
+    void mpFromClick();
+    void mpMailClick();
+    void mpTimeClick();
+    void mpDateClick();
+    void mpDayClick();
+    void mpBarClick();
+    void mpFileClick();
+    void mpSignClick();
+    void mpCharsClick();
+
+    int attachmentCount() const { return static_cast<int>(attachments_.size()); }
+    // The body has a line (an empty one counts) or the subject is not empty.
+    bool hasContent() const;
+    QPlainTextEdit& bodyEditor() { return *body_; }
+    const MessageView& messageView() const { return *this; }
+    QMenu& popupMenu() { return *popup_; }
+    // The field the context menu was opened on last, or none.
+    QWidget* popupTarget() const { return target_; }
+    // The clock that time and date insertion read; the system clock unless set.
+    void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+
+    std::string subject() const override;
+    std::string bodyText() const override;
+    std::vector<std::string> bodyLines() const override;
+    std::vector<std::string> attachments() const override { return attachments_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildPopup();
+    QToolButton* addButton(QWidget* panel, const char* name, const char* hint, const char* icon, int fallback,
+                           int left);
+    void subjectChanged();
+    void setAttachments(std::vector<std::string> paths);
+    // The popup target when it has the keyboard focus, else none.
+    QWidget* focusedTarget() const;
+    // Puts text in place of the field's selection, the caret behind it.
+    static void replaceSelection(QWidget* field, const QString& text);
+    void insertIntoTarget(const std::string& text);
+    void insertPicture(std::string_view picture);
+    bool takeShortcut(QEvent* event);
+
+    DocumentState& state_;
+    Prompts& prompts_;
+    const SettingsView& settings_;
+    std::function<QDateTime()> clock_;
+
+    QSplitter* splitter_ = nullptr;
+    QWidget* mPanel_ = nullptr;
+    QLineEdit* subject_ = nullptr;
+    QPlainTextEdit* body_ = nullptr;
+    QListWidget* aList_ = nullptr;
+    std::vector<std::string> attachments_;  // the paths aList shows, in its order
+
+    QMenu* popup_ = nullptr;
+    QAction* mpBar_ = nullptr;
+    QAction* mpFile_ = nullptr;
+    QAction* mpSign_ = nullptr;
+    QWidget* target_ = nullptr;
+};
+
+}  // namespace qc::message
