@@ -1,0 +1,96 @@
+#pragma once
+// Stateless helpers shared by the mail components: searching, coders, the date
+// text of a mail header, the local host's name and address, and the address
+// found around an "@". Text is one byte a character (Windows-1252); positions
+// count from 1 and 0 means "not found".
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qc::transport {
+
+// An IPv4 address with its four octets in network order: as a number it is
+// a1 + a2*2^8 + a3*2^16 + a4*2^24 on every processor, so 127.0.0.1 prints in
+// hexadecimal as "0100007F".
+using IpAddress = std::uint32_t;
+inline constexpr IpAddress kNoAddress = 0xFFFFFFFFu;  // the "-1" of a failed lookup
+inline constexpr IpAddress kLoopback = 0x0100007Fu;   // 127.0.0.1
+
+// The socket layer needs no start here; the flag keeps its meaning.
+extern const bool tcpip_ready;
+
+// n-th occurrence of s in t (n < 0 counts from the right). When n > 0 and
+// there are too few, the result is Length(t) plus the number missing.
+int posn(std::string_view s, std::string_view t, int n);
+// n-th character of t that is not c (0 counts as 1, n < 0 from the right).
+int poscn(char c, std::string_view t, int n);
+// The name after the last "\" or "/"; without either, after the last ":".
+std::string filename_of(std::string_view path);
+
+// Base64 in lines of 45 input bytes (60 characters); empty input, no line.
+std::vector<std::string> encode_base64(std::string_view data);
+// Appends the lines of encode_base64 to an existing list.
+void encode_base64_into(std::string_view data, std::vector<std::string>& lines);
+std::string decode_base64(const std::vector<std::string>& lines);
+
+// "=" and bytes of 128 or more become "=XX"; one line in, one line out.
+std::string eight2seven_quoteprint(std::string_view line);
+// Western European letters spelt in 7-bit ("Grüße" gives "Gruesse").
+std::string eight2seven_german(std::string_view line);
+std::string seven2eight_quoteprint(std::string_view line);
+
+// The present moment and the machine's identity as the mail writer sees them.
+// By default every part asks the system; tests replace parts to fix them.
+struct Machine {
+    std::function<std::int64_t()> clock;    // seconds since 1970-01-01 00:00:00 UTC
+    std::function<int()> zoneBias;          // minutes to add to local time to get UTC
+    std::function<std::string()> hostName;  // answer of my_hostname
+    std::function<IpAddress()> ipAddress;   // answer of my_ip_address
+};
+// The machine in use (system answers until replaced).
+Machine& machine();
+Machine systemMachine();
+// Replaces the parts given (non-empty functions) until it goes out of scope.
+class ScopedMachine {
+public:
+    explicit ScopedMachine(const Machine& parts);
+    ~ScopedMachine();
+    ScopedMachine(const ScopedMachine&) = delete;
+    ScopedMachine& operator=(const ScopedMachine&) = delete;
+
+private:
+    Machine saved_;
+};
+
+// Minutes to add to local time to get UTC (positive west of Greenwich).
+int TimeZoneBias();
+// Seconds from 1970-01-01 00:00:00 to the present moment, both read in local
+// time: the number of the Message-ID and of the MIME boundary.
+std::int64_t local_now();
+// "Wed, 5 Jan 2000 09:03:07 +0100" for a local date-time given in the form of
+// local_now; the zone is the one in force now.
+std::string internet_date(std::int64_t localSeconds);
+std::string my_hostname();
+IpAddress my_ip_address();
+
+// What the system answers, behind the machine's defaults.
+int system_time_zone_bias();
+std::string system_hostname();
+IpAddress system_ip_address();
+// The official (canonical) name of a host; the name itself when the lookup fails.
+std::string official_hostname(const std::string& name);
+// The first IPv4 address of a host; 127.0.0.1 when the lookup fails.
+IpAddress first_ip_address(const std::string& name);
+
+std::string ip2string(IpAddress a);
+// The e-mail address around the n-th "@" of text, or "" when there is none.
+std::string address_from(std::string_view text, int n);
+
+// Dotted text or host name to address; kNoAddress when neither works.
+IpAddress lookup_hostname(std::string_view name);
+// Address to host name; the dotted text when the reverse lookup fails.
+std::string resolve_hostname(IpAddress a);
+
+}  // namespace qc::transport

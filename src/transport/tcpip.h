@@ -1,0 +1,215 @@
+#pragma once
+// The mail components: one TCP connection (T_TcpIp), the SMTP dialogue over it
+// (T_SMTP), the RFC 822 message writer (T_MailNews, T_Mail) and the MIME
+// multipart writer (T_Mime). Every call blocks on the caller's thread; failures
+// are raised as the exceptions below.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "transport/ip_misc.h"
+
+namespace qc::transport {
+
+// Host not found, or a connect, receive or send that ran out of time.
+class ETcpIpError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The socket could not be created or connected.
+class ESocketError : public ETcpIpError {
+public:
+    ESocketError(const std::string& message, std::int16_t errorCode)
+        : ETcpIpError(message), ErrorCode(errorCode) {}
+    std::int16_t ErrorCode;
+};
+
+// The server refused a step of the dialogue; the message is its reply text.
+class EProtocolError : public ETcpIpError {
+public:
+    EProtocolError(const std::string& message, std::int16_t replyCode, std::string protocol)
+        : ETcpIpError(message), ReplyCode(replyCode), Protocol(std::move(protocol)) {}
+    std::int16_t ReplyCode;
+    std::string Protocol;
+};
+
+// A reply that does not start with a number: "'%s' is not a valid integer value".
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum TTraceLevel { tlCommand = 0, tlReply = 1, tlSocket = 2 };
+using TTraceProc = std::function<void(const std::string& s, TTraceLevel level)>;
+
+enum TSocketState { ssNone = 0, ssNotConnected = 1, ssConnected = 2, ssFailed = 3 };
+
+class T_TcpIp {
+public:
+    T_TcpIp();
+    virtual ~T_TcpIp();
+    T_TcpIp(const T_TcpIp&) = delete;
+    T_TcpIp& operator=(const T_TcpIp&) = delete;
+
+    // Host name or dotted address; "host:port" uses that port instead of Port.
+    std::string Hostname;
+    TTraceProc OnTrace;
+    std::uint16_t Port = 0;
+    // Time limits in milliseconds.
+    int ConnectTimeout = 30000;
+    int TransferTimeout = 120000;
+
+    int Socket() const { return socket_; }
+    IpAddress Address() const { return address_; }
+    bool EndOfStream() const { return endOfStream_; }
+    bool Connected() const { return connected_; }
+    // What the base Execute read.
+    const std::string& Incoming() const { return incoming_; }
+
+    virtual void OpenConnection(int& socket, std::uint16_t port, IpAddress address);
+    // Connects and reads everything the server sends into Incoming.
+    virtual void Execute();
+    // Sends the line and CR LF (a CR or LF inside the line goes as a blank).
+    virtual void WriteCommand(const std::string& line);
+    virtual void Connect();
+    virtual void Disconnect();
+    virtual bool AtEndOfStream(int socket);
+
+    int NewSocket();
+    void ConnectSocket(int& socket, std::uint16_t port, IpAddress address);
+    TSocketState SocketState(int socket);
+    void CloseSocket(int& socket);
+    // One receive of up to size bytes (buffer may be null); 0 at the end of the stream.
+    int ReceiveBytes(int socket, char* buffer, int size);
+    // One line without its CR and LF; nothing when the stream ends first.
+    std::optional<std::string> ReceiveLine(int socket);
+    // Bytes go out through a buffer that is written in large sends and before
+    // every receive; each real send is traced.
+    void SendBytes(int socket, const char* bytes, std::size_t length);
+    void SendText(int socket, std::string_view text);
+    // Writes what the buffer holds.
+    void Flush(int socket);
+
+    // The host part of Hostname and the port in use.
+    std::string HostPart() const;
+    std::uint16_t EffectivePort() const;
+
+protected:
+    void Trace(const std::string& s, TTraceLevel level) const;
+    // "host:port" as the time-out messages name the server.
+    std::string ServerName() const;
+
+private:
+    int socket_ = -1;
+    IpAddress address_ = kNoAddress;
+    bool endOfStream_ = false;
+    bool connected_ = false;
+    std::string incoming_;
+    std::string outgoing_;
+};
+
+class T_SMTP : public T_TcpIp {
+public:
+    T_SMTP();
+
+    std::string EnvelopeSender;
+    std::string HeloName;
+    std::int32_t ReplyCode = 0;
+    std::string ReplyText;
+    std::vector<std::string> EnvelopeRecipients;
+    // The message lines without line ends; a line that starts with "." goes
+    // out with the dot doubled, so the server receives it as written.
+    std::vector<std::string> MessageLines;
+
+    // One mail: HELO, MAIL FROM, RCPT TO, DATA, the lines and ".". No QUIT;
+    // the connection stays open until the next Connect or Disconnect.
+    void Execute() override;
+    void ReadReply();
+
+private:
+    void SendMessageLine(std::string_view line);
+    [[noreturn]] void RaiseProtocolError() const;
+};
+
+class T_Mime;
+
+class T_MailNews {
+public:
+    virtual ~T_MailNews() = default;
+
+    std::string Sender;
+    std::string From;
+    std::vector<std::string> Body;
+    // Whole extra header lines ("X-Priority: 3"), written after the fixed ones.
+    std::vector<std::string> Header;
+    std::string Subject;
+    std::string References;
+    std::string ReplyTo;
+    std::vector<std::string> ComposedLines;
+
+    // Appends the composed message to ComposedLines.
+    virtual void Execute();
+
+protected:
+    // Where the composed message stands after Execute.
+    virtual std::vector<std::string>& ComposedMessage() { return ComposedLines; }
+
+private:
+    friend class T_Mime;
+    // The MIME writer lends its multipart body: composing moves the lines
+    // instead of copying them, and the writer puts back what it needs.
+    bool bodyLent_ = false;
+};
+
+class T_Mail : public T_MailNews {
+public:
+    T_SMTP* SMTP = nullptr;
+    bool Disclose_Receipts = false;
+    std::vector<std::string> Recipients;
+    std::vector<std::string> CC;
+    std::vector<std::string> BCC;
+
+    // Composes the mail and delivers it through SMTP.
+    void Execute() override;
+
+protected:
+    std::vector<std::string>& ComposedMessage() override;
+};
+
+enum TPartEncoding { peBase64 = 0, peQuotedPrintable = 1 };
+
+struct T_Attachment {
+    std::string ContentType;
+    std::string Disposition;
+    std::string Data;
+    std::vector<std::string> Lines;
+    TPartEncoding Encoding = peBase64;
+};
+
+class T_Mime {
+public:
+    T_Mime() = default;
+    ~T_Mime();
+    T_Mime(const T_Mime&) = delete;
+    T_Mime& operator=(const T_Mime&) = delete;
+
+    T_MailNews* Mail = nullptr;
+    std::string Boundary;
+    std::vector<T_Attachment> Attachments;
+
+    void ClearAttachments();
+    // Reads the whole file now; "Cannot open file %s" when it cannot.
+    int AddAttachment(const std::string& path);
+    int AddTextPart(const std::vector<std::string>& lines);
+    void DeleteAttachment(int index);
+    // Rewrites Mail into a multipart/mixed message and sends it.
+    void Execute();
+};
+
+}  // namespace qc::transport
