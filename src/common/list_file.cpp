@@ -6,20 +6,24 @@
 
 namespace qc {
 
-std::vector<std::string> parseListText(std::string_view text) {
+void forEachListLine(std::string_view text, const std::function<void(std::string_view)>& line) {
     if (const void* nul = std::memchr(text.data(), '\0', text.size()))
         text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
-    std::vector<std::string> lines;
     std::size_t start = 0;
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
         const char c = text[i];
         if (c != '\r' && c != '\n') continue;
-        lines.emplace_back(text.substr(start, i - start));
+        line(text.substr(start, i - start));
         if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
         start = i + 1;
     }
-    if (start < n) lines.emplace_back(text.substr(start));
+    if (start < n) line(text.substr(start));
+}
+
+std::vector<std::string> parseListText(std::string_view text) {
+    std::vector<std::string> lines;
+    forEachListLine(text, [&](std::string_view l) { lines.emplace_back(l); });
     return lines;
 }
 

@@ -1,0 +1,287 @@
+#include "addresses/recipients_page.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "addresses/entry_list_view.h"
+#include "addresses/progress_form.h"
+#include "common/files.h"
+#include "common/list_file.h"
+#include "common/text.h"
+
+namespace qc::addresses {
+namespace {
+
+constexpr int kStripHeight = 26;
+constexpr int kColumnWidth = 26;
+constexpr int kToolBlockHeight = 90;
+constexpr int kSideMinimum = 100;
+
+QVBoxLayout* column(QWidget* w) {
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(1, 1, 1, 1);
+    l->setSpacing(0);
+    return l;
+}
+
+}  // namespace
+
+// The recipient list as the send job sees it.
+class RecipientsPage::RecipientView : public RecipientListView {
+public:
+    explicit RecipientView(RecipientsPage& page) : page_(page) {}
+    int count() const override { return page_.rList_->count(); }
+    std::string entry(int index) const override { return page_.rList_->entry(index); }
+    void remove(int index) override { page_.rList_->removeEntry(index); }
+    void repaint() override { page_.window()->repaint(); }
+
+private:
+    RecipientsPage& page_;
+};
+
+RecipientsPage::RecipientsPage(DocumentState& state, Prompts& prompts, const SettingsView& settings,
+                               QWidget* parent)
+    : QWidget(parent),
+      state_(state),
+      prompts_(prompts),
+      settings_(settings),
+      recipientView_(std::make_unique<RecipientView>(*this)) {
+    setObjectName("pGroups");
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    gSplitter_ = new QSplitter(Qt::Horizontal, this);
+    gSplitter_->setObjectName("gSplitter");
+    gSplitter_->setHandleWidth(4);
+    gSplitter_->setOpaqueResize(true);
+    gSplitter_->setChildrenCollapsible(false);
+    gSplitter_->addWidget(buildGroupSide());
+    gSplitter_->addWidget(buildRecipientSide());
+    gSplitter_->setStretchFactor(1, 1);
+    layout->addWidget(gSplitter_);
+    buildMenus();
+    setTabOrder();
+}
+
+RecipientsPage::~RecipientsPage() = default;
+
+QToolButton* RecipientsPage::commandButton(QWidget* parent, const char* name, const char* hint, const char* icon,
+                                           int pixmap, void (RecipientsPage::*handler)()) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setAccessibleName(hint);
+    b->setIcon(QIcon::fromTheme(icon, style()->standardIcon(static_cast<QStyle::StandardPixmap>(pixmap))));
+    b->setAutoRaise(true);
+    b->setFixedSize(24, 22);
+    b->setFocusPolicy(Qt::TabFocus);
+    if (handler) connect(b, &QToolButton::clicked, this, handler);
+    return b;
+}
+
+QWidget* RecipientsPage::buildGroupSide() {
+    auto* container = new QWidget;
+    container->setObjectName("gContainer");
+    container->setMinimumWidth(kSideMinimum);
+    auto* outer = new QVBoxLayout(container);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    gPanel1_ = new QWidget(container);
+    gPanel1_->setObjectName("gPanel1");
+    gPanel1_->setFixedHeight(kStripHeight);
+    gAdd_ = commandButton(gPanel1_, "gAdd", "Add adress", "list-add", QStyle::SP_ArrowDown,
+                          &RecipientsPage::gAddClick);
+    gAdd_->setFixedSize(23, 24);
+    gAdd_->move(1, 1);
+    gName_ = new QLineEdit(gPanel1_);
+    gName_->setObjectName("gName");
+    gName_->setAccessibleName("Adress to add");
+    gName_->setGeometry(25, 2, 100, 22);
+    gName_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(gName_, &QLineEdit::returnPressed, this, [this] { gNameKeyPress('\r'); });
+    gPanel1_->installEventFilter(this);
+    outer->addWidget(gPanel1_);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    auto* gPanel2 = new QWidget(container);
+    gPanel2->setObjectName("gPanel2");
+    gPanel2->setFixedWidth(kColumnWidth);
+    QVBoxLayout* buttons = column(gPanel2);
+    buttons->addWidget(commandButton(gPanel2, "gClear", "New adress list", "document-new", QStyle::SP_FileIcon,
+                                     &RecipientsPage::gClearClick));
+    buttons->addWidget(commandButton(gPanel2, "gLoad", "Open old adress list", "document-open",
+                                     QStyle::SP_DialogOpenButton, &RecipientsPage::gLoadClick));
+    buttons->addWidget(commandButton(gPanel2, "gSave", "Save adress list", "document-save",
+                                     QStyle::SP_DialogSaveButton, &RecipientsPage::gSaveClick));
+    buttons->addWidget(commandButton(gPanel2, "gDelete", "Remove selected adress(es)", "list-remove",
+                                     QStyle::SP_TrashIcon, &RecipientsPage::gDeleteClick));
+    buttons->addStretch(1);
+    auto* gPanel22 = new QWidget(gPanel2);
+    gPanel22->setObjectName("gPanel22");
+    gPanel22->setFixedHeight(kToolBlockHeight);
+    QVBoxLayout* tools = column(gPanel22);
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->addWidget(commandButton(gPanel22, "gClones", "Remove duplicate adress(es)", "edit-copy",
+                                   QStyle::SP_FileDialogDetailedView, &RecipientsPage::gClonesClick));
+    tools->addWidget(commandButton(gPanel22, "gAddFile", "Add adress list", "document-import",
+                                   QStyle::SP_FileDialogNewFolder, &RecipientsPage::gAddFileClick));
+    tools->addWidget(commandButton(gPanel22, "gExcludeList", "Remove adresses found in other list", "edit-delete",
+                                   QStyle::SP_DialogDiscardButton, &RecipientsPage::gExcludeListClick));
+    tools->addWidget(commandButton(gPanel22, "gImport", "Import adress(es)", "mail-message-new",
+                                   QStyle::SP_DriveNetIcon, &RecipientsPage::gImportClick));
+    buttons->addWidget(gPanel22);
+    body->addWidget(gPanel2);
+
+    gList_ = new EntryListView(container);
+    gList_->setObjectName("gList");
+    gList_->setAccessibleName("Group list");
+    gList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(gList_, &EntryListView::keyDown, this, &RecipientsPage::gListKeyDown);
+    connect(gList_, &EntryListView::doubleClick, this, &RecipientsPage::gListDblClick);
+    body->addWidget(gList_, 1);
+    outer->addLayout(body, 1);
+    return container;
+}
+
+QWidget* RecipientsPage::buildRecipientSide() {
+    auto* container = new QWidget;
+    container->setObjectName("rContainer");
+    container->setMinimumWidth(kSideMinimum);
+    auto* outer = new QVBoxLayout(container);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* rPanel1 = new QWidget(container);
+    rPanel1->setObjectName("rPanel1");
+    rPanel1->setFixedHeight(kStripHeight);
+    auto* row = new QHBoxLayout(rPanel1);
+    row->setContentsMargins(1, 1, 0, 1);
+    row->setSpacing(0);
+    row->addWidget(commandButton(rPanel1, "rClear", "New recipients list", "document-new", QStyle::SP_FileIcon,
+                                 &RecipientsPage::rClearClick));
+    row->addWidget(commandButton(rPanel1, "rOpen", "Open old recipients list", "document-open",
+                                 QStyle::SP_DialogOpenButton, &RecipientsPage::rOpenClick));
+    row->addWidget(commandButton(rPanel1, "rSave", "Save recipients list", "document-save",
+                                 QStyle::SP_DialogSaveButton, &RecipientsPage::rSaveClick));
+    row->addWidget(commandButton(rPanel1, "rAdd", "Add selected adress(es)", "go-next", QStyle::SP_ArrowRight,
+                                 &RecipientsPage::rAddClick));
+    QToolButton* rDelete = commandButton(rPanel1, "rDelete", "Remove selected adress(es)", "list-remove",
+                                         QStyle::SP_TrashIcon, &RecipientsPage::rDeleteClick);
+    // The group side's button has the same hint; a screen reader must tell them apart.
+    rDelete->setAccessibleName("Remove selected adress(es) from recipients");
+    row->addWidget(rDelete);
+    row->addWidget(commandButton(rPanel1, "rCopyAll", "Add all adress(es)", "go-last", QStyle::SP_MediaSkipForward,
+                                 &RecipientsPage::rCopyAllClick));
+    row->addStretch(1);
+    // The send job connects its own handler to this button.
+    QToolButton* rExecute = commandButton(rPanel1, "rExecute", "Send message to recipients", "mail-send",
+                                          QStyle::SP_CommandLink, nullptr);
+    rExecute->setFixedSize(23, 24);
+    row->addWidget(rExecute);
+    outer->addWidget(rPanel1);
+
+    rList_ = new EntryListView(container);
+    rList_->setObjectName("rList");
+    rList_->setAccessibleName("Recipients list");
+    connect(rList_, &EntryListView::keyDown, this, &RecipientsPage::rListKeyDown);
+    connect(rList_, &EntryListView::doubleClick, this, &RecipientsPage::rListDblClick);
+    outer->addWidget(rList_, 1);
+    return container;
+}
+
+void RecipientsPage::buildMenus() {
+    gListPopup_ = new QMenu(this);
+    gListPopup_->setObjectName("gListPopup");
+    gpEdit_ = gListPopup_->addAction("&Move to editfield", this, &RecipientsPage::gpEditClick);
+    gpEdit_->setObjectName("gpEdit");
+    gpCopy_ = gListPopup_->addAction("&Copy to editfield", this, &RecipientsPage::gpCopyClick);
+    gpCopy_->setObjectName("gpCopy");
+    gListPopup_->setDefaultAction(gpEdit_);
+    connect(gList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        gListPopupPopup();
+        gListPopup_->exec(gList_->viewport()->mapToGlobal(at));
+    });
+
+    gNamePopup_ = new QMenu(this);
+    gNamePopup_->setObjectName("gNamePopup");
+    gnpFindEmail_ = gNamePopup_->addAction("Find &E-Mail address", this, &RecipientsPage::gnpFindEmailClick);
+    gnpFindEmail_->setObjectName("gnpFindEmail");
+    gnpFindText_ = gNamePopup_->addAction("Find &text", this, &RecipientsPage::gnpFindTextClick);
+    gnpFindText_->setObjectName("gnpFindText");
+    gNamePopup_->setDefaultAction(gnpFindText_);
+    gnpSeparator_ = gNamePopup_->addSeparator();
+    gnpSeparator_->setObjectName("gnpSeparator");
+    const struct {
+        const char* name;
+        const char* caption;
+        QKeySequence keys;
+        void (RecipientsPage::*handler)();
+    } editing[] = {
+        {"gnpCut", "Cut", QKeySequence("Ctrl+X"), &RecipientsPage::gnpCutClick},
+        {"gnpCopy", "Copy", QKeySequence("Ctrl+C"), &RecipientsPage::gnpCopyClick},
+        {"gnpPaste", "Paste", QKeySequence("Ctrl+V"), &RecipientsPage::gnpPasteClick},
+        {"gnpClear", "Clear", QKeySequence("Ctrl+Del"), &RecipientsPage::gnpClearClick},
+    };
+    for (const auto& item : editing) {
+        QAction* a = gNamePopup_->addAction(item.caption, this, item.handler);
+        a->setObjectName(item.name);
+        a->setShortcut(item.keys);
+        a->setShortcutContext(Qt::WidgetShortcut);
+    }
+    connect(gName_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        gNamePopupPopup();
+        gNamePopup_->exec(gName_->mapToGlobal(at));
+    });
+}
+
+void RecipientsPage::setTabOrder() {
+    const char* order[] = {"gAdd",     "gName",   "gClear", "gLoad", "gSave",   "gDelete",  "gClones",
+                           "gAddFile", "gExcludeList", "gImport", "gList", "rClear", "rOpen", "rSave",
+                           "rAdd",     "rDelete", "rCopyAll", "rExecute", "rList"};
+    QWidget* previous = nullptr;
+    for (const char* name : order) {
+        auto* w = findChild<QWidget*>(name);
+        if (previous && w) QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+bool RecipientsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == gPanel1_ && event->type() == QEvent::Resize) gPanel1Resize();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecipientsPage::gPanel1Resize() { gName_->resize(gPanel1_->width() - 29, gName_->height()); }
+
+int RecipientsPage::groupCount() const { return gList_->count(); }
+
+int RecipientsPage::recipientCount() const { return rList_->count(); }
+
+RecipientListView& RecipientsPage::recipientListView() { return *recipientView_; }
+
+bool RecipientsPage::allowDuplicates() const { return settings_.boolean("Send.Duplicates"); }
+
+void RecipientsPage::openListFile(EntryListView& list, const std::string& path) {
+    Entries entries = loadListFile(path);
+    if (entries.size() > static_cast<std::size_t>(kListCapacity)) {
+        list.clearEntries();
+        state_.showListLimitMessage();
+        return;
+    }
+    list.setEntries(std::move(entries));
+}
+
+void RecipientsPage::loadStartupGroupFile() {
+    if (fileExists("Quillcast.qcg")) openListFile(*gList_, "Quillcast.qcg");
+    state_.updateStatus();
+}
+
+}  // namespace qc::addresses

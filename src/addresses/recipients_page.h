@@ -1,0 +1,121 @@
+#pragma once
+// The Recipients page: the group list with its edit field, button column and
+// menus on the left, the recipient list with its buttons on the right, and
+// the handlers of both sides, the group tools and the import.
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "common/document_state.h"
+#include "common/prompts.h"
+#include "common/views.h"
+
+class QLineEdit;
+class QMenu;
+class QAction;
+class QSplitter;
+class QToolButton;
+
+namespace qc::addresses {
+
+class EntryListView;
+class TProgressForm;
+
+class RecipientsPage : public QWidget {
+    Q_OBJECT
+public:
+    RecipientsPage(DocumentState& state, Prompts& prompts, const SettingsView& settings, QWidget* parent = nullptr);
+    ~RecipientsPage() override;
+
+    void setProgressForm(TProgressForm* form) { progress_ = form; }
+    // "Quillcast.qcg" of the working directory, when it exists. Throws
+    // FileError when it exists but cannot be read.
+    void loadStartupGroupFile();
+    int groupCount() const;
+    int recipientCount() const;
+    // For the send job: removing a sent entry leaves the changed flag alone.
+    RecipientListView& recipientListView();
+
+    EntryListView& groupList() { return *gList_; }
+    EntryListView& recipientList() { return *rList_; }
+    QLineEdit& nameField() { return *gName_; }
+    QMenu& groupListPopup() { return *gListPopup_; }
+    QMenu& namePopup() { return *gNamePopup_; }
+
+    // Group list and group files.
+    void gAddClick();
+    void gNameKeyPress(char key);
+    void gDeleteClick();
+    void gClearClick();
+    void gSaveClick();
+    void gLoadClick();
+    void gAddFileClick();
+    void gListKeyDown(int key);
+    void gListDblClick();
+    void gListPopupPopup();
+    void gpEditClick();
+    void gpCopyClick();
+    void gNamePopupPopup();
+    void gnpCutClick();
+    void gnpCopyClick();
+    void gnpPasteClick();
+    void gnpClearClick();
+    void gPanel1Resize();
+
+    // Recipient list and recipient files.
+    void rAddClick();
+    void rCopyAllClick();
+    void rDeleteClick();
+    void rListKeyDown(int key);
+    void rListDblClick();
+    void rClearClick();
+    void rOpenClick();
+    void rSaveClick();
+
+    // Group tools and the import from saved mail.
+    void gClonesClick();
+    void gExcludeListClick();
+    void gnpFindEmailClick();
+    void gnpFindTextClick();
+    void gImportClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class RecipientView;
+
+    QWidget* buildGroupSide();
+    QWidget* buildRecipientSide();
+    void buildMenus();
+    void setTabOrder();
+    QToolButton* commandButton(QWidget* parent, const char* name, const char* hint, const char* icon, int pixmap,
+                               void (RecipientsPage::*handler)());
+    // A group or recipient file read by the rules of the Open commands: a
+    // file beyond the capacity leaves the list empty.
+    void openListFile(EntryListView& list, const std::string& path);
+    bool allowDuplicates() const;
+    void showNotFound(const char* text);
+
+    DocumentState& state_;
+    Prompts& prompts_;
+    const SettingsView& settings_;
+    TProgressForm* progress_ = nullptr;
+    std::unique_ptr<RecipientView> recipientView_;
+
+    QSplitter* gSplitter_ = nullptr;
+    QWidget* gPanel1_ = nullptr;
+    QToolButton* gAdd_ = nullptr;
+    QLineEdit* gName_ = nullptr;
+    EntryListView* gList_ = nullptr;
+    EntryListView* rList_ = nullptr;
+    QMenu* gListPopup_ = nullptr;
+    QMenu* gNamePopup_ = nullptr;
+    QAction* gpEdit_ = nullptr;
+    QAction* gpCopy_ = nullptr;
+    QAction* gnpFindEmail_ = nullptr;
+    QAction* gnpFindText_ = nullptr;
+    QAction* gnpSeparator_ = nullptr;
+};
+
+}  // namespace qc::addresses
