@@ -225,15 +225,17 @@ void MessagePage::aAddClick() {
 }
 
 void MessagePage::aDeleteClick() {
-    for (int i = 0; i < aList_->count();) {
-        if (!aList_->item(i)->isSelected()) {
-            ++i;
-            continue;
-        }
-        delete aList_->takeItem(i);
-        attachments_.erase(attachments_.begin() + i);
+    // The entries selected when the command starts; the list would select a
+    // neighbour of each removed entry on its own.
+    std::vector<int> selected;
+    for (int i = 0; i < aList_->count(); ++i)
+        if (aList_->item(i)->isSelected()) selected.push_back(i);
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        delete aList_->takeItem(*it);
+        attachments_.erase(attachments_.begin() + *it);
         state_.messageChange = true;
     }
+    aList_->clearSelection();
     state_.updateStatus();
 }
 

@@ -1,0 +1,159 @@
+#include "message/message_file.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "common/file_error.h"
+#include "common/ini_file.h"
+#include "common/text.h"
+#include "support/temp_dir.h"
+
+namespace qc::message {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(MessageFile, EmptyMessageWritesOnlyTheThreeKeys) {
+    test::TempDir dir;
+    writeMessageFile(dir.file("m.qcm"), {});
+    EXPECT_EQ(dir.read("m.qcm"), "[Message]\r\nSubject=\r\nBody=0\r\nAttachments=0\r\n");
+}
+
+TEST(MessageFile, NewFileHoldsTheKeysInTheirOrder) {
+    test::TempDir dir;
+    writeMessageFile(dir.file("m.qcm"), {"Hello", {"first", "", "third"}, {"/a/x.zip"}});
+    EXPECT_EQ(dir.read("m.qcm"),
+              "[Message]\r\nSubject=Hello\r\nBody=3\r\nAttachments=1\r\n"
+              "[Body]\r\n0=first\r\n1=\r\n2=third\r\n[Attachments]\r\n0=/a/x.zip\r\n");
+}
+
+TEST(MessageFile, SavingOverAFileReplacesOnlyTheMessage) {
+    test::TempDir dir;
+    dir.write("m.qcm",
+              "; kept\r\n[Other]\r\nk=v\r\n[Message]\r\nExtra=1\r\nSubject=old\r\nBody=4\r\n"
+              "[Body]\r\n0=a\r\n1=b\r\n2=c\r\n3=d\r\n[Attachments]\r\n0=/old\r\n1=/older\r\n");
+    writeMessageFile(dir.file("m.qcm"), {"new", {"only"}, {}});
+    EXPECT_EQ(dir.read("m.qcm"),
+              "; kept\r\n[Other]\r\nk=v\r\n[Message]\r\nExtra=1\r\nSubject=new\r\nBody=1\r\nAttachments=0\r\n"
+              "[Body]\r\n0=only\r\n");
+}
+
+TEST(MessageFile, RoundTripKeepsWhatTheReadingRulesKeep) {
+    test::TempDir dir;
+    const std::string longLine(3000, 'x');
+    MessageDocument doc{"  Re: \"quoted\"  ",
+                        {"  padded  ", "\"quoted\"", "'single'", "'mixed\"", longLine, "a=b=c", "\xE9t\xE9"},
+                        {"/z/b.txt", "/a/B.txt"}};
+    writeMessageFile(dir.file("m.qcm"), doc);
+    const MessageDocument back = readMessageFile(dir.file("m.qcm"));
+    EXPECT_EQ(back.subject, "Re: \"quoted\"");
+    EXPECT_EQ(back.body,
+              (Lines{"padded", "quoted", "single", "'mixed\"", std::string(2047, 'x'), "a=b=c", "\xE9t\xE9"}));
+    EXPECT_EQ(back.attachments, doc.attachments);
+}
+
+TEST(MessageFile, LineBreaksInsideAValueBecomeBlanks) {
+    test::TempDir dir;
+    writeMessageFile(dir.file("m.qcm"), {"one\r\n[Body]\r\n0=injected", {"x"}, {"/a\nb"}});
+    const MessageDocument back = readMessageFile(dir.file("m.qcm"));
+    EXPECT_EQ(back.subject, "one  [Body]  0=injected");
+    EXPECT_EQ(back.body, Lines{"x"});
+    EXPECT_EQ(back.attachments, Lines{"/a b"});
+}
+
+struct ReadCase {
+    const char* name;
+    std::string file;
+    Lines body;
+    Lines attachments;
+};
+
+class MessageFileReading : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(MessageFileReading, FollowsTheCountsAndTheKeys) {
+    test::TempDir dir;
+    dir.write("m.qcm", GetParam().file);
+    const MessageDocument doc = readMessageFile(dir.file("m.qcm"));
+    EXPECT_EQ(doc.body, GetParam().body);
+    EXPECT_EQ(doc.attachments, GetParam().attachments);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageFileReading,
+    ::testing::Values(
+        ReadCase{"CountAboveStoredLinesGivesEmptyLines", "[Message]\nBody=3\n[Body]\n0=x\n", {"x", "", ""}, {}},
+        ReadCase{"SmallerCountReadsOnlyThatMany", "[Message]\nBody=1\n[Body]\n0=x\n1=y\n2=z\n", {"x"}, {}},
+        ReadCase{"NegativeCountReadsNothing", "[Message]\nBody=-5\nAttachments=-1\n[Body]\n0=x\n", {}, {}},
+        ReadCase{"JunkCountReadsNothing", "[Message]\nBody=lots\nAttachments=2x\n[Body]\n0=x\n", {}, {}},
+        ReadCase{"HexadecimalCount", "[Message]\nBody=0x2\nAttachments=$1\n[Body]\n0=a\n1=b\n[Attachments]\n0=/f\n",
+                 {"a", "b"}, {"/f"}},
+        ReadCase{"KeysOutOfOrder", "[Message]\nBody=3\n[Body]\n2=c\n0=a\n1=b\n", {"a", "b", "c"}, {}},
+        ReadCase{"FirstOfTwoEqualKeysCounts", "[Message]\nBody=1\n[Body]\n0=first\n 0 =second\n", {"first"}, {}},
+        ReadCase{"NamesWithoutRegardToCase", "[MESSAGE]\nbody=1\nATTACHMENTS=1\n[body]\n0=a\n[attachments]\n0=/f\n",
+                 {"a"}, {"/f"}},
+        ReadCase{"LeadingZerosAreOtherKeys", "[Message]\nBody=2\n[Body]\n00=a\n01=b\n1=real\n", {"", "real"}, {}},
+        ReadCase{"NulByteEndsTheFile", std::string("[Message]\nBody=2\n[Body]\n0=a\n") + '\0' + "1=b\n", {"a", ""}, {}},
+        ReadCase{"MissingSections", "[Message]\nBody=2\nAttachments=1\n", {"", ""}, {""}},
+        ReadCase{"EmptyFile", "", {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MessageFile, MissingFileReadsAsEmptyMessage) {
+    test::TempDir dir;
+    const MessageDocument doc = readMessageFile(dir.file("none.qcm"));
+    EXPECT_EQ(doc.subject, "");
+    EXPECT_TRUE(doc.body.empty());
+    EXPECT_TRUE(doc.attachments.empty());
+}
+
+TEST(MessageFile, HugeCountIsCut) {
+    test::TempDir dir;
+    dir.write("m.qcm", "[Message]\nBody=2000000000\nAttachments=2147483647\n[Body]\n5=x\n");
+    const MessageDocument doc = readMessageFile(dir.file("m.qcm"));
+    ASSERT_EQ(doc.body.size(), static_cast<std::size_t>(kMaxMessageCount));
+    EXPECT_EQ(doc.body[5], "x");
+    EXPECT_EQ(doc.attachments.size(), static_cast<std::size_t>(kMaxMessageCount));
+}
+
+TEST(MessageFile, UnwritableTargetFailsWithTheFileName) {
+    test::TempDir dir;
+    const std::string path = dir.file("missing/m.qcm");
+    try {
+        writeMessageFile(path, {"s", {"x"}, {}});
+        FAIL() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+    }
+}
+
+// Writing many keys of a section at once must leave the file as writing them
+// one by one does.
+TEST(IniFileBatch, WritesAsOneKeyAtATime) {
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"0", "a"}, {"Key", "b"}, {"1", "c"}, {"0", "again"}, {"new", "d"}};
+    const std::string files[] = {
+        "",
+        "[Body]\r\n",
+        "[Other]\r\nx=1\r\n",
+        "[body]\r\nKEY=old\r\n; note\r\n1=old\r\n1=second\r\n\r\n\r\n[Next]\r\ny=2\r\n",
+        "top\r\n[Body]\r\n\r\n",
+    };
+    for (const std::string& text : files) {
+        test::TempDir dir;
+        dir.write("a.ini", text);
+        IniFile batch(dir.file("a.ini")), single(dir.file("a.ini"));
+        batch.writeStrings("Body", values);
+        for (const auto& [k, v] : values) single.writeString("Body", k, v);
+        EXPECT_EQ(batch.text(), single.text()) << text;
+        const auto read = batch.sectionValues("Body");
+        EXPECT_EQ(read.size(), batch.sectionKeys("Body").size()) << text;
+        std::set<std::string> seen;
+        for (const auto& [k, v] : read)
+            if (seen.insert(k).second) {
+                EXPECT_EQ(v, batch.readString("Body", k, "")) << text << k;
+            }
+    }
+}
+
+}  // namespace
+}  // namespace qc::message

@@ -1,0 +1,60 @@
+#pragma once
+// A shown message page with scripted prompts, map-backed settings and a
+// document state that counts its refreshes.
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "message/message_page.h"
+#include "support/fake_prompts.h"
+#include "support/fake_settings.h"
+#include "support/temp_dir.h"
+
+namespace qc::message::test {
+
+class CountingState : public DocumentState {
+public:
+    int updates = 0;
+    int limitMessages = 0;
+    void updateStatus() override { ++updates; }
+    void showListLimitMessage() override { ++limitMessages; }
+};
+
+class PageTest : public ::testing::Test {
+protected:
+    PageTest() : page(state, prompts, settings) {
+        page.resize(520, 320);
+        page.show();
+        page.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&page));
+    }
+
+    QLineEdit& subject() { return *page.findChild<QLineEdit*>("mSubject"); }
+    QPlainTextEdit& body() { return *page.findChild<QPlainTextEdit*>("mMessage"); }
+    QListWidget& aList() { return *page.findChild<QListWidget*>("aList"); }
+    void click(const char* button) { page.findChild<QToolButton*>(button)->click(); }
+
+    std::vector<std::string> listed() {
+        std::vector<std::string> out;
+        for (int i = 0; i < aList().count(); ++i) out.push_back(aList().item(i)->text().toStdString());
+        return out;
+    }
+    // Starts from a clean state, as start-up leaves it.
+    void settle() {
+        state.clearAll();
+        state.updates = 0;
+        prompts.asked.clear();
+    }
+
+    qc::test::TempDir dir;
+    CountingState state;
+    qc::test::FakePrompts prompts;
+    qc::test::FakeSettings settings;
+    MessagePage page;
+};
+
+}  // namespace qc::message::test
