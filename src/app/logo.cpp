@@ -4,23 +4,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
 
 namespace qc::app {
 
-QPixmap paintLogo(QSize size, bool vertical) {
-    QPixmap pix(size);
-    QPainter p(&pix);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient bg(0, 0, vertical ? 0 : size.width(), vertical ? size.height() : 0);
-    bg.setColorAt(0, QColor(0x1d, 0x3b, 0x6e));
-    bg.setColorAt(1, QColor(0x3f, 0x8f, 0xc9));
-    p.fillRect(pix.rect(), bg);
+namespace {
 
-    // A quill: a curved vane with its shaft, in white.
-    const int unit = vertical ? size.width() : size.height();
+// The quill drawn by hand, for a build whose logo picture cannot be read.
+void paintQuill(QPainter& p, const QRectF& box) {
     p.save();
-    p.translate(vertical ? size.width() / 2.0 : unit / 2.0 + 6, vertical ? unit / 2.0 + 6 : size.height() / 2.0);
-    p.scale(unit / 100.0, unit / 100.0);
+    p.translate(box.center());
+    p.scale(box.width() / 80.0, box.height() / 80.0);
     QPainterPath vane;
     vane.moveTo(-28, 34);
     vane.cubicTo(-20, -10, 10, -38, 34, -40);
@@ -31,6 +25,26 @@ QPixmap paintLogo(QSize size, bool vertical) {
     p.setPen(QPen(QColor(0x1d, 0x3b, 0x6e), 2.5));
     p.drawLine(QPointF(-34, 42), QPointF(22, -26));
     p.restore();
+}
+
+}  // namespace
+
+QPixmap paintLogo(QSize size, bool vertical) {
+    QPixmap pix(size);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient bg(0, 0, vertical ? 0 : size.width(), vertical ? size.height() : 0);
+    bg.setColorAt(0, QColor(0x1d, 0x3b, 0x6e));
+    bg.setColorAt(1, QColor(0x3f, 0x8f, 0xc9));
+    p.fillRect(pix.rect(), bg);
+
+    const int unit = vertical ? size.width() : size.height();
+    const QRectF emblem(unit * 0.1, unit * 0.1 + (vertical ? 6 : 0), unit * 0.8, unit * 0.8);
+    static QSvgRenderer artwork(QStringLiteral(":/logo.svg"));
+    if (artwork.isValid())
+        artwork.render(&p, emblem);
+    else
+        paintQuill(p, emblem);
 
     QFont font("Sans Serif");
     font.setBold(true);

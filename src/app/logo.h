@@ -1,5 +1,5 @@
 #pragma once
-// The program's logo, painted in code so that it needs no picture file.
+// The program's logo: the quill artwork (logo.svg) on a blue ground, with the name.
 #include <QPixmap>
 #include <QWidget>
 
