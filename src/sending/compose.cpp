@@ -1,0 +1,61 @@
+#include "sending/compose.h"
+
+#include "addresses/address_entry.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "sending/macros.h"
+
+namespace qc::sending {
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::size_t stop = end;
+        if (stop > start && text[stop - 1] == '\r') --stop;
+        lines.emplace_back(text, start, stop - start);
+        start = end + 1;
+    }
+    return lines;
+}
+
+void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
+                         const MessageView& message) {
+    transport::T_Mail& m = mail.MailClient;
+    m.Header.clear();
+    m.Recipients.clear();
+
+    // An entry written NAME [MAIL] goes out as NAME <MAIL>.
+    const std::string to = addresses::ReplaceAll(addresses::ReplaceAll(recipient, "[", "<"), "]", ">");
+    m.Recipients.push_back(to);
+
+    m.Header.push_back("X-Priority: " + toDecimal(settings.integer("Send.Priority") * 2 + 1));
+    const std::string organization = settings.text("Mail.Organization");
+    if (!organization.empty()) m.Header.push_back("Organization: " + organization);
+    m.From = settings.text("Mail.FromName") + " <" + settings.text("Mail.FromMail") + ">";
+    mail.SmtpClient.Hostname = settings.text("Mail.Server");
+    m.ReplyTo = settings.text("Mail.ReplyTo");
+    m.Sender = settings.text("Mail.Sender");
+
+    m.Body.clear();
+    if (settings.boolean("Macro.UseMacros")) {
+        // Expanded as one text, so a paragraph the editor only wraps on screen stays one line.
+        m.Body = splitLines(ExpandMacros(message.bodyText(), to, settings));
+        m.Subject = ExpandMacros(message.subject(), to, settings);
+    } else {
+        m.Body = message.bodyLines();
+        m.Subject = message.subject();
+    }
+
+    mail.MimeClient.ClearAttachments();
+    for (const std::string& path : message.attachments())
+        if (fileExists(path)) mail.MimeClient.AddAttachment(path);
+
+    if (!settings.boolean("Send.Simulate")) mail.MimeClient.Execute();
+
+    if (settings.boolean("Program.KeepLog")) mail.LogFile.WriteLine("Send: " + to);
+}
+
+}  // namespace qc::sending

@@ -1,0 +1,33 @@
+#pragma once
+// One mail per recipient: the current message and settings composed into the
+// mail components for one address entry, sent unless sending is simulated,
+// and logged.
+#include <string>
+#include <vector>
+
+#include "common/views.h"
+#include "sending/log_file.h"
+#include "transport/tcpip.h"
+
+namespace qc::sending {
+
+// The components every mail is composed into; MailClient.SMTP refers to
+// SmtpClient and MimeClient.Mail to MailClient.
+struct MailComponents {
+    transport::T_SMTP& SmtpClient;
+    transport::T_Mail& MailClient;
+    transport::T_Mime& MimeClient;
+    const TLogFile& LogFile;
+};
+
+// The lines of a text at its line breaks ("\n" or "\r\n"); text after the last
+// break is one more line, an empty text none.
+std::vector<std::string> splitLines(const std::string& text);
+
+// Composes, sends (unless "Send.Simulate") and logs the mail to one recipient
+// entry. Errors of the attachments, the transport and the log go to the
+// caller; a mail that fails leaves no log line.
+void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
+                         const MessageView& message);
+
+}  // namespace qc::sending

@@ -1,0 +1,167 @@
+#include "sending/send_job.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+
+#include "sending/send_progress.h"
+
+namespace qc::sending {
+namespace {
+
+constexpr const char* kLogName = "Quillcast.log";
+
+std::int64_t steadySeconds() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Marks a loop as running for as long as it is on the stack, also when a mail
+// fails and the error leaves it.
+class LoopMark {
+public:
+    explicit LoopMark(bool& flag) : flag_(flag) { flag_ = true; }
+    ~LoopMark() { flag_ = false; }
+    LoopMark(const LoopMark&) = delete;
+    LoopMark& operator=(const LoopMark&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& settings, const MessageView& message,
+                 RecipientListView& recipients, QWidget* mainWindow)
+    : state_(state),
+      prompts_(prompts),
+      settings_(settings),
+      message_(message),
+      recipients_(recipients),
+      mainWindow_(mainWindow),
+      // No parent: disabling the main window must leave this window usable.
+      sendForm_(std::make_unique<TSendForm>()),
+      components_{SmtpClient, MailClient, MimeClient, LogFile},
+      clock_(steadySeconds) {
+    MailClient.SMTP = &SmtpClient;
+    MimeClient.Mail = &MailClient;
+    LogFile.LogFile = kLogName;
+    sendForm_->setHandlers([this] { PauseContinue(); }, [this] { StopSending(); });
+}
+
+SendJob::~SendJob() = default;
+
+std::string SendJob::validationError() const {
+    std::string error;
+    if (recipients_.count() == 0) error = "No recipients selected.";
+    if (settings_.text("Mail.Server").empty()) error = "No SMTP server specified.";
+    if (settings_.text("Mail.FromName").empty()) error = "No From: name specified.";
+    if (settings_.text("Mail.FromMail").empty()) error = "No From: e-mail adress specified.";
+    if (message_.bodyLines().empty()) error = "Message body is empty.";
+    if (message_.subject().empty()) error = "Message subject is empty.";
+    return error;
+}
+
+void SendJob::rExecuteClick() {
+    // A Send click queued behind a Stop while the stopped loop still finishes its step.
+    if (loopActive_) return;
+    const std::string error = validationError();
+    if (!error.empty()) {
+        prompts_.message("Error!", error, Icon::Error, static_cast<Buttons>(Button::Ok));
+        return;
+    }
+    std::remove(kLogName);  // a log that cannot be deleted gets the new lines appended
+    if (settings_.boolean("Program.KeepLog")) LogFile.WriteLine("Subject: " + message_.subject());
+    enableMainWindow(false);
+    sendForm_->show();
+    sentCount_ = 0;
+    totalCount_ = recipients_.count() + 1;
+    sendRunning_ = true;
+    jobActive_ = true;
+    RunSendLoop();
+}
+
+void SendJob::RunSendLoop() {
+    if (loopActive_) return;
+    LoopMark mark(loopActive_);
+    const std::int64_t start = clock_();
+    std::int32_t estimated = 0, remaining = 0;
+    sendForm_->setCount(CountText(0, totalCount_));
+    sendForm_->setTime("First message is being send.");
+    sendForm_->setProgress(0);
+    // The backup step ends the loop whatever a click in its event step did.
+    while (sendRunning_ && sentCount_ < totalCount_) {
+        if (sentCount_ < totalCount_ - 1) {
+            const std::string entry = recipients_.entry(0);
+            sendForm_->setMessage("Sending: " + entry);
+            compose(entry);
+            recipients_.remove(0);
+        } else {
+            if (settings_.boolean("Send.Backup")) {
+                sendForm_->setMessage("Sending backup copy");
+                compose(settings_.text("Mail.FromMail"));
+            }
+            sendRunning_ = false;
+        }
+        sendForm_->setProgress(BarPosition(sentCount_, totalCount_));
+        sendForm_->setCount(CountText(sentCount_ + 1, totalCount_));
+        const auto elapsed = static_cast<std::int32_t>(clock_() - start);
+        // After the first step alone there is nothing to estimate from: both stay 0.
+        if (sentCount_ >= 1) {
+            estimated = EstimatedTotal(elapsed, totalCount_, sentCount_);
+            remaining = estimated - elapsed;
+        }
+        sendForm_->setTime(TimeText(elapsed, estimated, remaining));
+
+        sendForm_->repaint();
+        state_.updateStatus();
+        if (mainWindow_) mainWindow_->repaint();
+        QCoreApplication::processEvents();
+        ++sentCount_;
+    }
+    if (sentCount_ != totalCount_) {
+        sendForm_->setMessage("Paused!");
+        return;
+    }
+    complete();
+}
+
+void SendJob::complete() {
+    sendRunning_ = false;
+    jobActive_ = false;
+    sendForm_->setMessage("Completed!");
+    sendForm_->setProgress(1000);
+    if (settings_.boolean("Send.AutoLogout")) SmtpClient.Disconnect();
+    sendForm_->hide();
+    enableMainWindow(true);
+}
+
+void SendJob::compose(const std::string& recipient) {
+    ComposeForRecipient(recipient, components_, settings_, message_);
+}
+
+void SendJob::PauseContinue() {
+    if (!jobActive_) return;  // a click that was queued behind Stop
+    if (sendRunning_) {
+        sendRunning_ = false;
+        return;
+    }
+    sendRunning_ = true;
+    // A Continue handled inside the running loop's event step cancels the pause
+    // it follows; the loop goes on and no second one starts.
+    RunSendLoop();
+}
+
+void SendJob::StopSending() {
+    sendRunning_ = false;
+    jobActive_ = false;
+    sendForm_->hide();
+    enableMainWindow(true);
+}
+
+void SendJob::enableMainWindow(bool enabled) {
+    if (mainWindow_) mainWindow_->setEnabled(enabled);
+}
+
+}  // namespace qc::sending

@@ -1,0 +1,79 @@
+#pragma once
+// The send job: validates, then mails the message to every entry of the
+// recipient list, always the first one, removing each once its mail is done,
+// and at the end a backup copy to the sender. It runs on the window thread and
+// lets queued events run once between two mails, which is where the progress
+// window's Pause/Continue and Stop take effect.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "common/document_state.h"
+#include "common/prompts.h"
+#include "common/views.h"
+#include "sending/compose.h"
+#include "sending/log_file.h"
+#include "sending/send_form.h"
+#include "transport/tcpip.h"
+
+class QWidget;
+
+namespace qc::sending {
+
+class SendJob {
+public:
+    SendJob(DocumentState& state, Prompts& prompts, const SettingsView& settings, const MessageView& message,
+            RecipientListView& recipients, QWidget* mainWindow);
+    ~SendJob();
+    SendJob(const SendJob&) = delete;
+    SendJob& operator=(const SendJob&) = delete;
+
+    // The send button. An error raised by a mail leaves this handler with the
+    // job halted as it stood: the entry still first, the window disabled.
+    void rExecuteClick();
+    void RunSendLoop();
+    void PauseContinue();
+    void StopSending();
+
+    TSendForm& sendForm() { return *sendForm_; }
+
+    bool SendRunning() const { return sendRunning_; }
+    std::int32_t SentCount() const { return sentCount_; }
+    std::int32_t TotalCount() const { return totalCount_; }
+
+    transport::T_SMTP SmtpClient;
+    transport::T_Mail MailClient;
+    transport::T_Mime MimeClient;
+    TLogFile LogFile;
+
+    // The clock in whole seconds that the times are taken from.
+    void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+
+private:
+    // The first failing check's text, in the order the checks are made, is
+    // replaced by every later failing one.
+    std::string validationError() const;
+    void compose(const std::string& recipient);
+    void complete();
+    void enableMainWindow(bool enabled);
+
+    DocumentState& state_;
+    Prompts& prompts_;
+    const SettingsView& settings_;
+    const MessageView& message_;
+    RecipientListView& recipients_;
+    QWidget* mainWindow_;
+    std::unique_ptr<TSendForm> sendForm_;
+    MailComponents components_;
+    std::function<std::int64_t()> clock_;
+
+    bool sendRunning_ = false;
+    std::int32_t sentCount_ = 0;
+    std::int32_t totalCount_ = 0;
+    // Between the start of a job and its completion or Stop.
+    bool jobActive_ = false;
+    // A loop is running (possibly inside the events it lets run).
+    bool loopActive_ = false;
+};
+
+}  // namespace qc::sending
