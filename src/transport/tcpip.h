@@ -110,6 +110,7 @@ private:
     IpAddress address_ = kNoAddress;
     bool endOfStream_ = false;
     bool connected_ = false;
+    int lastError_ = 0;
     std::string incoming_;
     std::string outgoing_;
 };

@@ -1,0 +1,247 @@
+#include "transport/ip_misc.h"
+
+#include <array>
+
+namespace qc::transport {
+
+const bool tcpip_ready = true;
+
+namespace {
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::size_t kBase64LineBytes = 45;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+void appendEscaped(std::string& out, unsigned char byte) {
+    out += '=';
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 15];
+}
+
+std::string encode_chunk(std::string_view chunk) {
+    std::string line;
+    line.reserve((chunk.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= chunk.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(chunk[i]) << 16) |
+                           (static_cast<unsigned char>(chunk[i + 1]) << 8) |
+                           static_cast<unsigned char>(chunk[i + 2]);
+        line += kBase64Alphabet[v >> 18];
+        line += kBase64Alphabet[(v >> 12) & 63];
+        line += kBase64Alphabet[(v >> 6) & 63];
+        line += kBase64Alphabet[v & 63];
+    }
+    const std::size_t rest = chunk.size() - i;
+    if (rest > 0) {
+        unsigned v = static_cast<unsigned char>(chunk[i]) << 16;
+        if (rest == 2) v |= static_cast<unsigned char>(chunk[i + 1]) << 8;
+        line += kBase64Alphabet[v >> 18];
+        line += kBase64Alphabet[(v >> 12) & 63];
+        line += rest == 2 ? kBase64Alphabet[(v >> 6) & 63] : '=';
+        line += '=';
+    }
+    return line;
+}
+
+const std::array<int, 256>& base64Values() {
+    static const std::array<int, 256> table = [] {
+        std::array<int, 256> t{};
+        t.fill(-1);
+        for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kBase64Alphabet[i])] = i;
+        return t;
+    }();
+    return table;
+}
+
+void decode_line(std::string_view line, std::string& out) {
+    const std::size_t most = static_cast<std::size_t>(poscn('=', line, -1)) * 3 / 4;
+    const auto& values = base64Values();
+    unsigned bits = 0;
+    int count = 0;
+    std::size_t made = 0;
+    for (char c : line) {
+        if (c == '=' || made >= most) break;
+        const int v = values[static_cast<unsigned char>(c)];
+        if (v < 0) continue;
+        bits = (bits << 6) | static_cast<unsigned>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += static_cast<char>((bits >> count) & 255);
+            ++made;
+        }
+    }
+}
+
+// The 7-bit spelling of the Latin-1 letters; nullptr where the byte is escaped.
+const char* germanSpelling(unsigned char b) {
+    switch (b) {
+        case 192: case 193: case 194: case 195: case 197: return "A";
+        case 196: case 198: return "Ae";
+        case 199: return "C";
+        case 200: case 201: case 202: case 203: return "E";
+        case 204: case 205: case 206: case 207: return "I";
+        case 209: return "N";
+        case 210: case 211: case 212: case 213: case 216: return "O";
+        case 214: return "Oe";
+        case 217: case 218: case 219: return "U";
+        case 220: return "Ue";
+        case 221: return "Y";
+        case 223: return "ss";
+        case 224: case 225: case 226: case 227: case 229: return "a";
+        case 228: case 230: return "ae";
+        case 231: return "c";
+        case 232: case 233: case 234: case 235: return "e";
+        case 236: case 237: case 238: case 239: return "i";
+        case 241: return "n";
+        case 242: case 243: case 244: case 245: case 248: return "o";
+        case 246: return "oe";
+        case 249: case 250: case 251: return "u";
+        case 252: return "ue";
+        case 255: return "y";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+int posn(std::string_view s, std::string_view t, int n) {
+    if (n == 0 || s.empty()) return 0;
+    if (n > 0) {
+        int found = 0;
+        std::size_t from = 0;
+        while (found < n) {
+            const std::size_t at = t.find(s, from);
+            if (at == std::string_view::npos) return static_cast<int>(t.size()) + (n - found);
+            if (++found == n) return static_cast<int>(at) + 1;
+            from = at + 1;
+        }
+    }
+    int found = 0;
+    std::size_t from = t.size();
+    while (true) {
+        const std::size_t at = t.rfind(s, from);
+        if (at == std::string_view::npos) return 0;
+        if (--found == n) return static_cast<int>(at) + 1;
+        if (at == 0) return 0;
+        from = at - 1;
+    }
+}
+
+int poscn(char c, std::string_view t, int n) {
+    if (n == 0) n = 1;
+    const int length = static_cast<int>(t.size());
+    const int step = n > 0 ? 1 : -1;
+    int left = n > 0 ? n : -n;
+    for (int i = n > 0 ? 0 : length - 1; i >= 0 && i < length; i += step) {
+        if (t[i] != c && --left == 0) return i + 1;
+    }
+    return 0;
+}
+
+std::string filename_of(std::string_view path) {
+    std::size_t cut = path.find_last_of("\\/");
+    if (cut == std::string_view::npos) cut = path.rfind(':');
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+std::vector<std::string> encode_base64(std::string_view data) {
+    std::vector<std::string> lines;
+    encode_base64_into(data, lines);
+    return lines;
+}
+
+void encode_base64_into(std::string_view data, std::vector<std::string>& lines) {
+    lines.reserve(lines.size() + (data.size() + kBase64LineBytes - 1) / kBase64LineBytes);
+    for (std::size_t at = 0; at < data.size(); at += kBase64LineBytes)
+        lines.push_back(encode_chunk(data.substr(at, kBase64LineBytes)));
+}
+
+std::string decode_base64(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) decode_line(line, out);
+    return out;
+}
+
+std::string eight2seven_quoteprint(std::string_view line) {
+    std::string out;
+    out.reserve(line.size() + line.size() / 4);
+    for (char c : line) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '=' || b >= 128)
+            appendEscaped(out, b);
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string eight2seven_german(std::string_view line) {
+    std::string out;
+    for (char c : line) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 128 && b != '=')
+            out += c;
+        else if (const char* spelt = germanSpelling(b))
+            out += spelt;
+        else
+            appendEscaped(out, b);
+    }
+    return out;
+}
+
+std::string seven2eight_quoteprint(std::string_view line) {
+    std::string out;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '=') {
+            out += line[i];
+            continue;
+        }
+        if (i + 2 < line.size()) {
+            const int hi = hexValue(line[i + 1]), lo = hexValue(line[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        } else if (i + 1 < line.size()) {
+            const int v = hexValue(line[i + 1]);
+            if (v >= 0) {
+                out += static_cast<char>(v);
+                ++i;
+                continue;
+            }
+        }
+        out += '=';
+    }
+    return out;
+}
+
+std::string ip2string(IpAddress a) {
+    std::string out;
+    for (int octet = 0; octet < 4; ++octet) {
+        if (octet > 0) out += '.';
+        out += std::to_string((a >> (8 * octet)) & 255);
+    }
+    return out;
+}
+
+std::string address_from(std::string_view text, int n) {
+    const int p = posn("@", text, n);
+    if (p == 0 || p > static_cast<int>(text.size())) return {};
+    const std::size_t s = text.substr(0, p).find_last_of(" ,;");
+    std::string_view r = text.substr(s == std::string_view::npos ? 0 : s + 1);
+    r = r.substr(0, r.find_first_of(" ,;"));
+    while (!r.empty() && (r.front() == '"' || r.front() == '(' || r.front() == '<')) r.remove_prefix(1);
+    while (!r.empty() && (r.back() == '"' || r.back() == ')' || r.back() == '>')) r.remove_suffix(1);
+    return std::string(r);
+}
+
+}  // namespace qc::transport

@@ -1,0 +1,144 @@
+// The clock, the zone and the host's name and address, and the name lookups.
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "transport/ip_misc.h"
+#include "transport/socket_address.h"
+
+namespace qc::transport {
+
+namespace {
+
+constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string zero_padded(long value, std::size_t width) {
+    std::string text = std::to_string(value);
+    if (text.size() < width) text.insert(0, width - text.size(), '0');
+    return text;
+}
+
+std::string zone_text() {
+    const int b = TimeZoneBias();
+    if (b == 0) return "GMT";
+    const int m = b < 0 ? -b : b;
+    return (b < 0 ? "+" : "-") + zero_padded(m / 60, 2) + zero_padded(m % 60, 2);
+}
+
+std::string systemHostText() {
+    char name[256] = {};
+    if (::gethostname(name, 255) != 0) return {};
+    name[255] = '\0';
+    return name;
+}
+
+struct AddrInfoFree {
+    void operator()(addrinfo* list) const { ::freeaddrinfo(list); }
+};
+using AddrInfoList = std::unique_ptr<addrinfo, AddrInfoFree>;
+
+AddrInfoList lookupIpv4(const std::string& name, int flags) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = flags;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return nullptr;
+    return AddrInfoList(found);
+}
+
+IpAddress addressOf(const addrinfo* entry) {
+    return from_in_addr(reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr);
+}
+
+}  // namespace
+
+Machine systemMachine() {
+    return Machine{[] { return static_cast<std::int64_t>(std::time(nullptr)); }, system_time_zone_bias,
+                   system_hostname, system_ip_address};
+}
+
+Machine& machine() {
+    static Machine current = systemMachine();
+    return current;
+}
+
+ScopedMachine::ScopedMachine(const Machine& parts) : saved_(machine()) {
+    Machine& m = machine();
+    if (parts.clock) m.clock = parts.clock;
+    if (parts.zoneBias) m.zoneBias = parts.zoneBias;
+    if (parts.hostName) m.hostName = parts.hostName;
+    if (parts.ipAddress) m.ipAddress = parts.ipAddress;
+}
+
+ScopedMachine::~ScopedMachine() { machine() = saved_; }
+
+int TimeZoneBias() { return machine().zoneBias(); }
+std::string my_hostname() { return machine().hostName(); }
+IpAddress my_ip_address() { return machine().ipAddress(); }
+
+std::int64_t local_now() { return machine().clock() - std::int64_t{TimeZoneBias()} * 60; }
+
+int system_time_zone_bias() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!::localtime_r(&now, &local)) return 0;
+    return static_cast<int>(-local.tm_gmtoff / 60);
+}
+
+std::string internet_date(std::int64_t localSeconds) {
+    const std::time_t t = static_cast<std::time_t>(localSeconds);
+    std::tm d{};
+    ::gmtime_r(&t, &d);
+    return std::string(kDayNames[d.tm_wday]) + ", " + std::to_string(d.tm_mday) + " " +
+           kMonthNames[d.tm_mon] + " " + std::to_string(d.tm_year + 1900) + " " + zero_padded(d.tm_hour, 2) +
+           ":" + zero_padded(d.tm_min, 2) + ":" + zero_padded(d.tm_sec, 2) + " " + zone_text();
+}
+
+std::string official_hostname(const std::string& name) {
+    const AddrInfoList found = lookupIpv4(name, AI_CANONNAME);
+    if (!found || !found->ai_canonname || !*found->ai_canonname) return name;
+    return found->ai_canonname;
+}
+
+IpAddress first_ip_address(const std::string& name) {
+    const AddrInfoList found = lookupIpv4(name, 0);
+    return found ? addressOf(found.get()) : kLoopback;
+}
+
+std::string system_hostname() {
+    const std::string name = systemHostText();
+    return name.empty() ? "127.0.0.1" : official_hostname(name);
+}
+
+IpAddress system_ip_address() { return first_ip_address(systemHostText()); }
+
+IpAddress lookup_hostname(std::string_view name) {
+    if (name.empty()) return kNoAddress;
+    const std::string text(name);
+    in_addr dotted{};
+    if (::inet_aton(text.c_str(), &dotted) != 0 && from_in_addr(dotted) != kNoAddress) return from_in_addr(dotted);
+    const AddrInfoList found = lookupIpv4(text, 0);
+    return found ? addressOf(found.get()) : kNoAddress;
+}
+
+std::string resolve_hostname(IpAddress a) {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr = to_in_addr(a);
+    char host[NI_MAXHOST] = {};
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&peer), sizeof peer, host, sizeof host, nullptr, 0,
+                      NI_NAMEREQD) != 0)
+        return ip2string(a);
+    return host;
+}
+
+}  // namespace qc::transport

@@ -1,0 +1,59 @@
+// The RFC 822 message writer: header and body lines of one mail.
+#include "transport/mail_header.h"
+#include "transport/scope_end.h"
+#include "transport/tcpip.h"
+
+namespace qc::transport {
+
+void T_MailNews::Execute() {
+    const std::int64_t now = local_now();
+    std::vector<std::string> lines;
+    append_header(lines, "From", From, HeaderKind::Address);
+    lines.push_back("Message-ID: <" + std::to_string(now) + "@" + header_safe(my_hostname()) + ">");
+    lines.push_back("Date: " + internet_date(now));
+    append_header(lines, "Subject", Subject, HeaderKind::Text);
+    // Lines already composed (the To and CC lines) follow the Subject.
+    for (auto& line : ComposedLines) lines.push_back(std::move(line));
+    if (!Sender.empty()) append_header(lines, "Sender", Sender, HeaderKind::Address);
+    if (!References.empty()) append_header(lines, "References", References, HeaderKind::Text);
+    if (!ReplyTo.empty()) append_header(lines, "Reply-To", ReplyTo, HeaderKind::Address);
+    for (const auto& line : Header) append_header_line(lines, line);
+    lines.emplace_back();
+    lines.reserve(lines.size() + Body.size());
+    if (bodyLent_) {
+        for (auto& line : Body) lines.push_back(std::move(line));
+        std::vector<std::string>().swap(Body);
+    } else {
+        lines.insert(lines.end(), Body.begin(), Body.end());
+    }
+    ComposedLines = std::move(lines);
+}
+
+std::vector<std::string>& T_Mail::ComposedMessage() { return SMTP ? SMTP->MessageLines : ComposedLines; }
+
+void T_Mail::Execute() {
+    if (!SMTP || Recipients.empty() || From.empty()) return;
+    const bool borrowed = SMTP->EnvelopeSender.empty();
+    if (borrowed) SMTP->EnvelopeSender = Sender.empty() ? From : Sender;
+    const AtScopeEnd reset([&] {
+        ComposedLines.clear();
+        if (borrowed) SMTP->EnvelopeSender.clear();
+    });
+    if (Disclose_Receipts) {
+        ComposedLines.push_back("To: disclosed recipients list");
+    } else {
+        for (const auto& recipient : Recipients) append_header(ComposedLines, "To", recipient, HeaderKind::Address);
+    }
+    SMTP->EnvelopeRecipients = Recipients;
+    for (const auto& entry : CC) {
+        append_header(ComposedLines, "CC", entry, HeaderKind::Address);
+        SMTP->EnvelopeRecipients.push_back(entry);
+    }
+    SMTP->EnvelopeRecipients.insert(SMTP->EnvelopeRecipients.end(), BCC.begin(), BCC.end());
+    T_MailNews::Execute();
+    // The composed lines are emptied afterwards anyway, so they move.
+    SMTP->MessageLines = std::move(ComposedLines);
+    SMTP->Execute();
+}
+
+}  // namespace qc::transport

@@ -1,0 +1,25 @@
+#pragma once
+// Header lines that arrive intact: values with bytes of 128 or more go as
+// RFC 2047 encoded words in windows-1252, and no value can add a line.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qc::transport {
+
+enum class HeaderKind {
+    Text,     // free text (Subject, Organization): any word may be encoded
+    Address,  // display names and addresses: only names are encoded
+};
+
+// A CR or LF inside a value goes as a blank.
+std::string header_safe(std::string_view value);
+// "Name: value" as one line, or folded into several when encoded words make it long.
+void append_header(std::vector<std::string>& lines, std::string_view name, std::string_view value,
+                   HeaderKind kind);
+// An extra header line, whole ("Organization: Grün & Co"), made safe the same way.
+void append_header_line(std::vector<std::string>& lines, std::string_view line);
+// The value of Content-Disposition for a file part.
+std::string attachment_disposition(std::string_view fileName);
+
+}  // namespace qc::transport

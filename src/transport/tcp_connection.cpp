@@ -1,0 +1,241 @@
+// One client TCP connection: blocking IPv4 sockets with time limits.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "transport/socket_address.h"
+#include "transport/tcpip.h"
+
+namespace qc::transport {
+
+namespace {
+
+constexpr int kReceiveBufferSize = 32512;
+// Commands and message lines gather up to this much before they are written.
+constexpr std::size_t kSendChunk = 64 * 1024;
+
+std::string durationText(int milliseconds) {
+    if (milliseconds % 1000 == 0) return std::to_string(milliseconds / 1000) + " seconds";
+    return std::to_string(milliseconds) + " milliseconds";
+}
+
+sockaddr_in peerAddress(std::uint16_t port, IpAddress address) {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    peer.sin_addr = to_in_addr(address);
+    return peer;
+}
+
+void setTimeLimit(int socket, int option, int milliseconds) {
+    timeval limit{};
+    limit.tv_sec = milliseconds / 1000;
+    limit.tv_usec = (milliseconds % 1000) * 1000;
+    ::setsockopt(socket, SOL_SOCKET, option, &limit, sizeof limit);
+}
+
+// Connects within the time limit; 0 on success, else the error number.
+int connectWithin(int socket, const sockaddr_in& peer, int milliseconds) {
+    const int flags = ::fcntl(socket, F_GETFL);
+    if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0) return errno;
+    int error = 0;
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+        error = errno;
+        if (error == EINPROGRESS) {
+            pollfd wait{socket, POLLOUT, 0};
+            int ready;
+            do ready = ::poll(&wait, 1, milliseconds);
+            while (ready < 0 && errno == EINTR);
+            if (ready == 0) {
+                error = ETIMEDOUT;
+            } else {
+                socklen_t size = sizeof error;
+                if (ready < 0 || ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+            }
+        }
+    }
+    ::fcntl(socket, F_SETFL, flags);
+    return error;
+}
+
+}  // namespace
+
+T_TcpIp::T_TcpIp() = default;
+
+T_TcpIp::~T_TcpIp() {
+    OnTrace = nullptr;
+    Disconnect();
+}
+
+void T_TcpIp::Trace(const std::string& s, TTraceLevel level) const {
+    if (OnTrace) OnTrace(s, level);
+}
+
+std::string T_TcpIp::HostPart() const {
+    const std::size_t colon = Hostname.rfind(':');
+    if (colon == std::string::npos) return Hostname;
+    const std::string digits = Hostname.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(digits) > 65535)
+        return Hostname;
+    return Hostname.substr(0, colon);
+}
+
+std::uint16_t T_TcpIp::EffectivePort() const {
+    const std::string host = HostPart();
+    if (host.size() == Hostname.size()) return Port;
+    return static_cast<std::uint16_t>(std::stoi(Hostname.substr(host.size() + 1)));
+}
+
+std::string T_TcpIp::ServerName() const { return HostPart() + ":" + std::to_string(EffectivePort()); }
+
+void T_TcpIp::Connect() {
+    if (connected_) Disconnect();
+    address_ = lookup_hostname(HostPart());
+    if (address_ == kNoAddress) throw ETcpIpError("Couldn't resolve hostname " + Hostname);
+    lastError_ = 0;
+    OpenConnection(socket_, EffectivePort(), address_);
+    if (socket_ == -1) throw ESocketError("Error creating socket", static_cast<std::int16_t>(lastError_));
+    endOfStream_ = false;
+    connected_ = true;
+}
+
+void T_TcpIp::Disconnect() {
+    CloseSocket(socket_);
+    connected_ = false;
+}
+
+void T_TcpIp::OpenConnection(int& socket, std::uint16_t port, IpAddress address) {
+    CloseSocket(socket);
+    socket = NewSocket();
+    ConnectSocket(socket, port, address);
+}
+
+int T_TcpIp::NewSocket() {
+    const int made = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (made < 0) lastError_ = errno;
+    return made;
+}
+
+void T_TcpIp::ConnectSocket(int& socket, std::uint16_t port, IpAddress address) {
+    const std::string target = std::to_string(port) + " to host " + ip2string(address);
+    const int error = socket < 0 ? lastError_ : connectWithin(socket, peerAddress(port, address), ConnectTimeout);
+    if (error == 0) {
+        const int on = 1;
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        setTimeLimit(socket, SO_RCVTIMEO, TransferTimeout);
+        setTimeLimit(socket, SO_SNDTIMEO, TransferTimeout);
+        Trace("Opened output socket " + target + " successfully; ID " + std::to_string(socket), tlSocket);
+        return;
+    }
+    lastError_ = error;
+    CloseSocket(socket);
+    Trace("Failed to open output socket " + target, tlSocket);
+    if (error == ETIMEDOUT)
+        throw ETcpIpError("Connecting to " + ServerName() + " timed out after " + durationText(ConnectTimeout));
+}
+
+TSocketState T_TcpIp::SocketState(int socket) {
+    if (socket == -1) return ssNone;
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) == 0) return ssConnected;
+    return errno == ENOTCONN ? ssNotConnected : ssFailed;
+}
+
+void T_TcpIp::CloseSocket(int& socket) {
+    if (socket == -1) return;
+    if (socket == socket_) outgoing_.clear();
+    ::close(socket);
+    Trace("Closed socket ID " + std::to_string(socket), tlSocket);
+    socket = -1;
+}
+
+bool T_TcpIp::AtEndOfStream(int socket) { return endOfStream_ || SocketState(socket) != ssConnected; }
+
+int T_TcpIp::ReceiveBytes(int socket, char* buffer, int size) {
+    Flush(socket);
+    std::string own;
+    if (!buffer) {
+        own.resize(static_cast<std::size_t>(size));
+        buffer = own.data();
+    }
+    ssize_t count;
+    do count = ::recv(socket, buffer, static_cast<std::size_t>(size), 0);
+    while (count < 0 && errno == EINTR);
+    if (count > 0) {
+        if (OnTrace) Trace("Received " + std::to_string(count) + " bytes on socket ID " + std::to_string(socket), tlSocket);
+        return static_cast<int>(count);
+    }
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        throw ETcpIpError("The server " + ServerName() + " did not answer within " +
+                          durationText(TransferTimeout));
+    endOfStream_ = true;
+    return static_cast<int>(count);
+}
+
+std::optional<std::string> T_TcpIp::ReceiveLine(int socket) {
+    std::string line;
+    while (true) {
+        char byte = 0;
+        if (ReceiveBytes(socket, &byte, 1) == 1) {
+            if (byte == '\n') return line;
+            if (byte != '\r') line += byte;
+        }
+        if (AtEndOfStream(socket)) return std::nullopt;
+    }
+}
+
+void T_TcpIp::SendBytes(int socket, const char* bytes, std::size_t length) {
+    outgoing_.append(bytes, length);
+    if (outgoing_.size() >= kSendChunk) Flush(socket);
+}
+
+void T_TcpIp::SendText(int socket, std::string_view text) { SendBytes(socket, text.data(), text.size()); }
+
+void T_TcpIp::Flush(int socket) {
+    std::size_t sent = 0;
+    while (sent < outgoing_.size()) {
+        const ssize_t count = ::send(socket, outgoing_.data() + sent, outgoing_.size() - sent, MSG_NOSIGNAL);
+        if (count > 0) {
+            if (OnTrace) Trace("Sent " + std::to_string(count) + " bytes on socket ID " + std::to_string(socket), tlSocket);
+            sent += static_cast<std::size_t>(count);
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            outgoing_.clear();
+            throw ETcpIpError("Sending to " + ServerName() + " timed out after " + durationText(TransferTimeout));
+        } else {
+            // A failed send is not reported: the broken connection shows on the next receive.
+            break;
+        }
+    }
+    outgoing_.clear();
+}
+
+void T_TcpIp::WriteCommand(const std::string& line) {
+    std::string safe = line;
+    for (char& c : safe)
+        if (c == '\r' || c == '\n') c = ' ';
+    SendText(socket_, safe + "\r\n");
+    Trace(safe, tlCommand);
+}
+
+void T_TcpIp::Execute() {
+    Connect();
+    incoming_.clear();
+    std::string buffer(kReceiveBufferSize, '\0');
+    while (!AtEndOfStream(socket_)) {
+        const int count = ReceiveBytes(socket_, buffer.data(), kReceiveBufferSize);
+        if (count > 0) incoming_.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+}
+
+}  // namespace qc::transport
