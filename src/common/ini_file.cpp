@@ -166,14 +166,22 @@ bool IniFile::readBool(std::string_view section, std::string_view key, bool def)
     return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
+IniFile::Section& IniFile::sectionToWrite(std::string_view section) {
+    if (Section* s = findSection(section)) return *s;
+    // Built piece by piece: GCC 12 at -O3 warns wrongly about "[" + name + "]".
+    std::string header;
+    header.reserve(section.size() + 2);
+    header += '[';
+    header += section;
+    header += ']';
+    sections_.push_back(Section{std::move(header), {}, {}});
+    sectionNames_.push_back(lowerCase(section));
+    return sections_.back();
+}
+
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
     std::string line = std::string(key) + "=" + std::string(value);
-    Section* s = findSection(section);
-    if (!s) {
-        sections_.push_back(Section{"[" + std::string(section) + "]", {}, {}});
-        sectionNames_.push_back(lowerCase(section));
-        s = &sections_.back();
-    }
+    Section* s = &sectionToWrite(section);
     long i = findKey(*s, key);
     if (i >= 0) {
         s->lines[static_cast<std::size_t>(i)] = std::move(line);
@@ -189,12 +197,7 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
 void IniFile::writeStrings(std::string_view section,
                            const std::vector<std::pair<std::string, std::string>>& values) {
     if (values.empty()) return;
-    Section* s = findSection(section);
-    if (!s) {
-        sections_.push_back(Section{"[" + std::string(section) + "]", {}, {}});
-        sectionNames_.push_back(lowerCase(section));
-        s = &sections_.back();
-    }
+    Section* s = &sectionToWrite(section);
     // Where each key stands: an index into the section's lines, or past them
     // into the lines still to be added. The first line of a key is the one
     // lookups find, so it is the one replaced.

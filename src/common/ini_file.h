@@ -57,6 +57,8 @@ private:
     };
     const Section* findSection(std::string_view section) const;
     Section* findSection(std::string_view section);
+    // The section, added at the end of the file when missing.
+    Section& sectionToWrite(std::string_view section);
     static long findKey(const Section& s, std::string_view key);
     const std::string* rawLine(std::string_view section, std::string_view key) const;
 
