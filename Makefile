@@ -1,5 +1,5 @@
 # A thin front over the CMake presets.
-.PHONY: all build run test test-sanitize bench demo deps clean
+.PHONY: all build run test test-sanitize bench demo deps clean fuzz tidy
 
 all: build
 
@@ -30,6 +30,13 @@ bench:
 
 demo: build
 	@scripts/demo build/default/src/app/quillcast
+
+fuzz:
+	@scripts/install-deps
+	@scripts/fuzz
+
+tidy: build
+	@scripts/tidy build/default
 
 clean:
 	rm -rf build
