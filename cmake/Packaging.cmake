@@ -1,0 +1,61 @@
+# Installation and the Debian package.
+#
+#   cmake --install <build> [--prefix <dir>]   puts the files in their places
+#   cpack --config <build>/CPackConfig.cmake    builds quillcast_<version>_<arch>.deb
+#
+# Layout under the prefix (the program finds its help through bin/../share):
+#   bin/quillcast                                   the program
+#   bin/quillcast-launch                            starts it in ~/Quillcast
+#   share/applications/quillcast.desktop            the menu entry
+#   share/icons/hicolor/scalable/apps/quillcast.svg the application icon
+#   share/doc/quillcast/help/                       the user guide and its pictures
+#   share/doc/quillcast/Legal.txt, README.md        the legal agreement and the read-me
+
+include(GNUInstallDirs)
+
+set(_res ${PROJECT_SOURCE_DIR}/resources)
+
+# The program itself is installed by src/app when the window is built.
+install(PROGRAMS ${_res}/quillcast-launch DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${_res}/quillcast.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${_res}/icons/hicolor/scalable/apps/quillcast.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${_res}/help/index.html DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillcast/help)
+# The screenshots in docs/ are the guide's pictures.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillcast/help/images
+        FILES_MATCHING PATTERN "*.png")
+install(FILES ${_res}/Legal.txt ${PROJECT_SOURCE_DIR}/README.md
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillcast)
+
+set(CPACK_PACKAGE_NAME quillcast)
+set(CPACK_PACKAGE_VENDOR "the Quillcast developers")
+set(CPACK_PACKAGE_CONTACT "the Quillcast developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "mail one message to many people through an SMTP server")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Quillcast keeps a list of e-mail addresses, lets you pick the recipients of a mailing, write one message with attachments and sends it to every recipient separately through your SMTP server, with the recipient's name and address put into the text.")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY quillcast)
+set(CPACK_RESOURCE_FILE_LICENSE ${_res}/Legal.txt)
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION mail)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The Qt libraries are found from the program itself when dpkg-shlibdeps is
+# there; the X11/Wayland platform plugins and the SVG icon engine are loaded at
+# run time, so they are named here in any case.
+find_program(_dpkg_shlibdeps dpkg-shlibdeps)
+if(_dpkg_shlibdeps)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6 (>= 6.4)")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libc6, libstdc++6, libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6svg6 (>= 6.4), qt6-qpa-plugins")
+endif()
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
+include(CPack)
+
+if(QUILLCAST_TESTS)
+  add_subdirectory(tests/packaging)
+endif()
