@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 #include <chrono>
-#include <cstdio>
+#include <unistd.h>
 
 #include "sending/send_progress.h"
 
@@ -71,7 +71,7 @@ void SendJob::rExecuteClick() {
         prompts_.message("Error!", error, Icon::Error, static_cast<Buttons>(Button::Ok));
         return;
     }
-    std::remove(kLogName);  // a log that cannot be deleted gets the new lines appended
+    ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
     if (settings_.boolean("Program.KeepLog")) LogFile.WriteLine("Subject: " + message_.subject());
     enableMainWindow(false);
     sendForm_->show();

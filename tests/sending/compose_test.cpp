@@ -1,0 +1,130 @@
+// Composition in simulate mode: the components are filled as for sending,
+// and nothing touches the network.
+#include "sending/compose.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sending/send_fakes.h"
+#include "sending/sending_settings.h"
+#include "support/temp_dir.h"
+
+namespace qc::sending {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class ComposeTest : public ::testing::Test {
+protected:
+    qc::test::TempDir dir;
+    qc::test::FakeSettings settings = test::sendingSettings();
+    test::FakeMessage message;
+    transport::T_SMTP smtp;
+    transport::T_Mail mail;
+    transport::T_Mime mime;
+    TLogFile log;
+    MailComponents components{smtp, mail, mime, log};
+
+    void SetUp() override {
+        dir.enter();
+        mail.SMTP = &smtp;
+        mime.Mail = &mail;
+        log.LogFile = "Quillcast.log";
+        // A server that cannot be reached: a simulated mail must not try.
+        settings.values["Mail.Server"] = "unreachable.invalid";
+        settings.values["Send.Simulate"] = "1";
+        message.subjectText = "News for {tn}";
+        message.body = "Dear {tn},\nyour address is {tm}.\n";
+    }
+    void compose(const std::string& recipient) { ComposeForRecipient(recipient, components, settings, message); }
+};
+
+TEST_F(ComposeTest, FillsTheComponentsForOneRecipient) {
+    settings.values["Mail.ReplyTo"] = "reply@example.org";
+    settings.values["Mail.Sender"] = "sender@example.org";
+    compose("Ann Lee [ann@example.org]");
+    EXPECT_EQ(mail.Recipients, Lines{"Ann Lee <ann@example.org>"});
+    EXPECT_EQ(mail.Header, Lines{"X-Priority: 3"});
+    EXPECT_EQ(mail.From, "Quill Sender <me@example.org>");
+    EXPECT_EQ(smtp.Hostname, "unreachable.invalid");
+    EXPECT_EQ(mail.ReplyTo, "reply@example.org");
+    EXPECT_EQ(mail.Sender, "sender@example.org");
+    EXPECT_EQ(mail.Subject, "News for Ann Lee");
+    EXPECT_EQ(mail.Body, (Lines{"Dear Ann Lee,", "your address is ann@example.org."}));
+    EXPECT_EQ(mail.CC, Lines{});
+    EXPECT_EQ(mail.BCC, Lines{});
+    EXPECT_FALSE(mail.Disclose_Receipts);
+    EXPECT_EQ(dir.read("Quillcast.log"), "Send: Ann Lee <ann@example.org>\r\n");
+}
+
+TEST_F(ComposeTest, EveryBracketBecomesAnAngleBracket) {
+    compose("A [x] B [y]");
+    EXPECT_EQ(mail.Recipients, Lines{"A <x> B <y>"});
+    EXPECT_EQ(dir.read("Quillcast.log"), "Send: A <x> B <y>\r\n");
+}
+
+TEST_F(ComposeTest, PriorityAndOrganizationHeaderLines) {
+    const std::tuple<const char*, const char*, Lines> cases[] = {
+        {"0", "", {"X-Priority: 1"}},
+        {"1", "Quill Club", {"X-Priority: 3", "Organization: Quill Club"}},
+        {"2", "", {"X-Priority: 5"}},
+        {"2", " ", {"X-Priority: 5", "Organization:  "}},
+    };
+    for (const auto& [priority, organization, header] : cases) {
+        settings.values["Send.Priority"] = priority;
+        settings.values["Mail.Organization"] = organization;
+        compose("a@x");
+        EXPECT_EQ(mail.Header, header) << priority << " '" << organization << "'";
+        EXPECT_EQ(mail.Recipients, Lines{"a@x"}) << "one recipient each time";
+    }
+}
+
+TEST_F(ComposeTest, WithoutMacrosTheEditorsLinesAndSubjectAsTheyStand) {
+    settings.values["Macro.UseMacros"] = "0";
+    message.body = "A long paragraph that the editor wraps for {tn}\n";
+    message.shownLines = {"A long paragraph that the", "editor wraps for {tn}"};
+    compose("Ann <a@x>");
+    EXPECT_EQ(mail.Body, message.shownLines);
+    EXPECT_EQ(mail.Subject, "News for {tn}");
+
+    settings.values["Macro.UseMacros"] = "1";
+    compose("Ann <a@x>");
+    EXPECT_EQ(mail.Body, Lines{"A long paragraph that the editor wraps for Ann"});
+}
+
+TEST_F(ComposeTest, AttachmentsThatExistNowInListOrder) {
+    dir.write("b.txt", "second");
+    dir.write("a.bin", std::string("\0\xff\r\n", 4));
+    message.files = {dir.file("b.txt"), dir.file("gone.txt"), dir.file("a.bin")};
+    compose("a@x");
+    ASSERT_EQ(mime.Attachments.size(), 2u);
+    EXPECT_EQ(mime.Attachments[0].Data, "second");
+    EXPECT_EQ(mime.Attachments[1].Data, std::string("\0\xff\r\n", 4));
+
+    // The next mail after the list was emptied carries none.
+    message.files.clear();
+    compose("a@x");
+    EXPECT_TRUE(mime.Attachments.empty());
+}
+
+TEST_F(ComposeTest, LogOnlyWhenKept) {
+    settings.values["Program.KeepLog"] = "0";
+    compose("a@x");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.log")));
+}
+
+TEST(SplitLines, AtLineBreaks) {
+    const std::pair<const char*, Lines> cases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"a", {"a"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\n\nb\n\n", {"a", "", "b", ""}},
+    };
+    for (const auto& [text, lines] : cases) EXPECT_EQ(splitLines(text), lines) << text;
+}
+
+}  // namespace
+}  // namespace qc::sending

@@ -1,0 +1,53 @@
+#pragma once
+// Small stand-ins for what the send job reads from the window: the message,
+// the recipient list and the document state, each recording what the job did.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/document_state.h"
+#include "common/views.h"
+
+namespace qc::sending::test {
+
+struct FakeMessage : MessageView {
+    std::string subjectText;
+    std::string body;                     // with "\n" line breaks, as typed
+    std::vector<std::string> shownLines;  // as the editor holds them; from body when empty
+    std::vector<std::string> files;
+
+    std::string subject() const override { return subjectText; }
+    std::string bodyText() const override { return body; }
+    std::vector<std::string> bodyLines() const override;
+    std::vector<std::string> attachments() const override { return files; }
+};
+
+struct FakeRecipients : RecipientListView {
+    std::vector<std::string> entries;
+    // Called whenever the job reads an entry (at the start of a step).
+    std::function<void()> onEntry;
+    int repaints = 0;
+
+    int count() const override { return static_cast<int>(entries.size()); }
+    std::string entry(int index) const override {
+        if (onEntry) onEntry();
+        return entries.at(static_cast<std::size_t>(index));
+    }
+    void remove(int index) override { entries.erase(entries.begin() + index); }
+    void repaint() override { ++repaints; }
+};
+
+struct CountingState : DocumentState {
+    int updates = 0;
+    // Runs inside every updateStatus, that is in each step just before the
+    // queued events run: a click posted here is a click made during that mail.
+    std::function<void(int)> onUpdate;
+
+    void updateStatus() override {
+        ++updates;
+        if (onUpdate) onUpdate(updates);
+    }
+    void showListLimitMessage() override {}
+};
+
+}  // namespace qc::sending::test

@@ -1,0 +1,256 @@
+// The send job in simulate mode: validation, the loop's texts, the bar and the
+// estimate, the log, Pause, Continue and Stop; no network.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sending/send_job_fixture.h"
+
+namespace qc::sending::test {
+namespace {
+
+class SimulatedSendTest : public SendJobTest {
+protected:
+    void SetUp() override {
+        SendJobTest::SetUp();
+        settings.values["Send.Simulate"] = "1";
+        settings.values["Mail.Server"] = "unreachable.invalid";
+    }
+};
+
+TEST_F(SimulatedSendTest, ValidationReportsTheLastFailingCheck) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> settings;
+        bool noRecipients, noBody, noSubject;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no recipients", {}, true, false, false, "No recipients selected."},
+        {"no server", {{"Mail.Server", ""}}, false, false, false, "No SMTP server specified."},
+        {"no name", {{"Mail.FromName", ""}}, false, false, false, "No From: name specified."},
+        {"no address", {{"Mail.FromMail", ""}}, false, false, false, "No From: e-mail adress specified."},
+        {"no body", {}, false, true, false, "Message body is empty."},
+        {"subject and server", {{"Mail.Server", ""}}, false, false, true, "Message subject is empty."},
+        {"all of them", {{"Mail.Server", ""}, {"Mail.FromName", ""}, {"Mail.FromMail", ""}}, true, true, true,
+         "Message subject is empty."},
+        {"recipients and name", {{"Mail.FromName", ""}}, true, false, false, "No From: name specified."},
+    };
+    dir.write("Quillcast.log", "old\r\n");
+    for (const Case& c : cases) {
+        auto saved = settings.values;
+        auto savedRecipients = recipients.entries;
+        auto savedMessage = message;
+        for (const auto& [k, v] : c.settings) settings.values[k] = v;
+        if (c.noRecipients) recipients.entries.clear();
+        if (c.noBody) message.body.clear();
+        if (c.noSubject) message.subjectText.clear();
+        prompts.asked.clear();
+
+        job->rExecuteClick();
+
+        ASSERT_EQ(prompts.asked.size(), 1u) << c.what;
+        EXPECT_EQ(prompts.asked[0].title, "Error!");
+        EXPECT_EQ(prompts.asked[0].text, c.error) << c.what;
+        EXPECT_EQ(prompts.asked[0].icon, Icon::Error);
+        EXPECT_EQ(prompts.asked[0].buttons, static_cast<Buttons>(Button::Ok));
+        EXPECT_TRUE(mainWindow.isEnabled());
+        EXPECT_FALSE(form().isVisible());
+        EXPECT_EQ(log(), "old\r\n") << "the log is untouched";
+        settings.values = saved;
+        recipients.entries = savedRecipients;
+        message = savedMessage;
+    }
+    // Blanks are text.
+    settings.values["Mail.Server"] = " ";
+    message.subjectText = " ";
+    prompts.asked.clear();
+    job->rExecuteClick();
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(SimulatedSendTest, ThreeRecipientsAndTheBackupInFourSteps) {
+    struct Seen {
+        std::string message, count, time;
+        int bar;
+        bool mainEnabled, formVisible;
+        int recipientsLeft;
+    };
+    std::vector<Seen> seen;
+    state.onUpdate = [&](int) {
+        seen.push_back({form().message(), form().count(), form().time(), form().progress(), mainWindow.isEnabled(),
+                        form().isVisible(), recipients.count()});
+    };
+    recipients.onEntry = [&] {
+        if (!seen.empty()) return;
+        EXPECT_EQ(form().count(), "0 of 4 messages send, 4 messages remaining.");
+        EXPECT_EQ(form().time(), "First message is being send.");
+        EXPECT_EQ(form().progress(), 0);
+    };
+    // The clock at the start and after each step: 2 s into the job after the first mail, then 10, 13 and 20.
+    const std::int64_t readings[] = {1000, 1002, 1010, 1013, 1020};
+    std::size_t reading = 0;
+    job->setClock([&] { return readings[reading++]; });
+
+    job->rExecuteClick();
+
+    ASSERT_EQ(seen.size(), 4u);
+    const Seen expected[] = {
+        {"Sending: Ann <ann@example.org>", "1 of 4 messages send, 3 messages remaining.",
+         "0:0:2 of 0:0:0 elapsed, 0:0:0 remaining.", 0, false, true, 2},
+        {"Sending: Bob [bob@example.org]", "2 of 4 messages send, 2 messages remaining.",
+         "0:0:10 of 0:0:20 elapsed, 0:0:10 remaining.", 250, false, true, 1},
+        {"Sending: carl@example.org", "3 of 4 messages send, 1 messages remaining.",
+         "0:0:13 of 0:0:17 elapsed, 0:0:4 remaining.", 500, false, true, 0},
+        {"Sending backup copy", "4 of 4 messages send, 0 messages remaining.",
+         "0:0:20 of 0:0:20 elapsed, 0:0:0 remaining.", 750, false, true, 0},
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(seen[i].message, expected[i].message) << i;
+        EXPECT_EQ(seen[i].count, expected[i].count) << i;
+        EXPECT_EQ(seen[i].time, expected[i].time) << i;
+        EXPECT_EQ(seen[i].bar, expected[i].bar) << i;
+        EXPECT_EQ(seen[i].mainEnabled, false) << i;
+        EXPECT_EQ(seen[i].formVisible, true) << i;
+        EXPECT_EQ(seen[i].recipientsLeft, expected[i].recipientsLeft) << i;
+    }
+    EXPECT_EQ(form().message(), "Completed!");
+    EXPECT_EQ(form().progress(), 1000);
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_FALSE(job->SendRunning());
+    EXPECT_EQ(job->SentCount(), 4);
+    EXPECT_TRUE(recipients.entries.empty());
+    EXPECT_FALSE(state.recipientChange) << "removing sent entries is no change of the list";
+    EXPECT_EQ(log(),
+              "Subject: Hello {tn}\r\n"
+              "Send: Ann <ann@example.org>\r\n"
+              "Send: Bob <bob@example.org>\r\n"
+              "Send: carl@example.org\r\n"
+              "Send: me@example.org\r\n");
+    EXPECT_EQ(job->MailClient.Recipients, std::vector<std::string>{"me@example.org"});
+    EXPECT_EQ(job->MailClient.Subject, "Hello Member");
+}
+
+TEST_F(SimulatedSendTest, WithoutBackupTheLastStepIsCountedButSendsNothing) {
+    settings.values["Send.Backup"] = "0";
+    std::vector<std::string> counts;
+    state.onUpdate = [&](int) { counts.push_back(form().count()); };
+    job->rExecuteClick();
+    ASSERT_EQ(counts.size(), 4u);
+    EXPECT_EQ(counts.back(), "4 of 4 messages send, 0 messages remaining.");
+    EXPECT_EQ(form().message(), "Completed!");
+    EXPECT_EQ(log(),
+              "Subject: Hello {tn}\r\nSend: Ann <ann@example.org>\r\nSend: Bob <bob@example.org>\r\n"
+              "Send: carl@example.org\r\n");
+}
+
+TEST_F(SimulatedSendTest, ANewJobDeletesTheOldLogEvenWithoutLogging) {
+    dir.write("Quillcast.log", "Subject: earlier\r\n");
+    settings.values["Program.KeepLog"] = "0";
+    job->rExecuteClick();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.log")));
+    EXPECT_EQ(form().message(), "Completed!");
+}
+
+TEST_F(SimulatedSendTest, ASubjectLineThatCannotBeWrittenStartsNoJob) {
+    std::filesystem::create_directory(dir.file("Quillcast.log"));  // neither deleted nor writable
+    EXPECT_THROW(job->rExecuteClick(), EInOutError);
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_EQ(recipients.count(), 3);
+}
+
+TEST_F(SimulatedSendTest, PauseDuringAStepThenContinue) {
+    clickAtStep(2, {"Pause"});
+    job->rExecuteClick();
+    // The second mail was done when the click was handled: its entry is gone.
+    EXPECT_EQ(recipients.entries, std::vector<std::string>{"carl@example.org"});
+    EXPECT_EQ(form().message(), "Paused!");
+    EXPECT_TRUE(form().isVisible());
+    EXPECT_FALSE(mainWindow.isEnabled());
+    EXPECT_FALSE(job->SendRunning());
+    EXPECT_EQ(job->SentCount(), 2);
+
+    // Opening the window again for this job would reset it; continuing does not.
+    std::vector<std::string> atStart;
+    recipients.onEntry = [&] { atStart = {form().count(), form().time()}; };
+    state.onUpdate = nullptr;
+    form().PauseClick();
+    EXPECT_EQ(atStart, (std::vector<std::string>{"0 of 4 messages send, 4 messages remaining.",
+                                                 "First message is being send."}));
+    EXPECT_EQ(form().message(), "Completed!");
+    EXPECT_TRUE(recipients.entries.empty());
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_EQ(log(),
+              "Subject: Hello {tn}\r\nSend: Ann <ann@example.org>\r\nSend: Bob <bob@example.org>\r\n"
+              "Send: carl@example.org\r\nSend: me@example.org\r\n");
+}
+
+TEST_F(SimulatedSendTest, StopWhilePausedKeepsTheUnsentEntries) {
+    clickAtStep(1, {"Pause"});
+    job->rExecuteClick();
+    EXPECT_EQ(form().message(), "Paused!");
+    form().StopClick();
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_EQ(recipients.entries, (std::vector<std::string>{"Bob [bob@example.org]", "carl@example.org"}));
+    // A later click that was queued behind Stop does not bring the job back.
+    job->PauseContinue();
+    EXPECT_FALSE(job->SendRunning());
+    EXPECT_EQ(recipients.count(), 2);
+}
+
+TEST_F(SimulatedSendTest, StopDuringAStepEndsAfterThatMail) {
+    clickAtStep(1, {"Stop"});
+    job->rExecuteClick();
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_EQ(recipients.count(), 2);
+    EXPECT_EQ(state.updates, 1);
+}
+
+TEST_F(SimulatedSendTest, StopDuringTheBackupStepCompletesTheJob) {
+    clickAtStep(4, {"Stop"});
+    job->rExecuteClick();
+    EXPECT_EQ(form().message(), "Completed!");
+    EXPECT_EQ(form().progress(), 1000);
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
+}
+
+TEST_F(SimulatedSendTest, PauseAndContinueInOneStepLeaveOneLoopGoing) {
+    clickAtStep(2, {"Pause", "Pause"});
+    job->rExecuteClick();
+    EXPECT_EQ(form().message(), "Completed!");
+    EXPECT_EQ(state.updates, 4) << "each step ran once";
+    EXPECT_EQ(log(),
+              "Subject: Hello {tn}\r\nSend: Ann <ann@example.org>\r\nSend: Bob <bob@example.org>\r\n"
+              "Send: carl@example.org\r\nSend: me@example.org\r\n");
+
+    // A Continue in the backup step neither sends a second copy nor leaves the job running.
+    recipients.entries = {"x@example.org"};
+    clickAtStep(2, {"Pause"});
+    state.updates = 0;
+    job->rExecuteClick();
+    EXPECT_EQ(state.updates, 2);
+    EXPECT_EQ(form().message(), "Completed!");
+    EXPECT_FALSE(job->SendRunning());
+    EXPECT_EQ(log(), "Subject: Hello {tn}\r\nSend: x@example.org\r\nSend: me@example.org\r\n");
+}
+
+TEST_F(SimulatedSendTest, ShowingTheWindowForANewJobResetsIt) {
+    form().setMessage("Completed!");
+    form().setCount("x");
+    form().setTime("y");
+    form().setProgress(1000);
+    std::vector<std::string> before;
+    recipients.onEntry = [&] {
+        if (before.empty()) before = {form().message()};
+    };
+    job->rExecuteClick();
+    EXPECT_EQ(before, std::vector<std::string>{"No messages send."});
+}
+
+}  // namespace
+}  // namespace qc::sending::test
