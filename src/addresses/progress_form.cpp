@@ -31,7 +31,6 @@ void TProgressForm::showProgress() {
     setPosition(0);
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     show();
-    raise();
     // The operation that follows serves no events: let the window appear now,
     // taking no user input.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -5,13 +5,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "addresses/entry_list_view.h"
 #include "addresses/progress_form.h"
 #include "common/files.h"
+#include "common/icons.h"
 #include "common/list_file.h"
 #include "common/text.h"
 
@@ -70,18 +70,21 @@ RecipientsPage::RecipientsPage(DocumentState& state, Prompts& prompts, const Set
 
 RecipientsPage::~RecipientsPage() = default;
 
-QToolButton* RecipientsPage::commandButton(QWidget* parent, const char* name, const char* hint, const char* icon,
-                                           int pixmap, void (RecipientsPage::*handler)()) {
+QToolButton* RecipientsPage::commandButton(QWidget* parent, const Command& command) {
     auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setToolTip(hint);
-    b->setAccessibleName(hint);
-    b->setIcon(QIcon::fromTheme(icon, style()->standardIcon(static_cast<QStyle::StandardPixmap>(pixmap))));
+    b->setObjectName(command.name);
+    b->setToolTip(command.hint);
+    b->setAccessibleName(command.hint);
+    b->setIcon(iconForButton(command.name));
     b->setAutoRaise(true);
     b->setFixedSize(24, 22);
     b->setFocusPolicy(Qt::TabFocus);
-    if (handler) connect(b, &QToolButton::clicked, this, handler);
+    if (command.handler) connect(b, &QToolButton::clicked, this, command.handler);
     return b;
+}
+
+void RecipientsPage::addButtons(QBoxLayout* layout, QWidget* parent, std::initializer_list<Command> commands) {
+    for (const Command& c : commands) layout->addWidget(commandButton(parent, c));
 }
 
 QWidget* RecipientsPage::buildGroupSide() {
@@ -95,8 +98,7 @@ QWidget* RecipientsPage::buildGroupSide() {
     gPanel1_ = new QWidget(container);
     gPanel1_->setObjectName("gPanel1");
     gPanel1_->setFixedHeight(kStripHeight);
-    gAdd_ = commandButton(gPanel1_, "gAdd", "Add adress", "list-add", QStyle::SP_ArrowDown,
-                          &RecipientsPage::gAddClick);
+    gAdd_ = commandButton(gPanel1_, {"gAdd", "Add adress", &RecipientsPage::gAddClick});
     gAdd_->setFixedSize(23, 24);
     gAdd_->move(1, 1);
     gName_ = new QLineEdit(gPanel1_);
@@ -115,28 +117,22 @@ QWidget* RecipientsPage::buildGroupSide() {
     gPanel2->setObjectName("gPanel2");
     gPanel2->setFixedWidth(kColumnWidth);
     QVBoxLayout* buttons = column(gPanel2);
-    buttons->addWidget(commandButton(gPanel2, "gClear", "New adress list", "document-new", QStyle::SP_FileIcon,
-                                     &RecipientsPage::gClearClick));
-    buttons->addWidget(commandButton(gPanel2, "gLoad", "Open old adress list", "document-open",
-                                     QStyle::SP_DialogOpenButton, &RecipientsPage::gLoadClick));
-    buttons->addWidget(commandButton(gPanel2, "gSave", "Save adress list", "document-save",
-                                     QStyle::SP_DialogSaveButton, &RecipientsPage::gSaveClick));
-    buttons->addWidget(commandButton(gPanel2, "gDelete", "Remove selected adress(es)", "list-remove",
-                                     QStyle::SP_TrashIcon, &RecipientsPage::gDeleteClick));
+    addButtons(buttons, gPanel2,
+               {{"gClear", "New adress list", &RecipientsPage::gClearClick},
+                {"gLoad", "Open old adress list", &RecipientsPage::gLoadClick},
+                {"gSave", "Save adress list", &RecipientsPage::gSaveClick},
+                {"gDelete", "Remove selected adress(es)", &RecipientsPage::gDeleteClick}});
     buttons->addStretch(1);
     auto* gPanel22 = new QWidget(gPanel2);
     gPanel22->setObjectName("gPanel22");
     gPanel22->setFixedHeight(kToolBlockHeight);
     QVBoxLayout* tools = column(gPanel22);
     tools->setContentsMargins(0, 0, 0, 0);
-    tools->addWidget(commandButton(gPanel22, "gClones", "Remove duplicate adress(es)", "edit-copy",
-                                   QStyle::SP_FileDialogDetailedView, &RecipientsPage::gClonesClick));
-    tools->addWidget(commandButton(gPanel22, "gAddFile", "Add adress list", "document-import",
-                                   QStyle::SP_FileDialogNewFolder, &RecipientsPage::gAddFileClick));
-    tools->addWidget(commandButton(gPanel22, "gExcludeList", "Remove adresses found in other list", "edit-delete",
-                                   QStyle::SP_DialogDiscardButton, &RecipientsPage::gExcludeListClick));
-    tools->addWidget(commandButton(gPanel22, "gImport", "Import adress(es)", "mail-message-new",
-                                   QStyle::SP_DriveNetIcon, &RecipientsPage::gImportClick));
+    addButtons(tools, gPanel22,
+               {{"gClones", "Remove duplicate adress(es)", &RecipientsPage::gClonesClick},
+                {"gAddFile", "Add adress list", &RecipientsPage::gAddFileClick},
+                {"gExcludeList", "Remove adresses found in other list", &RecipientsPage::gExcludeListClick},
+                {"gImport", "Import adress(es)", &RecipientsPage::gImportClick}});
     buttons->addWidget(gPanel22);
     body->addWidget(gPanel2);
 
@@ -165,25 +161,18 @@ QWidget* RecipientsPage::buildRecipientSide() {
     auto* row = new QHBoxLayout(rPanel1);
     row->setContentsMargins(1, 1, 0, 1);
     row->setSpacing(0);
-    row->addWidget(commandButton(rPanel1, "rClear", "New recipients list", "document-new", QStyle::SP_FileIcon,
-                                 &RecipientsPage::rClearClick));
-    row->addWidget(commandButton(rPanel1, "rOpen", "Open old recipients list", "document-open",
-                                 QStyle::SP_DialogOpenButton, &RecipientsPage::rOpenClick));
-    row->addWidget(commandButton(rPanel1, "rSave", "Save recipients list", "document-save",
-                                 QStyle::SP_DialogSaveButton, &RecipientsPage::rSaveClick));
-    row->addWidget(commandButton(rPanel1, "rAdd", "Add selected adress(es)", "go-next", QStyle::SP_ArrowRight,
-                                 &RecipientsPage::rAddClick));
-    QToolButton* rDelete = commandButton(rPanel1, "rDelete", "Remove selected adress(es)", "list-remove",
-                                         QStyle::SP_TrashIcon, &RecipientsPage::rDeleteClick);
+    addButtons(row, rPanel1,
+               {{"rClear", "New recipients list", &RecipientsPage::rClearClick},
+                {"rOpen", "Open old recipients list", &RecipientsPage::rOpenClick},
+                {"rSave", "Save recipients list", &RecipientsPage::rSaveClick},
+                {"rAdd", "Add selected adress(es)", &RecipientsPage::rAddClick},
+                {"rDelete", "Remove selected adress(es)", &RecipientsPage::rDeleteClick},
+                {"rCopyAll", "Add all adress(es)", &RecipientsPage::rCopyAllClick}});
     // The group side's button has the same hint; a screen reader must tell them apart.
-    rDelete->setAccessibleName("Remove selected adress(es) from recipients");
-    row->addWidget(rDelete);
-    row->addWidget(commandButton(rPanel1, "rCopyAll", "Add all adress(es)", "go-last", QStyle::SP_MediaSkipForward,
-                                 &RecipientsPage::rCopyAllClick));
+    rPanel1->findChild<QToolButton*>("rDelete")->setAccessibleName("Remove selected adress(es) from recipients");
     row->addStretch(1);
     // The send job connects its own handler to this button.
-    QToolButton* rExecute = commandButton(rPanel1, "rExecute", "Send message to recipients", "mail-send",
-                                          QStyle::SP_CommandLink, nullptr);
+    QToolButton* rExecute = commandButton(rPanel1, {"rExecute", "Send message to recipients", nullptr});
     rExecute->setFixedSize(23, 24);
     row->addWidget(rExecute);
     outer->addWidget(rPanel1);

@@ -3,6 +3,7 @@
 // menus on the left, the recipient list with its buttons on the right, and
 // the handlers of both sides, the group tools and the import.
 #include <QWidget>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "common/prompts.h"
 #include "common/views.h"
 
+class QBoxLayout;
 class QLineEdit;
 class QMenu;
 class QAction;
@@ -89,8 +91,13 @@ private:
     QWidget* buildRecipientSide();
     void buildMenus();
     void setTabOrder();
-    QToolButton* commandButton(QWidget* parent, const char* name, const char* hint, const char* icon, int pixmap,
-                               void (RecipientsPage::*handler)());
+    struct Command {
+        const char* name;
+        const char* hint;
+        void (RecipientsPage::*handler)();
+    };
+    QToolButton* commandButton(QWidget* parent, const Command& command);
+    void addButtons(QBoxLayout* layout, QWidget* parent, std::initializer_list<Command> commands);
     // A group or recipient file read by the rules of the Open commands: a
     // file beyond the capacity leaves the list empty.
     void openListFile(EntryListView& list, const std::string& path);

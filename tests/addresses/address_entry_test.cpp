@@ -1,0 +1,115 @@
+#include "addresses/address_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "addresses/naive_lists.h"
+
+namespace qc::addresses {
+namespace {
+
+TEST(ReplaceAll, ReplacesEveryOccurrenceIncludingThoseTheRemovalForms) {
+    const struct {
+        const char* text;
+        const char* find;
+        const char* replacement;
+        const char* result;
+    } cases[] = {
+        {"abc", "", "x", "abc"},
+        {"{t{tn}n}", "{tn}", "", ""},
+        {"aabb", "ab", "", ""},
+        {"Hello World", "o", "0", "Hell0 W0rld"},
+        {"ABab", "ab", "x", "ABx"},  // capital and small letters differ
+        {"xyz", "q", "r", "xyz"},
+        {"", "a", "b", ""},
+        {"[a]", "[", "<", "<a]"},
+        // The replacement holds the search text: each original occurrence once.
+        {"a-a", "a", "aa", "aa-aa"},
+        {"{ToName}", "{ToName}", "x{ToName}y", "x{ToName}y"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReplaceAll(c.text, c.find, c.replacement), c.result) << c.text << " / " << c.find;
+}
+
+TEST(ReplaceAll, MatchesAFreshSearchFromTheStartAfterEveryReplacement) {
+    std::mt19937 random(7);
+    const std::string alphabet = "ab{}";
+    auto word = [&](std::size_t max) {
+        std::string w(random() % (max + 1), ' ');
+        for (char& c : w) c = alphabet[random() % alphabet.size()];
+        return w;
+    };
+    for (int round = 0; round < 5000; ++round) {
+        const std::string text = word(20);
+        const std::string find = word(3);
+        std::string replacement = word(2);
+        if (replacement.size() >= find.size()) replacement.clear();  // shrinking, so the plain form ends
+        EXPECT_EQ(ReplaceAll(text, find, replacement), naive::replaceAll(text, find, replacement))
+            << text << " / " << find << " / " << replacement;
+    }
+}
+
+TEST(AddressEntry, ReadsNameAndMailOfEveryShape) {
+    const struct {
+        const char* entry;
+        const char* name;
+        const char* mail;
+    } cases[] = {
+        {"NAME <MAIL>", "NAME", "MAIL"},
+        {"NAME [MAIL]", "NAME", "MAIL"},
+        {"\"NAME\"   <MAIL>", "NAME", "MAIL"},
+        {"Ann \"Lee\" Smith <a@b.org>", "Ann Lee Smith", "a@b.org"},
+        {"MAIL", "Member", "MAIL"},
+        {"<MAIL>", "Member", "MAIL"},
+        {"[MAIL]", "Member", "MAIL"},
+        {"<MAIL> NAME", "Member", "MAIL NAME"},
+        {"   <MAIL>", "", "MAIL"},  // the delimiter is not the first character
+        {"NAME <MAIL", "NAME", "MAI"},
+        {"NAME <MAIL> xyz", "NAME", "MAIL xy"},
+        {"NAME [x] <MAIL>", "NAME [x]", "MAIL"},
+        {"NAME <x> [MAIL]", "NAME", "x MAIL"},
+        {"\t NAME\t<  MAIL  >\r", "NAME", "MAIL"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EntryName(c.entry, "Member"), c.name) << c.entry;
+        EXPECT_EQ(EntryMail(c.entry), c.mail) << c.entry;
+    }
+}
+
+TEST(AddressEntry, KeyIsTheLowerCasedMailPartWithoutTheName) {
+    EXPECT_EQ(AddressKey("Ann <Ann@EXAMPLE.org>"), "ann@example.org");
+    EXPECT_EQ(AddressKey("Ann <Ann@EXAMPLE.org>"), AddressKey("Bob [ann@example.ORG]"));
+    EXPECT_NE(AddressKey("Ann <ann@example.org>"), AddressKey("Ann <ann@example.com>"));
+    EXPECT_EQ(AddressKey("X <\xC0NDR\xC9@x.fr>"), "\xE0ndr\xE9@x.fr");  // accented capitals of the code page
+}
+
+TEST(AddressEntry, LooksLikeAnAddressWithAnAtOrADot) {
+    EXPECT_FALSE(LooksLikeAddress("word"));
+    EXPECT_FALSE(LooksLikeAddress(""));
+    EXPECT_TRUE(LooksLikeAddress("example.org"));
+    EXPECT_TRUE(LooksLikeAddress("ann@localhost"));
+}
+
+TEST(AddressEntry, HostileEntriesGoThroughEveryFunction) {
+    std::string hostile;
+    for (int i = 0; i < 2500; ++i) hostile += "<[\"@";
+    const std::string nul("a\0<b>", 5);
+    for (const std::string& entry : {hostile, std::string(10000, '<'), std::string(10000, '"'), nul}) {
+        EXPECT_NO_THROW({
+            (void)EntryName(entry, "Member");
+            (void)EntryMail(entry);
+            (void)AddressKey(entry);
+            (void)LooksLikeAddress(entry);
+            (void)ReplaceAll(entry, "<[", "");
+        });
+    }
+    std::string quotedAts;
+    for (int i = 0; i < 2500; ++i) quotedAts += "\"@";
+    EXPECT_EQ(EntryMail(hostile), quotedAts);
+    EXPECT_EQ(EntryName(hostile, "Member"), "Member");
+}
+
+}  // namespace
+}  // namespace qc::addresses

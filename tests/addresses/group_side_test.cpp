@@ -1,0 +1,275 @@
+// The group list's commands driven through the page's controls.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "addresses/page_fixture.h"
+#include "common/file_error.h"
+
+namespace qc::addresses::test {
+namespace {
+
+TEST_F(PageTest, AddAsksAboutTextWithoutAtOrDotBeforeLookingAtAnythingElse) {
+    gName().setText("word");
+    prompts.buttons = {Button::No};
+    click("gAdd");
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    const auto q = prompts.messages()[0];
+    EXPECT_EQ(q.title, "Warning!");
+    EXPECT_EQ(q.text, "E-Mail address does not appear to be valid, add it anyway?");
+    EXPECT_EQ(q.icon, Icon::Warning);
+    EXPECT_EQ(q.buttons, Button::Yes | Button::No);
+    EXPECT_EQ(gList().count(), 0);
+    EXPECT_EQ(gName().text(), "word");
+
+    prompts.buttons = {Button::Yes};
+    click("gAdd");
+    EXPECT_EQ(gList().entries(), (List{"word"}));
+    EXPECT_EQ(gName().text(), "");
+    EXPECT_TRUE(state.groupChange);
+
+    // Enter in the empty field still asks; Yes then adds nothing.
+    settle();
+    prompts.buttons = {Button::Yes};
+    QTest::keyClick(&gName(), Qt::Key_Return);
+    EXPECT_EQ(prompts.messages().size(), 1u);
+    EXPECT_EQ(gList().count(), 1);
+    EXPECT_EQ(state.updates, 0);
+    EXPECT_FALSE(state.groupChange);
+}
+
+TEST_F(PageTest, AddKeepsTheTextAsTypedAtItsSortedPlaceAndTwiceWhenTypedTwice) {
+    for (const char* text : {"  b@x.org ", "example.org", "ann@localhost", "example.org"}) {
+        gName().setText(text);
+        QTest::keyClick(&gName(), Qt::Key_Return);
+    }
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(gList().entries(), (List{"  b@x.org ", "ann@localhost", "example.org", "example.org"}));
+    EXPECT_EQ(state.updates, 4);
+}
+
+TEST_F(PageTest, AddStopsAtTheCapacityKeepingTheText) {
+    gList().setEntries(people(kListCapacity - 1));
+    gName().setText("last@example.org");
+    click("gAdd");
+    EXPECT_EQ(gList().count(), kListCapacity);
+    gName().setText("one@more.org");
+    click("gAdd");
+    EXPECT_EQ(gList().count(), kListCapacity);
+    EXPECT_EQ(state.limitMessages, 1);
+    EXPECT_EQ(gName().text(), "one@more.org");
+}
+
+TEST_F(PageTest, DeleteRemovesTheSelectedEntriesAndFlagsOnlyARemoval) {
+    gList().setEntries({"a", "b", "c", "d"});
+    click("gDelete");
+    EXPECT_EQ(gList().count(), 4);
+    EXPECT_FALSE(state.groupChange);
+    EXPECT_EQ(state.updates, 1);
+
+    select(gList(), {0, 2});
+    click("gDelete");
+    EXPECT_EQ(gList().entries(), (List{"b", "d"}));
+    EXPECT_TRUE(gList().selectedRows().empty());
+    EXPECT_TRUE(state.groupChange);
+
+    select(gList(), {1});
+    gList().setFocus();
+    QTest::keyClick(&gList(), Qt::Key_Delete);
+    EXPECT_EQ(gList().entries(), (List{"b"}));
+}
+
+TEST_F(PageTest, ClearFlagsOnlyAListThatHeldEntries) {
+    click("gClear");
+    EXPECT_FALSE(state.groupChange);
+    gList().setEntries({"a"});
+    click("gClear");
+    EXPECT_EQ(gList().count(), 0);
+    EXPECT_TRUE(state.groupChange);
+}
+
+TEST_F(PageTest, SaveWritesCrLfAfterEveryEntryAndAddsTheExtensionOnlyToAPathWithoutAnyDot) {
+    ::mkdir(dir.file("folder.d").c_str(), 0755);
+    const struct {
+        std::string chosen, written;
+        List entries;
+        std::string bytes;
+    } cases[] = {
+        {dir.file("plain"), dir.file("plain.qcg"), {"b", "A"}, "A\r\nb\r\n"},
+        {dir.file("folder.d/list"), dir.file("folder.d/list"), {"x"}, "x\r\n"},
+        {dir.file("empty.txt"), dir.file("empty.txt"), {}, ""},
+    };
+    for (const auto& c : cases) {
+        gList().setEntries(c.entries);
+        state.groupChange = true;
+        prompts.files = {c.chosen};
+        click("gSave");
+        EXPECT_EQ(prompts.asked.back().text, "Quillcast.qcg");
+        EXPECT_EQ(prompts.asked.back().filter, "Groups|*.qcg|All files|*.*");
+        std::ifstream in(c.written, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes) << c.chosen;
+        EXPECT_FALSE(state.groupChange);
+    }
+
+    // A cancelled dialog and a file that cannot be created leave the flag set.
+    state.groupChange = true;
+    click("gSave");
+    EXPECT_TRUE(state.groupChange);
+    prompts.files = {dir.file("missing/folder/list.qcg")};
+    try {
+        page.gSaveClick();
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + dir.file("missing/folder/list.qcg"));
+    }
+    EXPECT_TRUE(state.groupChange);
+}
+
+TEST_F(PageTest, OpenReplacesTheListByTheFileSortedAndCountsAsAChange) {
+    gList().setEntries({"old"});
+    dir.write("group.qcg", std::string("b\r\n\r\nA\nc\rd", 11));
+    prompts.files = {dir.file("group.qcg")};
+    click("gLoad");
+    EXPECT_EQ(prompts.asked.back().kind, "open");
+    EXPECT_EQ(prompts.asked.back().text, "Quillcast.qcg");
+    EXPECT_EQ(gList().entries(), (List{"", "A", "b", "c", "d"}));
+    EXPECT_TRUE(state.groupChange);
+
+    settle();
+    click("gLoad");  // cancelled
+    EXPECT_EQ(gList().count(), 5);
+    EXPECT_FALSE(state.groupChange);
+
+    prompts.files = {dir.file("nowhere.qcg")};
+    EXPECT_THROW(page.gLoadClick(), FileError);
+    EXPECT_EQ(gList().count(), 5);
+    EXPECT_FALSE(state.groupChange);
+}
+
+TEST_F(PageTest, OpenAndStartUpLoadAFileAtCapacityAndRefuseOneBeyond) {
+    dir.write("full.qcg", fileText(people(kListCapacity)));
+    dir.write("over.qcg", fileText(people(kListCapacity + 1)));
+    prompts.files = {dir.file("full.qcg"), dir.file("over.qcg")};
+    click("gLoad");
+    EXPECT_EQ(gList().count(), kListCapacity);
+    EXPECT_EQ(state.limitMessages, 0);
+    click("gLoad");
+    EXPECT_EQ(gList().count(), 0);
+    EXPECT_EQ(state.limitMessages, 1);
+    EXPECT_TRUE(state.groupChange);
+
+    settle();
+    page.loadStartupGroupFile();  // no file: nothing, no message
+    EXPECT_EQ(gList().count(), 0);
+    dir.write("Quillcast.qcg", fileText(people(kListCapacity)));
+    page.loadStartupGroupFile();
+    EXPECT_EQ(gList().count(), kListCapacity);
+    dir.write("Quillcast.qcg", fileText(people(kListCapacity + 1)));
+    page.loadStartupGroupFile();
+    EXPECT_EQ(gList().count(), 0);
+    EXPECT_EQ(state.limitMessages, 1);
+    EXPECT_TRUE(prompts.asked.empty());  // the message is the window's own
+}
+
+TEST_F(PageTest, StartUpWithAnUnreadableGroupFileFails) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    dir.write("Quillcast.qcg", "a\r\n");
+    ::chmod(dir.file("Quillcast.qcg").c_str(), 0);
+    EXPECT_THROW(page.loadStartupGroupFile(), FileError);
+}
+
+TEST_F(PageTest, ReadsBinaryAndOddLineEndsByTheRules) {
+    std::string bytes = "\x01\xff\xfe\r\r\n" + std::string(1 << 20, 'x') + "\n\xe9t\xe9";
+    bytes += std::string("\0after", 6);
+    dir.write("odd.qcg", bytes);
+    prompts.files = {dir.file("odd.qcg")};
+    click("gLoad");
+    ASSERT_EQ(gList().count(), 4);
+    EXPECT_EQ(gList().entry(0), "");
+    EXPECT_EQ(gList().entry(1), "\x01\xff\xfe");
+    EXPECT_EQ(gList().entry(2).size(), 1u << 20);
+    EXPECT_EQ(gList().entry(3), "\xe9t\xe9");
+}
+
+TEST_F(PageTest, AddFileMergesUpToExactlyTheCapacityAndKeepsTheSelection) {
+    gList().setEntries(people(kListCapacity - 3));
+    select(gList(), {0, 5});
+    const std::string five = gList().entry(5);
+    dir.write("three.qcg", fileText({"Aardvark <a@a>", "Person 00000 <p0@example.org>", "zz"}));
+    dir.write("four.qcg", fileText({"a", "b", "c", "d"}));
+    prompts.files = {dir.file("four.qcg")};
+    click("gAddFile");
+    EXPECT_EQ(gList().count(), kListCapacity - 3);
+    EXPECT_EQ(state.limitMessages, 1);
+    EXPECT_FALSE(state.groupChange);
+
+    prompts.files = {dir.file("three.qcg")};
+    click("gAddFile");
+    ASSERT_EQ(gList().count(), kListCapacity);
+    EXPECT_TRUE(state.groupChange);
+    EXPECT_EQ(gList().entry(0), "Aardvark <a@a>");
+    EXPECT_EQ(gList().entry(2), "Person 00000 <p0@example.org>");  // after the equal entry
+    EXPECT_EQ(gList().selectedRows(), (std::vector<std::size_t>{1, 7}));
+    EXPECT_EQ(gList().entry(7), five);
+
+    settle();
+    click("gAddFile");  // full: the message, no dialog
+    EXPECT_EQ(state.limitMessages, 1);
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(PageTest, ListMenuOffersMoveAndCopyForExactlyOneSelectedEntry) {
+    gList().setEntries({"a@x", "b@x"});
+    page.gListPopupPopup();
+    EXPECT_FALSE(control<QAction>("gpEdit")->isVisible());
+    select(gList(), {0, 1});
+    page.gListPopupPopup();
+    EXPECT_FALSE(control<QAction>("gpCopy")->isVisible());
+
+    select(gList(), {1});
+    page.gListPopupPopup();
+    EXPECT_TRUE(control<QAction>("gpEdit")->isVisible());
+    EXPECT_EQ(page.groupListPopup().defaultAction(), control<QAction>("gpEdit"));
+    control<QAction>("gpCopy")->trigger();
+    EXPECT_EQ(gName().text(), "b@x");
+    EXPECT_EQ(gList().count(), 2);
+    EXPECT_FALSE(state.groupChange);
+
+    select(gList(), {0});
+    control<QAction>("gpEdit")->trigger();
+    EXPECT_EQ(gName().text(), "a@x");
+    EXPECT_EQ(gList().entries(), (List{"b@x"}));
+    EXPECT_TRUE(state.groupChange);
+}
+
+TEST_F(PageTest, EditFieldMenuShowsTheSearchesOnlyWithTextAndEditsThroughTheClipboard) {
+    page.gNamePopupPopup();
+    for (const char* item : {"gnpFindEmail", "gnpFindText", "gnpSeparator"})
+        EXPECT_FALSE(control<QAction>(item)->isVisible()) << item;
+    EXPECT_TRUE(control<QAction>("gnpPaste")->isVisible());
+    gName().setText("ann@x.org");
+    page.gNamePopupPopup();
+    for (const char* item : {"gnpFindEmail", "gnpFindText", "gnpSeparator"})
+        EXPECT_TRUE(control<QAction>(item)->isVisible()) << item;
+    EXPECT_EQ(page.namePopup().defaultAction(), control<QAction>("gnpFindText"));
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    control<QAction>("gnpCopy")->trigger();
+    EXPECT_EQ(clipboard->text(), "ann@x.org");
+    EXPECT_FALSE(gName().hasSelectedText());
+    EXPECT_EQ(gName().cursorPosition(), 0);
+    control<QAction>("gnpCut")->trigger();
+    EXPECT_EQ(gName().text(), "");
+    gName().setText("x");
+    gName().selectAll();
+    control<QAction>("gnpPaste")->trigger();
+    EXPECT_EQ(gName().text(), "ann@x.org");
+    control<QAction>("gnpClear")->trigger();
+    EXPECT_EQ(gName().text(), "");
+    EXPECT_FALSE(state.groupChange);
+}
+
+}  // namespace
+}  // namespace qc::addresses::test

@@ -1,0 +1,183 @@
+// Duplicates, exclusion, the searches and the import, through the page.
+#include <sys/stat.h>
+
+#include "addresses/page_fixture.h"
+#include "common/file_error.h"
+
+namespace qc::addresses::test {
+namespace {
+
+TEST_F(PageTest, DuplicatesAskWithBothEntriesAndYesNoCancelDecideWhichGoes) {
+    const List pair = {"NAME <mail@x.org>", "OTHER <MAIL@X.ORG>"};
+    const struct {
+        Button answer;
+        List left;
+        bool changed;
+    } cases[] = {
+        {Button::Yes, {"OTHER <MAIL@X.ORG>"}, true},
+        {Button::No, {"NAME <mail@x.org>"}, true},
+        {Button::Cancel, pair, false},
+    };
+    for (const auto& c : cases) {
+        gList().setEntries(pair);
+        settle();
+        prompts.buttons = {c.answer};
+        click("gClones");
+        ASSERT_EQ(prompts.messages().size(), 1u);
+        const auto q = prompts.messages()[0];
+        EXPECT_EQ(q.title, "Duplicates found");
+        EXPECT_EQ(q.text,
+                  "Two duplicate adresses were found with different names.\n\nYes to delete: NAME <mail@x.org>\n"
+                  " No to delete: OTHER <MAIL@X.ORG>");
+        EXPECT_EQ(q.icon, Icon::Question);
+        EXPECT_EQ(q.buttons, Button::Yes | Button::No | Button::Cancel);
+        EXPECT_EQ(prompts.progressShown, (std::vector<bool>{true}));
+        EXPECT_EQ(gList().entries(), c.left);
+        EXPECT_EQ(state.groupChange, c.changed);
+        EXPECT_FALSE(progress.isVisible());
+    }
+}
+
+TEST_F(PageTest, DuplicatesTakeByteEqualEntriesWithoutAQuestionAndFindPairsAcrossAYes) {
+    // The Yes on the outer pair brings the b1 entries up against the entries after them.
+    gList().setEntries({"a <m@x>", "b1 <n@x>", "b1 <n@x>", "b2 <n@x>", "c <M@X>", "d <d@x>"});
+    select(gList(), {5});
+    prompts.buttons = {Button::Yes, Button::No};
+    click("gClones");
+    std::vector<std::string> texts;
+    for (const auto& a : prompts.messages()) texts.push_back(a.text.substr(a.text.find("Yes")));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Yes to delete: a <m@x>\n No to delete: c <M@X>",
+                                               "Yes to delete: b1 <n@x>\n No to delete: b2 <n@x>"}));
+    EXPECT_EQ(gList().entries(), (List{"b1 <n@x>", "c <M@X>", "d <d@x>"}));
+    EXPECT_EQ(gList().selectedRows(), (std::vector<std::size_t>{2}));  // d stays selected
+    EXPECT_TRUE(state.groupChange);
+}
+
+TEST_F(PageTest, DuplicatesOnOneEntryShowNothingAndCancelledPairsAreAskedAgainNextTime) {
+    gList().setEntries({"a@x"});
+    click("gClones");
+    EXPECT_TRUE(prompts.progressShown.empty());
+    EXPECT_EQ(state.updates, 0);
+
+    gList().setEntries({"A <a@x>", "B <a@x>"});
+    click("gClones");
+    click("gClones");
+    EXPECT_EQ(prompts.messages().size(), 2u);
+    EXPECT_EQ(gList().count(), 2);
+    EXPECT_FALSE(state.groupChange);
+}
+
+TEST_F(PageTest, ExclusionRemovesOneGroupEntryPerExcludedAddressWhileTheProgressWindowIsUp) {
+    gList().setEntries({"Ann <ann@x>", "Ann Again <ANN@x>", "Bob <bob@x>", "Cy <cy@x>"});
+    dir.write("out.qcg", "ann@x\r\nZed <cy@X>\r\nnobody@x\r\n");
+    prompts.files = {dir.file("out.qcg")};
+    click("gExcludeList");
+    EXPECT_EQ(prompts.asked.back().text, "Quillcast.qcg");
+    EXPECT_EQ(prompts.asked.back().filter, "Groups|*.qcg|All files|*.*");
+    EXPECT_EQ(prompts.progressShown, (std::vector<bool>{true}));
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_EQ(gList().entries(), (List{"Ann Again <ANN@x>", "Bob <bob@x>"}));
+    EXPECT_TRUE(state.groupChange);
+
+    settle();
+    click("gExcludeList");  // cancelled: the window goes, nothing changes
+    EXPECT_EQ(prompts.progressShown, (std::vector<bool>{true}));
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_EQ(gList().count(), 2);
+    EXPECT_FALSE(state.groupChange);
+
+    prompts.files = {dir.file("missing.qcg")};
+    EXPECT_THROW(page.gExcludeListClick(), FileError);
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_EQ(gList().count(), 2);
+    EXPECT_FALSE(state.groupChange);
+}
+
+TEST_F(PageTest, FindScrollsTheFirstMatchToTheTopWithoutSelectingIt) {
+    List group = people(300);
+    group.push_back("Person 00150 Other <MAIL@x.org>");
+    gList().setEntries(group);
+    select(gList(), {3});
+    const auto topRow = [&] { return gList().indexAt(QPoint(2, 2)).row(); };
+
+    gName().setText("NAME <mail@X.ORG>");
+    control<QAction>("gnpFindEmail")->trigger();
+    EXPECT_EQ(topRow(), 151);
+    gName().setText("erson 00120");
+    control<QAction>("gnpFindText")->trigger();
+    EXPECT_EQ(gList().entry(topRow()), "Person 00120 <p120@example.org>");
+    EXPECT_EQ(gList().selectedRows(), (std::vector<std::size_t>{3}));
+    EXPECT_TRUE(prompts.asked.empty());
+
+    gName().setText("nobody@x.org");
+    control<QAction>("gnpFindEmail")->trigger();
+    control<QAction>("gnpFindText")->trigger();
+    gList().clearEntries();
+    gName().setText("a");
+    control<QAction>("gnpFindText")->trigger();
+    std::vector<std::string> texts;
+    for (const auto& a : prompts.messages()) {
+        EXPECT_EQ(a.title, "Not found");
+        EXPECT_EQ(a.icon, Icon::Information);
+        EXPECT_EQ(a.buttons, static_cast<int>(Button::Ok));
+        texts.push_back(a.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Could not find the E-Mail address in the list",
+                                               "Could not find the text in the list",
+                                               "Could not find the text in the list"}));
+}
+
+TEST_F(PageTest, ImportAddsTheRestOfEveryFromLineOfEachChosenFile) {
+    dir.write("one.eml", "From: NAME <MAIL@x>\r\nSubject: hi\r\n\r\n>From: quoted\r\nfrom:  body@x \r\n");
+    dir.write("two.eml", "FROM:MAIL@y\nReply-To: r@x\n");
+    dir.write("none.eml", "Subject: nothing\r\n");
+    prompts.fileLists = {{dir.file("one.eml"), dir.file("two.eml"), dir.file("none.eml")}};
+    click("gImport");
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].kind, "openMany");
+    EXPECT_EQ(prompts.asked[0].text, "");
+    EXPECT_EQ(prompts.asked[0].filter, "Internet Explorer 3 .EML|*.eml|All files|*.*");
+    EXPECT_EQ(gList().entries(), (List{"body@x", "MAIL@y", "NAME <MAIL@x>"}));
+    EXPECT_TRUE(state.groupChange);
+
+    settle();
+    click("gImport");  // no file chosen
+    EXPECT_EQ(gList().count(), 3);
+    EXPECT_FALSE(state.groupChange);
+}
+
+TEST_F(PageTest, ImportCountsOneEntryPerFileAndKeepsTheListWithinTheCapacity) {
+    gList().setEntries(people(kListCapacity - 7));
+    dir.write("many.eml", "From: a@x\r\nFrom: b@x\r\nFrom: c@x\r\n");
+    prompts.fileLists = {List(8, dir.file("many.eml")), List(3, dir.file("many.eml"))};
+    click("gImport");
+    EXPECT_EQ(gList().count(), kListCapacity - 7);
+    EXPECT_EQ(state.limitMessages, 1);
+    EXPECT_FALSE(state.groupChange);
+
+    click("gImport");  // three files are let in; their nine entries stop at the capacity
+    EXPECT_EQ(gList().count(), kListCapacity);
+    EXPECT_EQ(state.limitMessages, 2);
+    EXPECT_TRUE(state.groupChange);
+
+    settle();
+    click("gImport");  // full: no dialog
+    EXPECT_EQ(state.limitMessages, 1);
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(PageTest, ImportOfAnUnreadableFileKeepsWhatEarlierFilesGave) {
+    dir.write("good.eml", "From: good@x\r\n");
+    prompts.fileLists = {{dir.file("good.eml"), dir.file("gone.eml"), dir.file("good.eml")}};
+    try {
+        page.gImportClick();
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + dir.file("gone.eml"));
+    }
+    EXPECT_EQ(gList().entries(), (List{"good@x"}));
+    EXPECT_TRUE(state.groupChange);
+}
+
+}  // namespace
+}  // namespace qc::addresses::test
