@@ -21,9 +21,14 @@
 #include "message/message_page.h"
 #include "sending/send_job.h"
 
+// The pictures and the help document are built into the application library;
+// a static library needs its resources registered by hand.
+static void initResources() { Q_INIT_RESOURCE(quillcast); }
+
 namespace qc::app {
 
 TMainForm::TMainForm(Prompts& prompts, QWidget* parent) : QMainWindow(parent), prompts_(prompts) {
+    initResources();
     setObjectName("MainForm");
     setWindowTitle(kCaption);
     resize(522, 313);

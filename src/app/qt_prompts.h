@@ -1,6 +1,7 @@
 #pragma once
 // The Qt side of Prompts: message boxes, the shared open and save dialogs, the
 // special character window and the unhandled-error display.
+#include <QString>
 #include <functional>
 
 #include "common/prompts.h"

@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <memory>
 
+#include "addresses/recipients_page.h"
 #include "app/main_form.h"
+#include "sending/send_job.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 
