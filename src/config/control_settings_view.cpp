@@ -1,0 +1,67 @@
+#include "config/control_settings_view.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <stdexcept>
+
+#include "common/ini_file.h"
+#include "common/text.h"
+#include "config/display_rules.h"
+
+namespace qc::config {
+
+ControlSettingsView::ControlSettingsView(QWidget* page) : preview_(page->findChild<QLabel*>("sPreview")) {
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+        const QString name = QString::fromLatin1(kSettingsTable[i].control);
+        controls_[i] = page->findChild<QWidget*>(name);
+        if (!controls_[i]) throw std::logic_error("Settings control missing: " + name.toStdString());
+    }
+    if (!preview_) throw std::logic_error("Settings control missing: sPreview");
+}
+
+std::size_t ControlSettingsView::indexOf(const std::string& name) const {
+    const int i = findSetting(name);
+    if (i < 0) throw std::invalid_argument("Unknown setting " + name);
+    return static_cast<std::size_t>(i);
+}
+
+long ControlSettingsView::number(std::size_t i) const {
+    QWidget* control = controls_[i];
+    switch (kSettingsTable[i].holder) {
+        case Holder::ListIndex: return static_cast<QComboBox*>(control)->currentIndex();
+        case Holder::TrackBar: return static_cast<QSlider*>(control)->value();
+        case Holder::PreviewFontSize: return preview_->font().pointSize();
+        case Holder::CheckBox: return static_cast<QCheckBox*>(control)->isChecked() ? 1 : 0;
+        case Holder::Field:
+        case Holder::Caption:
+        case Holder::PreviewFontName: break;
+    }
+    long v = 0;
+    return parseIniInteger(text(settingName(kSettingsTable[i])), v) ? v : 0;
+}
+
+std::string ControlSettingsView::text(const std::string& name) const {
+    const std::size_t i = indexOf(name);
+    QWidget* control = controls_[i];
+    switch (kSettingsTable[i].holder) {
+        case Holder::Field: return fromQString(static_cast<QLineEdit*>(control)->text());
+        case Holder::Caption:
+            return captionFromDisplay(fromQString(static_cast<QAbstractButton*>(control)->text()));
+        case Holder::PreviewFontName: return fromQString(preview_->font().family());
+        default: return toDecimal(number(i));
+    }
+}
+
+long ControlSettingsView::integer(const std::string& name) const {
+    return number(indexOf(name));
+}
+
+bool ControlSettingsView::boolean(const std::string& name) const {
+    return integer(name) != 0;
+}
+
+}  // namespace qc::config

@@ -1,0 +1,32 @@
+#pragma once
+// The settings as the settings pages hold them: each read from its control at
+// the moment of the call.
+#include <QPointer>
+#include <array>
+
+#include "common/views.h"
+#include "config/settings_table.h"
+
+class QWidget;
+class QLabel;
+
+namespace qc::config {
+
+class ControlSettingsView : public SettingsView {
+public:
+    // page holds every control of the table and the preview label.
+    explicit ControlSettingsView(QWidget* page);
+
+    std::string text(const std::string& name) const override;
+    long integer(const std::string& name) const override;
+    bool boolean(const std::string& name) const override;
+
+private:
+    std::size_t indexOf(const std::string& name) const;
+    long number(std::size_t index) const;
+
+    std::array<QPointer<QWidget>, kSettingCount> controls_;
+    QPointer<QLabel> preview_;
+};
+
+}  // namespace qc::config

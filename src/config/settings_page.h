@@ -1,0 +1,148 @@
+#pragma once
+// The "Configuration" page: the header naming the settings page shown, the
+// column of file and page buttons, and the six settings pages whose controls
+// hold every setting. Also keeps the body editor's display in line with the
+// "Message Body settings" page and switches the main window's hints.
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/document_state.h"
+#include "common/prompts.h"
+#include "common/views.h"
+#include "config/settings_table.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QStackedWidget;
+class QToolButton;
+
+namespace qc::config {
+
+class ControlSettingsView;
+class HintSwitch;
+class SettingValues;
+
+class SettingsPage : public QWidget {
+    Q_OBJECT
+public:
+    SettingsPage(DocumentState& state, Prompts& prompts, QWidget* mainWindow, QWidget* parent = nullptr);
+    ~SettingsPage() override;
+
+    // The editor whose font and word wrap follow the Body settings page.
+    void setBodyEditor(QPlainTextEdit* editor);
+    // The installed font names, with "Default", into the font list.
+    void fillFonts();
+    // Sets every setting from the file, missing keys to their defaults. Never
+    // fails; leaves the changed flag to its callers.
+    void LoadConfig(const std::string& path);
+    void sLoadClick();
+    // Throws FileError "Unable to write to %s"; the flag then stays set.
+    void sSaveClick();
+    const SettingsView& settingsView() const;
+
+    void snMailSendingClick();
+    void snSendClick();
+    void snMacroReplacementClick();
+    void snTextInsertClick();
+    void snProgramClick();
+    void snMessageBodyClick();
+
+    void SetConfigChange();
+    void sBarChange();
+    void sBarCharClick();
+    void sHintsClick();
+    void sUseMacrosClick();
+    // Copies the From address into the field the context menu was opened on,
+    // when that field has the keyboard focus.
+    void spMailClick();
+    void sFontsClick();
+    void sSizeClick();
+    void sBoldClick();
+    void sItalicClick();
+    void sWordwrapClick();
+    void sContainerResize();
+
+    // Opens the context menu sPopup on one of its fields.
+    void openPopup(QLineEdit* field, const QPoint& globalPos);
+    HintSwitch& hintSwitch() { return *hints_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildFrame();
+    QWidget* addPage(const char* name);
+    void buildMailSending(QWidget* page);
+    void buildSend(QWidget* page);
+    void buildMacroReplacement(QWidget* page);
+    void buildTextInsert(QWidget* page);
+    void buildProgram(QWidget* page);
+    void buildMessageBody(QWidget* page);
+    QLineEdit* addField(QWidget* page, int top, const char* label, const char* name, int labelWidth = 100);
+    QComboBox* addList(QWidget* page, int top, const char* label, const char* name, int width,
+                       const std::vector<const char*>& entries);
+    QCheckBox* addCheckBox(QWidget* page, int left, int top, int width, const char* caption,
+                           const char* name);
+    void connectHandlers();
+    void chainTabOrder();
+
+    void showSettingsPage(int index);
+    void applyValues(const SettingValues& values);
+    void afterLoading(std::string_view control);
+    void setBarCharCaption(const std::string& caption);
+    void showBarCount();
+    void changePreviewFont(const std::function<void(QFont&)>& change);
+    void updatePreviewStyle();
+    void bodyEditorTakesPreviewFont();
+    void applyWordwrap();
+    void enableMacroFields();
+    std::vector<std::string> fontEntries() const;
+
+    DocumentState& state_;
+    Prompts& prompts_;
+    QWidget* mainWindow_;
+    QPlainTextEdit* editor_ = nullptr;
+
+    QWidget* container_ = nullptr;
+    QLabel* header_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    std::vector<QToolButton*> navigation_;
+    std::vector<QWidget*> tabChain_;  // focusable controls in their tab order
+    std::array<QWidget*, kSettingCount> controls_{};
+
+    QLineEdit* mail_ = nullptr;
+    std::vector<QLineEdit*> macroFields_;
+    QComboBox* dateFormat_ = nullptr;
+    QComboBox* timeFormat_ = nullptr;
+    QComboBox* priority_ = nullptr;
+    QSlider* bar_ = nullptr;
+    QLabel* barCount_ = nullptr;
+    QPushButton* barChar_ = nullptr;
+    QCheckBox* hintsBox_ = nullptr;
+    QCheckBox* useMacros_ = nullptr;
+    QListWidget* fonts_ = nullptr;
+    QListWidget* sizes_ = nullptr;
+    QCheckBox* bold_ = nullptr;
+    QCheckBox* italic_ = nullptr;
+    QCheckBox* wordwrap_ = nullptr;
+    QLabel* preview_ = nullptr;
+    QMenu* popup_ = nullptr;
+    QLineEdit* popupComponent_ = nullptr;
+
+    std::unique_ptr<HintSwitch> hints_;
+    std::unique_ptr<ControlSettingsView> view_;
+};
+
+}  // namespace qc::config

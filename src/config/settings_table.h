@@ -1,0 +1,42 @@
+#pragma once
+// Every setting of the settings file, in the order the file is written and
+// read: section, key, kind of value, the value a missing key gives, and the
+// control on the settings pages that holds it.
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace qc::config {
+
+enum class SettingType { Text, Integer, Boolean };
+
+// How the control holds the value.
+enum class Holder {
+    Field,            // text of a line edit
+    ListIndex,        // index of the chosen entry of a drop-down list, -1 for none
+    TrackBar,         // position of the track bar
+    Caption,          // caption of a button
+    PreviewFontName,  // font name of the preview label
+    PreviewFontSize,  // font size of the preview label in points
+    CheckBox,         // state of a check box
+};
+
+struct SettingDef {
+    std::string_view section;
+    std::string_view key;
+    SettingType type;
+    std::string_view defaultValue;  // as the file would hold it
+    std::string_view control;       // objectName of the control
+    Holder holder;
+};
+
+inline constexpr std::size_t kSettingCount = 31;
+
+extern const std::array<SettingDef, kSettingCount> kSettingsTable;
+
+// "Section.Key".
+std::string settingName(const SettingDef& def);
+// The table index of a setting named "Section.Key" (exact spelling), or -1.
+int findSetting(std::string_view name);
+
+}  // namespace qc::config

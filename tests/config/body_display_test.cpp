@@ -1,0 +1,95 @@
+// The Message Body settings page and the body editor's display.
+#include <QApplication>
+
+#include "config/settings_page_fixture.h"
+
+namespace qc::config::test {
+namespace {
+
+class BodyDisplayTest : public SettingsPageTest {
+protected:
+    void chooseSize(int points) { control<QListWidget>("sSize")->setCurrentRow(points - 5); }
+    void chooseFont(const QString& name) {
+        auto* fonts = control<QListWidget>("sFonts");
+        fonts->setCurrentItem(fonts->findItems(name, Qt::MatchExactly).value(0));
+    }
+};
+
+TEST_F(BodyDisplayTest, ThePageShowsItsControls) {
+    EXPECT_EQ(control<QLabel>("sPreview")->text(), "The Quick Brown Fox Jumps Over The Lazy Dog");
+    EXPECT_TRUE(control<QLabel>("sPreview")->alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(control("sBold")->font().bold());
+    EXPECT_TRUE(control("sItalic")->font().italic());
+    EXPECT_EQ(control<QAbstractButton>("sWordwrap")->text(), "Wordwrap message");
+}
+
+TEST_F(BodyDisplayTest, DefaultIsAFontNameLikeAnyOther) {
+    chooseFont("Default");
+    EXPECT_EQ(editor->font().family(), "Default");
+    EXPECT_EQ(control<QLabel>("sPreview")->font().family(), "Default");
+    prompts.files.push_back(dir.file("s.ini"));
+    page->sSaveClick();
+    EXPECT_NE(dir.read("s.ini").find("[Font]\r\nName=Default\r\n"), std::string::npos);
+    page->LoadConfig(dir.file("absent.ini"));
+    page->LoadConfig(dir.file("s.ini"));
+    EXPECT_EQ(control<QListWidget>("sFonts")->selectedItems().value(0)->text(), "Default");
+}
+
+TEST_F(BodyDisplayTest, SizeAndStyleChangeOnlyWhatWasChosen) {
+    control<QAbstractButton>("sItalic")->click();
+    chooseSize(18);
+    chooseSize(5);
+    EXPECT_EQ(editor->font().pointSize(), 5);
+    EXPECT_TRUE(editor->font().italic());
+    EXPECT_FALSE(editor->font().bold());
+
+    control<QAbstractButton>("sBold")->click();
+    EXPECT_TRUE(editor->font().bold());
+    EXPECT_TRUE(editor->font().italic());
+    control<QAbstractButton>("sBold")->click();
+    EXPECT_FALSE(editor->font().bold());
+    EXPECT_TRUE(editor->font().italic());
+    EXPECT_EQ(editor->font().pointSize(), 5);
+    EXPECT_EQ(editor->font(),
+              control<QLabel>("sPreview")->font());  // the editor takes the preview font whole
+}
+
+TEST_F(BodyDisplayTest, ASizeOutsideTheListIsReplacedByAChosenEntry) {
+    load("[Font]\nSize=30\n");
+    EXPECT_EQ(editor->font().pointSize(), 30);
+    chooseSize(9);
+    EXPECT_EQ(editor->font().pointSize(), 9);
+    EXPECT_EQ(setting("Font.Size"), "9");
+    EXPECT_TRUE(state.configChange);
+}
+
+TEST_F(BodyDisplayTest, TabbingIntoTheListsChoosesNothing) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    control("snMessageBody")->setFocus();
+    control<QAbstractButton>("snMessageBody")->click();
+    load("[Font]\nSize=30\n");
+    control("sSize")->setFocus(Qt::TabFocusReason);
+    control("sFonts")->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(editor->font().pointSize(), 30);
+    EXPECT_FALSE(state.configChange);
+}
+
+TEST_F(BodyDisplayTest, WordwrapChangesOnlyWrappingAndScrollBars) {
+    editor->setPlainText("a long line that would wrap somewhere\nsecond");
+    const QFont font = editor->font();
+    auto* wrap = control<QAbstractButton>("sWordwrap");
+    wrap->click();
+    EXPECT_EQ(editor->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(editor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_TRUE(state.configChange);
+    wrap->click();
+    EXPECT_EQ(editor->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(editor->toPlainText(), "a long line that would wrap somewhere\nsecond");
+    EXPECT_EQ(editor->font(), font);
+}
+
+}  // namespace
+}  // namespace qc::config::test

@@ -1,0 +1,107 @@
+// The settings table and the reading and writing of settings files, without
+// widgets.
+#include "config/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "support/temp_dir.h"
+
+namespace qc::config::test {
+namespace {
+
+TEST(SettingsTable, HoldsThirtyOneKeysSectionBySection) {
+    std::vector<std::string> sections;
+    std::set<std::string> names, controls;
+    for (const SettingDef& def : kSettingsTable) {
+        if (sections.empty() || sections.back() != def.section) sections.emplace_back(def.section);
+        names.insert(settingName(def));
+        controls.emplace(def.control);
+        EXPECT_EQ(findSetting(settingName(def)), &def - kSettingsTable.data()) << settingName(def);
+    }
+    EXPECT_EQ(sections, (std::vector<std::string>{"Mail", "Insert", "Font", "Send", "Program", "Macro"}));
+    EXPECT_EQ(names.size(), 31u);
+    EXPECT_EQ(controls.size(), 31u);
+    for (const char* unknown : {"Mail", "Mail.", ".Server", "Mail.Serverx", "mail.server", "Mail_Server"})
+        EXPECT_EQ(findSetting(unknown), -1) << unknown;
+}
+
+TEST(SettingsFile, ANewFileHoldsEverySettingInTableOrder) {
+    qc::test::TempDir dir;
+    IniFile ini(dir.file("new.ini"));
+    writeSettings(ini, SettingValues());
+    EXPECT_EQ(ini.text(),
+              "[Mail]\r\nServer=\r\nFromName=\r\nFromMail=\r\nOrganization=\r\nSender=\r\nReplyTo=\r\n"
+              "[Insert]\r\nDateFormat=0\r\nTimeFormat=0\r\nBarLength=20\r\nBarChar=-\r\n"
+              "[Font]\r\nName=Arial\r\nSize=8\r\nBold=0\r\nItalic=0\r\nWordwrap=0\r\n"
+              "[Send]\r\nBackup=1\r\nSimulate=0\r\nAutoLogout=0\r\nDuplicates=0\r\nPriority=1\r\n"
+              "[Program]\r\nShowHints=1\r\nKeepLog=1\r\n"
+              "[Macro]\r\nUseMacros=1\r\nFromName={fn}\r\nFromMail={fm}\r\nOrganization={o}\r\nSender={s}\r\n"
+              "ReplyTo={r}\r\nToMail={tm}\r\nToName={tn}\r\nToDefault=Member\r\n");
+}
+
+TEST(SettingsFile, WritingKeepsOtherKeysAndReplacesValuesWhereTheyStand) {
+    qc::test::TempDir dir;
+    dir.write("old.ini", "[Other]\r\nA=1\r\n[mail]\r\nExtra=x\r\nSERVER=old\r\n");
+    IniFile ini(dir.file("old.ini"));
+    SettingValues values;
+    values.setText(0, "smtp.example.org");
+    writeSettings(ini, values);
+    const std::string text = ini.text();
+    EXPECT_TRUE(
+        text.starts_with("[Other]\r\nA=1\r\n[mail]\r\nExtra=x\r\nServer=smtp.example.org\r\nFromName=\r\n"))
+        << text;
+    EXPECT_EQ(IniFile(dir.file("old.ini")).readString("Mail", "Server", ""), "old");  // nothing saved yet
+}
+
+struct ReadCase {
+    const char* ini;
+    const char* name;
+    const char* expected;  // as text
+};
+
+class ReadSettings : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadSettings, GivesTheValueOrTheDefault) {
+    qc::test::TempDir dir;
+    dir.write("s.ini", GetParam().ini);
+    const SettingValues values = readSettings(IniFile(dir.file("s.ini")));
+    EXPECT_EQ(values.text(GetParam().name), GetParam().expected) << GetParam().ini;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadSettings,
+    ::testing::Values(ReadCase{"", "Insert.BarChar", "-"},                           // missing key: default
+                      ReadCase{"[Insert]\nBarChar=\n", "Insert.BarChar", ""},        // present but empty
+                      ReadCase{"[Insert]\nBarChar=\"=\"\n", "Insert.BarChar", "="},  // quotes removed
+                      ReadCase{"[Insert]\nBarLength=abc\n", "Insert.BarLength", "20"},   // a word: default
+                      ReadCase{"[Insert]\nBarLength=0x28\n", "Insert.BarLength", "40"},  // hexadecimal
+                      ReadCase{"[Insert]\nBarLength=5\n", "Insert.BarLength", "5"},      // kept until shown
+                      ReadCase{"[Send]\nBackup=0\n", "Send.Backup", "0"},
+                      ReadCase{"[Send]\nSimulate=2\n", "Send.Simulate", "1"},  // any non-zero number
+                      ReadCase{"[Send]\nSimulate=-1\n", "Send.Simulate", "1"},
+                      ReadCase{"[Send]\nBackup=yes\n", "Send.Backup", "1"},  // a word: default
+                      ReadCase{"[Send]\nPriority=7\n", "Send.Priority", "7"},
+                      ReadCase{"[SEND]\nPRIORITY = 2 \n", "Send.Priority", "2"},  // names without case
+                      ReadCase{"[Font]\nSize=-3\n", "Font.Size", "-3"},
+                      ReadCase{"[Mail]\nServer=a\nServer=b\n", "Mail.Server",
+                               "a"},  // duplicate keys: the first
+                      ReadCase{"[Macro]\nToDefault=  Friend \n", "Macro.ToDefault", "Friend"},  // trimmed
+                      ReadCase{"[Mail]\nServer=x\n", "Macro.ToName", "{tn}"}));  // missing section
+
+TEST(ReadSettings, LongValuesAreCutAndJunkBytesKept) {
+    qc::test::TempDir dir;
+    std::string junk = "\x01\x7f\x80\x81\xff";
+    dir.write("s.ini", "[Mail]\r\nServer=" + std::string(5000, 'x') + "\r\nFromName=" + junk + "\r\n");
+    const SettingValues values = readSettings(IniFile(dir.file("s.ini")));
+    EXPECT_EQ(values.text("Mail.Server"), std::string(2047, 'x'));
+    EXPECT_EQ(values.text("Mail.FromName"), junk);
+}
+
+TEST(ReadSettings, AnUnknownNameIsAnError) {
+    EXPECT_THROW(SettingValues().text("Mail.Nothing"), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace qc::config::test

@@ -1,0 +1,221 @@
+// The handlers of the settings pages: page switching, change marking, the bar
+// settings, hints, macro fields, the copy menu and the layout.
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <functional>
+
+#include "config/hint_switch.h"
+#include "config/settings_page_fixture.h"
+
+namespace qc::config::test {
+namespace {
+
+TEST_F(SettingsPageTest, PageButtonsSwitchPageAndHeaderOnly) {
+    const std::tuple<const char*, const char*, const char*> pages[] = {
+        {"snSend", "Send settings", "stSend"},
+        {"snMacroReplacement", "Macro Replacement settings", "stMacroReplacement"},
+        {"snTextInsert", "Text Insertion formats", "stTextInsert"},
+        {"snProgram", "Program settings", "stProgram"},
+        {"snMessageBody", "Message Body settings", "stMessageBody"},
+        {"snMailSending", "Mail Sending settings", "stMailSending"},
+    };
+    auto* header = control<QLabel>("sPanel");
+    auto* stack = control<QStackedWidget>("sPages");
+    EXPECT_EQ(header->text(), "Mail Sending settings");
+    EXPECT_EQ(stack->currentWidget()->objectName(), "stMailSending");
+    for (auto [button, text, name] : pages) {
+        control<QAbstractButton>(button)->click();
+        EXPECT_EQ(header->text(), text);
+        EXPECT_EQ(stack->currentWidget()->objectName(), name);
+    }
+    EXPECT_FALSE(state.configChange);
+    EXPECT_EQ(state.updates, 0);
+    EXPECT_EQ(header->font().pixelSize(), 16);
+    EXPECT_TRUE(header->font().bold());
+    EXPECT_TRUE(stack->findChild<QTabBar*>() == nullptr);
+}
+
+TEST_F(SettingsPageTest, EveryChangeMarksTheSettingsChanged) {
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"sServer", [&] { control<QLineEdit>("sServer")->setText("x"); }},
+        {"sMacroToDefault", [&] { control<QLineEdit>("sMacroToDefault")->setText("x"); }},
+        {"sDateFormat", [&] { control<QComboBox>("sDateFormat")->setCurrentIndex(3); }},
+        {"sPriority", [&] { control<QComboBox>("sPriority")->setCurrentIndex(0); }},
+        {"sKeepLog", [&] { control<QAbstractButton>("sKeepLog")->click(); }},
+        {"sDupRecip", [&] { control<QAbstractButton>("sDupRecip")->click(); }},
+        {"sBar", [&] { control<QSlider>("sBar")->setValue(30); }},
+        {"sHints", [&] { control<QAbstractButton>("sHints")->click(); }},
+        {"sUseMacros", [&] { control<QAbstractButton>("sUseMacros")->click(); }},
+        {"sBold", [&] { control<QAbstractButton>("sBold")->click(); }},
+        {"sWordwrap", [&] { control<QAbstractButton>("sWordwrap")->click(); }},
+        {"sSize", [&] { control<QListWidget>("sSize")->setCurrentRow(2); }},
+        {"sFonts", [&] { control<QListWidget>("sFonts")->setCurrentRow(0); }},
+    };
+    for (const auto& [name, change] : changes) {
+        state.configChange = false;
+        state.updates = 0;
+        change();
+        EXPECT_TRUE(state.configChange) << name;
+        EXPECT_GE(state.updates, 1) << name;
+    }
+}
+
+TEST_F(SettingsPageTest, ListsAllowOnlyTheirEntries) {
+    for (const char* name : {"sDateFormat", "sTimeFormat", "sPriority"})
+        EXPECT_FALSE(control<QComboBox>(name)->isEditable());
+    EXPECT_EQ(control<QComboBox>("sPriority")->itemText(0), "Highest");
+    EXPECT_EQ(control<QComboBox>("sDateFormat")->itemText(1), "Long abreviated months");
+    EXPECT_EQ(control<QComboBox>("sTimeFormat")->itemText(4), "Timestamp");
+}
+
+TEST_F(SettingsPageTest, TrackBarEndsShowInTheCount) {
+    auto* bar = control<QSlider>("sBar");
+    EXPECT_EQ(bar->tickInterval(), 5);
+    for (auto [moved, shown] :
+         {std::pair{0, "10"}, std::pair{80, "80"}, std::pair{500, "80"}, std::pair{10, "10"}}) {
+        bar->setValue(moved);
+        EXPECT_EQ(control<QLabel>("sbCount")->text(), shown);
+        EXPECT_EQ(setting("Insert.BarLength"), shown);
+    }
+}
+
+TEST_F(SettingsPageTest, BarCharacterComesFromTheCharacterWindow) {
+    page->sBarCharClick();  // cancelled
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].kind, "char");
+    EXPECT_EQ(prompts.asked[0].text, "MS Sans Serif");
+    EXPECT_EQ(setting("Insert.BarChar"), "-");
+    EXPECT_FALSE(state.configChange);
+
+    prompts.chars.push_back('-');  // the character it already shows still counts as a change
+    page->sBarCharClick();
+    EXPECT_TRUE(state.configChange);
+
+    prompts.chars.push_back('&');
+    control<QAbstractButton>("sBarChar")->click();
+    EXPECT_EQ(setting("Insert.BarChar"), "&");
+    EXPECT_EQ(control<QAbstractButton>("sBarChar")->text(), "&&");  // shown as itself
+
+    prompts.chars.push_back('\xe9');
+    page->sBarCharClick();
+    EXPECT_EQ(setting("Insert.BarChar"), "\xe9");
+}
+
+TEST_F(SettingsPageTest, HintsSwitchOffExceptForTheAlwaysShownControls) {
+    auto* other = new QPushButton("x", window.get());
+    other->setToolTip("hint");
+    HintSwitch& hints = page->hintSwitch();
+    QWidget outside;
+    control<QAbstractButton>("sHints")->click();  // off
+    EXPECT_FALSE(hints.hintsShown());
+    EXPECT_TRUE(state.configChange);
+    EXPECT_FALSE(hints.showsHint(other));
+    EXPECT_FALSE(hints.showsHint(control("sLoad")));
+    for (const char* always : {"sServer", "sFrom", "sBarChar"})
+        EXPECT_TRUE(hints.showsHint(control(always))) << always;
+    EXPECT_TRUE(hints.showsHint(&outside));  // another window keeps its hints
+
+    // A tooltip request is swallowed on its way to the control.
+    QHelpEvent request(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+    EXPECT_TRUE(hints.eventFilter(control("sLoad"), &request));
+    EXPECT_FALSE(hints.eventFilter(control("sServer"), &request));
+
+    control<QAbstractButton>("sHints")->click();  // on
+    EXPECT_TRUE(hints.showsHint(other));
+    EXPECT_FALSE(hints.eventFilter(control("sLoad"), &request));
+    EXPECT_EQ(control("sServer")->toolTip(), "The URL of your SMTP server");
+    EXPECT_EQ(control("sFrom")->toolTip(), "Your real name");
+    EXPECT_EQ(control("sBarChar")->toolTip(), "Change the character used for inserted bars");
+}
+
+TEST_F(SettingsPageTest, MacroCheckBoxEnablesAllEightFields) {
+    const char* fields[] = {"sMacroToName",   "sMacroToDefault",    "sMacroToMail",  "sMacroFromName",
+                            "sMacroFromMail", "sMacroOrganization", "sMacroReplyTo", "sMacroSender"};
+    auto* use = control<QAbstractButton>("sUseMacros");
+    use->click();
+    for (const char* f : fields) EXPECT_FALSE(control(f)->isEnabled()) << f;
+    EXPECT_TRUE(use->isEnabled());
+    EXPECT_TRUE(state.configChange);
+    use->click();
+    for (const char* f : fields) EXPECT_TRUE(control(f)->isEnabled()) << f;
+}
+
+TEST_F(SettingsPageTest, CopyMenuCopiesTheFromAddressIntoTheFocusedField) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    control<QLineEdit>("sMail")->setText("ann@example.org");
+    auto* menu = control<QMenu>("sPopup");
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "&Copy from \"From E-Mail\"");
+    EXPECT_EQ(menu->defaultAction(), menu->actions()[0]);
+
+    for (const char* name : {"sOrganization", "sReply", "sSender"}) {
+        auto* field = control<QLineEdit>(name);
+        field->setText("old");
+        field->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), field) << name;
+        state.configChange = false;
+        emit field->customContextMenuRequested(QPoint(2, 2));
+        EXPECT_TRUE(menu->isVisible());
+        menu->actions()[0]->trigger();
+        menu->hide();
+        EXPECT_EQ(field->text(), "ann@example.org") << name;
+        EXPECT_TRUE(state.configChange) << name;
+    }
+
+    auto* organization = control<QLineEdit>("sOrganization");
+    organization->setText("kept");
+    page->openPopup(organization, QPoint(0, 0));
+    control<QLineEdit>("sServer")->setFocus();  // the field lost the focus meanwhile
+    menu->actions()[0]->trigger();
+    menu->hide();
+    EXPECT_EQ(organization->text(), "kept");
+}
+
+TEST_F(SettingsPageTest, ResizingPlacesTheFieldsAndTheBodyControls) {
+    auto* container = control("sContainer");
+    window->show();
+    for (auto [w, h] : {std::pair{500, 300}, std::pair{700, 420}}) {
+        page->resize(w, h);
+        QApplication::sendPostedEvents();
+        ASSERT_EQ(container->size(), QSize(w, h));
+        EXPECT_EQ(control("sServer")->width(), w - 173);
+        EXPECT_EQ(control("sMacroSender")->width(), w - 173);
+        EXPECT_EQ(control("sMacroToDefault")->width(), w - 221);
+        EXPECT_EQ(control("sFonts")->size(), QSize(w - 125, h - 105));
+        EXPECT_EQ(control("sSize")->x(), w - 118);
+        EXPECT_EQ(control("sSize")->height(), h - 105);
+        EXPECT_EQ(control("sPreview")->width(), w - 138);
+        EXPECT_EQ(control("sPreview")->y(), h - 88);
+        EXPECT_EQ(control("sPrevBevel")->geometry(), QRect(4, h - 96, w - 136, 36));
+        EXPECT_EQ(control("sBold")->pos(), QPoint(w - 124, h - 96));
+        EXPECT_EQ(control("sItalic")->pos(), QPoint(w - 124, h - 77));
+        EXPECT_EQ(control("sWordwrap")->y(), h - 58);
+    }
+    EXPECT_EQ(control("sPanel")->height(), 22);
+    EXPECT_EQ(control("sPanelTab")->width(), 64);
+}
+
+TEST_F(SettingsPageTest, LabelsNameTheirFields) {
+    const std::pair<const char*, const char*> labelled[] = {{"sServer", "SMTP Server"},
+                                                            {"sReply", "Reply-To (e-mail)"},
+                                                            {"sPriority", "Send priority..."},
+                                                            {"sDateFormat", "Date format"},
+                                                            {"sBar", "Bar length"},
+                                                            {"sMacroToDefault", "Default To name"}};
+    for (auto [name, text] : labelled) {
+        QLabel* found = nullptr;
+        for (auto* label : page->findChildren<QLabel*>())
+            if (label->buddy() == control(name)) found = label;
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_EQ(found->text(), text);
+    }
+}
+
+}  // namespace
+}  // namespace qc::config::test
