@@ -1,0 +1,43 @@
+// The address entry functions, ReplaceAll, ExpandMacros and address_from on
+// arbitrary texts: none fails or runs without end, and an address taken from a
+// text is one word that names an address.
+#include "addresses/address_entry.h"
+#include "fuzz_support.h"
+#include "sending/macros.h"
+#include "support/fake_settings.h"
+#include "transport/ip_misc.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace qc::fuzz;
+    using namespace qc::addresses;
+    auto f = fields(bytes(data, size), 5);  // entry, find, replacement, text, default name
+    const std::string& entry = f[0];
+
+    (void)EntryName(entry, f[4]);
+    (void)EntryMail(entry);
+    (void)AddressKey(entry);
+    (void)LooksLikeAddress(entry);
+    check(trimBlanks(entry).size() <= entry.size(), "trim grew the text");
+
+    if (f[1].size() <= 8 && f[2].size() <= 64 && f[3].size() <= 4096) {
+        const std::string replaced = ReplaceAll(f[3], f[1], f[2]);
+        if (!f[1].empty() && f[2].find(f[1]) == std::string::npos && f[1].find(f[2]) == std::string::npos &&
+            !f[2].empty())
+            check(replaced.find(f[1]) == std::string::npos, "ReplaceAll left an occurrence", f[3]);
+        qc::test::FakeSettings settings;
+        settings.values = {{"Macro.ToName", f[1]},     {"Macro.ToMail", "{tm}"},   {"Macro.FromName", f[2]},
+                           {"Macro.FromMail", "{fm}"}, {"Macro.Organization", ""}, {"Macro.ReplyTo", "{r}"},
+                           {"Macro.Sender", "{s}"},    {"Macro.ToDefault", f[4]},  {"Mail.FromName", f[2]},
+                           {"Mail.FromMail", f[4]},    {"Mail.ReplyTo", f[1]},     {"Mail.Sender", ""}};
+        (void)qc::sending::ExpandMacros(f[3], entry, settings);
+    }
+
+    for (int n = -2; n <= 3; ++n) {
+        const std::string a = qc::transport::address_from(entry, n);
+        if (n <= 0) continue;
+        if (a.empty()) continue;
+        check(a.find('@') != std::string::npos, "address without @", a);
+        check(a.find_first_of(" ,;") == std::string::npos, "address of more than one word", a);
+    }
+    return 0;
+}
