@@ -34,6 +34,8 @@ class GuideLinks(html.parser.HTMLParser):
         a = dict(attrs)
         if "id" in a:
             self.ids.add(a["id"])
+        if tag == "a" and "name" in a:  # the anchors the help window scrolls to
+            self.ids.add(a["name"])
         if tag == "a" and a.get("href", "").startswith("#"):
             self.anchors.append(a["href"][1:])
         if tag == "img":
@@ -44,7 +46,7 @@ def check_guide(source):
     guide = GuideLinks()
     with open(os.path.join(source, "resources/help/index.html"), encoding="utf-8") as f:
         guide.feed(f.read())
-    check("contents" in guide.ids, "the guide has no table of contents (id=contents)")
+    check("contents" in guide.ids, "the guide has no table of contents (anchor 'contents')")
     for anchor in guide.anchors:
         check(anchor in guide.ids, f"guide link #{anchor} leads nowhere")
     qrc = ET.parse(os.path.join(source, "resources/quillcast.qrc"))

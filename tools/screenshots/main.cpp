@@ -1,0 +1,129 @@
+// Takes the pictures of the README and the user guide: opens Quillcast's
+// windows exactly as the program does, in the current working directory
+// (scripts/screenshots lays out sample files there), walks through the pages,
+// picks a few recipients, runs a simulated mailing and saves each page and
+// window as a PNG into the folder given.
+//   quillcast-screenshots <folder>
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QDir>
+#include <QTabWidget>
+#include <QTimer>
+#include <cstdio>
+
+#include "addresses/progress_form.h"
+#include "app/about_form.h"
+#include "app/application.h"
+#include "app/main_form.h"
+#include "app/qt_prompts.h"
+#include "common/text.h"
+#include "message/char_form.h"
+#include "sending/send_job.h"
+
+namespace {
+
+QString folder;
+int failures = 0;
+
+void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+void save(QWidget* window, const char* name) {
+    settle();
+    const QString path = folder + "/" + name + ".png";
+    if (window->grab().save(path)) {
+        std::printf("%s\n", qPrintable(path));
+    } else {
+        std::fprintf(stderr, "screenshots: could not save %s\n", qPrintable(path));
+        ++failures;
+    }
+}
+
+template <class T>
+T* control(QWidget* window, const char* name) {
+    T* found = window->findChild<T*>(name);
+    if (!found) {
+        std::fprintf(stderr, "screenshots: no control %s\n", name);
+        std::exit(1);
+    }
+    return found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qc::app::Application app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: quillcast-screenshots <folder>\n");
+        return 2;
+    }
+    folder = QDir(argv[1]).absolutePath();
+    qc::app::QtPrompts prompts;
+    app.setPrompts(&prompts);
+    qc::app::TMainForm mainForm(prompts);
+    prompts.setParent(&mainForm);
+    qc::message::TCharForm charForm(&mainForm);
+    prompts.setCharPicker([&](const std::string& font) { return charForm.pick(qc::toQString(font)); });
+    qc::app::TAboutForm aboutForm(&mainForm);
+    mainForm.setAboutForm(&aboutForm);
+    qc::addresses::TProgressForm progressForm(&mainForm);
+    mainForm.setProgressForm(&progressForm);
+    mainForm.startUp();
+    mainForm.resize(640, 420);
+    mainForm.show();
+
+    QTimer::singleShot(100, [&] {
+        auto* pages = control<QTabWidget>(&mainForm, "PageControl");
+        pages->setCurrentIndex(0);
+        save(&mainForm, "message");
+
+        // A few recipients picked from the group list.
+        pages->setCurrentIndex(1);
+        auto* groups = control<QAbstractItemView>(&mainForm, "gList");
+        for (int row : {0, 2, 3})
+            groups->selectionModel()->select(groups->model()->index(row, 0), QItemSelectionModel::Select);
+        control<QAbstractButton>(&mainForm, "rAdd")->click();
+        save(&mainForm, "recipients");
+
+        pages->setCurrentIndex(2);
+        const char* settingsPages[][2] = {{"snMailSending", "settings-mail-sending"},
+                                          {"snSend", "settings-send"},
+                                          {"snMacroReplacement", "settings-macros"},
+                                          {"snTextInsert", "settings-text-insert"},
+                                          {"snProgram", "settings-program"},
+                                          {"snMessageBody", "settings-body"}};
+        for (const auto& [button, name] : settingsPages) {
+            control<QAbstractButton>(&mainForm, button)->click();
+            save(&mainForm, name);
+        }
+        control<QAbstractButton>(&mainForm, "snMailSending")->click();
+
+        charForm.show();
+        save(&charForm, "special-characters");
+        charForm.hide();
+
+        mainForm.sAboutClick();
+        save(&aboutForm, "about");
+        aboutForm.hide();
+
+        // The send progress window during a simulated mailing, after its second mail.
+        control<QCheckBox>(&mainForm, "sSimulate")->setChecked(true);
+        pages->setCurrentIndex(1);
+        auto* watch = new QTimer(&mainForm);
+        QObject::connect(watch, &QTimer::timeout, [&, watch] {
+            QWidget& sendForm = mainForm.sendJob().sendForm();
+            auto* count = sendForm.findChild<QWidget*>("Count");
+            if (sendForm.isVisible() && count && count->property("text").toString().startsWith("2 of")) {
+                watch->stop();
+                save(&sendForm, "sending");
+            }
+        });
+        watch->start(0);
+        mainForm.sendJob().rExecuteClick();
+        watch->stop();
+        QCoreApplication::exit(failures ? 1 : 0);
+    });
+    return app.exec();
+}
