@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     folder = QDir(argv[1]).absolutePath();
+    QDir().mkpath(folder);
     qc::app::QtPrompts prompts;
     app.setPrompts(&prompts);
     qc::app::TMainForm mainForm(prompts);
