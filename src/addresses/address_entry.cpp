@@ -75,6 +75,8 @@ std::string AddressKey(std::string_view entry) {
     return lowerCase(EntryMail(entry));
 }
 
-bool LooksLikeAddress(std::string_view text) { return text.find_first_of("@.") != std::string_view::npos; }
+bool LooksLikeAddress(std::string_view text) {
+    return text.find_first_of("@.") != std::string_view::npos;
+}
 
 }  // namespace qc::addresses

@@ -59,8 +59,8 @@ void DuplicateRemoval::remove(std::size_t row) {
 
 void DuplicateRemoval::run(const Ask& ask, const AtPosition& atPosition) {
     const std::size_t total = entries_.size();
-    std::size_t position = 0;         // the current entry's position in the shrinking list
-    std::uint64_t comparisons = 0;    // what a pair-wise scan would have counted
+    std::size_t position = 0;       // the current entry's position in the shrinking list
+    std::uint64_t comparisons = 0;  // what a pair-wise scan would have counted
     for (std::size_t a = 0; a < total; ++a) {
         if (removed_[a]) continue;
         const std::size_t count = total - removedCount_;

@@ -26,7 +26,8 @@ public:
     // Called once for each position of the scan: the position in the
     // shrinking list, the comparisons a pair-wise scan has made so far and
     // the current number of entries.
-    using AtPosition = std::function<void(std::size_t position, std::uint64_t comparisons, std::size_t count)>;
+    using AtPosition =
+        std::function<void(std::size_t position, std::uint64_t comparisons, std::size_t count)>;
 
     void run(const Ask& ask, const AtPosition& atPosition = {});
 
@@ -42,8 +43,9 @@ private:
     std::vector<char> removed_;
     std::size_t removedCount_ = 0;
     std::vector<std::size_t> slotOfRow_;  // each row's slot in its key group
-    std::vector<std::size_t> rowOfSlot_;  // the row of a slot; groups lie one after another, each ended by a sentinel
-    std::vector<std::size_t> skip_;       // toward the next slot still alive (path-compressed)
+    std::vector<std::size_t>
+        rowOfSlot_;  // the row of a slot; groups lie one after another, each ended by a sentinel
+    std::vector<std::size_t> skip_;  // toward the next slot still alive (path-compressed)
 };
 
 }  // namespace qc::addresses

@@ -72,27 +72,39 @@ void EntryListView::setEntries(Entries entries) {
 
 void EntryListView::addEntries(Entries additions) {
     if (additions.empty()) return;
-    changeKeeping([&](Entries& entries,
-                      std::vector<std::size_t>& newRow) { mergeEntries(entries, std::move(additions), &newRow); },
-                  selectionMask());
+    changeKeeping(
+        [&](Entries& entries, std::vector<std::size_t>& newRow) {
+            mergeEntries(entries, std::move(additions), &newRow);
+        },
+        selectionMask());
 }
 
-int EntryListView::addEntry(std::string entry) { return model_.insertEntry(std::move(entry)); }
+int EntryListView::addEntry(std::string entry) {
+    return model_.insertEntry(std::move(entry));
+}
 
 void EntryListView::removeMarked(const std::vector<char>& remove) {
     std::vector<char> selected = selectionMask();
     for (std::size_t row = 0; row < selected.size() && row < remove.size(); ++row)
         if (remove[row]) selected[row] = 0;
-    changeKeeping([&](Entries& entries,
-                      std::vector<std::size_t>& newRow) { qc::addresses::removeMarked(entries, remove, &newRow); },
-                  std::move(selected));
+    changeKeeping(
+        [&](Entries& entries, std::vector<std::size_t>& newRow) {
+            qc::addresses::removeMarked(entries, remove, &newRow);
+        },
+        std::move(selected));
 }
 
-void EntryListView::removeEntry(int row) { model_.removeEntry(row); }
+void EntryListView::removeEntry(int row) {
+    model_.removeEntry(row);
+}
 
-void EntryListView::clearEntries() { model_.resetEntries({}); }
+void EntryListView::clearEntries() {
+    model_.resetEntries({});
+}
 
-void EntryListView::scrollToTop(int row) { scrollTo(model_.index(row), QAbstractItemView::PositionAtTop); }
+void EntryListView::scrollToTop(int row) {
+    scrollTo(model_.index(row), QAbstractItemView::PositionAtTop);
+}
 
 void EntryListView::keyPressEvent(QKeyEvent* event) {
     emit keyDown(event->key());

@@ -8,7 +8,8 @@
 
 namespace qc::addresses {
 
-std::vector<char> excludedRows(const std::vector<std::string>& group, const std::vector<std::string>& exclusion) {
+std::vector<char> excludedRows(const std::vector<std::string>& group,
+                               const std::vector<std::string>& exclusion) {
     struct Rows {
         std::vector<std::size_t> rows;  // in list order
         std::size_t next = 0;           // the first row not yet removed

@@ -10,7 +10,8 @@ namespace qc::addresses {
 // For each exclusion entry in turn, the first group entry in list order with
 // the same address that is still there is removed: one group entry per
 // exclusion entry. Returns the removed rows marked.
-std::vector<char> excludedRows(const std::vector<std::string>& group, const std::vector<std::string>& exclusion);
+std::vector<char> excludedRows(const std::vector<std::string>& group,
+                               const std::vector<std::string>& exclusion);
 
 // The first entry naming the same address as text.
 std::optional<std::size_t> findAddress(const std::vector<std::string>& entries, const std::string& text);

@@ -20,8 +20,8 @@ constexpr const char* kGroupFilter = "Groups|*.qcg|All files|*.*";
 void RecipientsPage::gAddClick() {
     const std::string text = fromQString(gName_->text());
     if (!LooksLikeAddress(text) &&
-        prompts_.message("Warning!", "E-Mail address does not appear to be valid, add it anyway?", Icon::Warning,
-                         Button::Yes | Button::No) != Button::Yes)
+        prompts_.message("Warning!", "E-Mail address does not appear to be valid, add it anyway?",
+                         Icon::Warning, Button::Yes | Button::No) != Button::Yes)
         return;
     if (text.empty()) return;
     if (groupCount() >= kListCapacity) {
@@ -86,11 +86,15 @@ void RecipientsPage::gAddFileClick() {
 }
 
 void RecipientsPage::gListKeyDown(int key) {
-    if (key == Qt::Key_Delete) gDeleteClick();
-    else if (key == Qt::Key_Insert || key == Qt::Key_Return || key == Qt::Key_Enter) rAddClick();
+    if (key == Qt::Key_Delete)
+        gDeleteClick();
+    else if (key == Qt::Key_Insert || key == Qt::Key_Return || key == Qt::Key_Enter)
+        rAddClick();
 }
 
-void RecipientsPage::gListDblClick() { rAddClick(); }
+void RecipientsPage::gListDblClick() {
+    rAddClick();
+}
 
 void RecipientsPage::gListPopupPopup() {
     const bool one = gList_->selectedRows().size() == 1;
@@ -131,8 +135,12 @@ void RecipientsPage::gnpCopyClick() {
     gName_->setCursorPosition(0);
 }
 
-void RecipientsPage::gnpPasteClick() { gName_->paste(); }
+void RecipientsPage::gnpPasteClick() {
+    gName_->paste();
+}
 
-void RecipientsPage::gnpClearClick() { gName_->clear(); }
+void RecipientsPage::gnpClearClick() {
+    gName_->clear();
+}
 
 }  // namespace qc::addresses

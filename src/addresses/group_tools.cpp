@@ -104,14 +104,18 @@ void RecipientsPage::showNotFound(const char* text) {
 
 void RecipientsPage::gnpFindEmailClick() {
     const auto row = findAddress(gList_->entries(), fromQString(gName_->text()));
-    if (row) gList_->scrollToTop(static_cast<int>(*row));
-    else showNotFound("Could not find the E-Mail address in the list");
+    if (row)
+        gList_->scrollToTop(static_cast<int>(*row));
+    else
+        showNotFound("Could not find the E-Mail address in the list");
 }
 
 void RecipientsPage::gnpFindTextClick() {
     const auto row = findText(gList_->entries(), fromQString(gName_->text()));
-    if (row) gList_->scrollToTop(static_cast<int>(*row));
-    else showNotFound("Could not find the text in the list");
+    if (row)
+        gList_->scrollToTop(static_cast<int>(*row));
+    else
+        showNotFound("Could not find the text in the list");
 }
 
 void RecipientsPage::gImportClick() {

@@ -25,7 +25,9 @@ void TProgressForm::setPosition(int position) {
     bar_->setValue(position < 0 ? 0 : position > kBarMaximum ? kBarMaximum : position);
 }
 
-int TProgressForm::position() const { return bar_->value(); }
+int TProgressForm::position() const {
+    return bar_->value();
+}
 
 void TProgressForm::showProgress() {
     setPosition(0);

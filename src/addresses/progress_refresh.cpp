@@ -23,7 +23,9 @@ void ProgressRefresh::setBar(long long position) {
     form_->setPosition(static_cast<int>(position < 0 ? 0 : position > top ? top : position));
 }
 
-bool ProgressRefresh::due() const { return sincePaint_.elapsed() >= kPaintIntervalMs; }
+bool ProgressRefresh::due() const {
+    return sincePaint_.elapsed() >= kPaintIntervalMs;
+}
 
 void ProgressRefresh::refresh() {
     if (due()) refreshNow();

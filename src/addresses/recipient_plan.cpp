@@ -6,7 +6,8 @@
 namespace qc::addresses {
 
 AddPlan planAddSelected(const std::vector<std::string>& group, const std::vector<std::size_t>& selectedRows,
-                        const std::vector<std::string>& recipients, bool allowDuplicates, std::size_t capacity) {
+                        const std::vector<std::string>& recipients, bool allowDuplicates,
+                        std::size_t capacity) {
     AddPlan plan;
     for (std::size_t row : selectedRows) {
         const std::string& entry = group[row];

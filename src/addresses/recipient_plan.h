@@ -18,7 +18,8 @@ struct AddPlan {
 // recipient is passed by unless duplicates are allowed; a full recipient
 // list stops the walk.
 AddPlan planAddSelected(const std::vector<std::string>& group, const std::vector<std::size_t>& selectedRows,
-                        const std::vector<std::string>& recipients, bool allowDuplicates, std::size_t capacity);
+                        const std::vector<std::string>& recipients, bool allowDuplicates,
+                        std::size_t capacity);
 
 // Add all: every group entry, in list order, by the same rules.
 AddPlan planAddAll(const std::vector<std::string>& group, const std::vector<std::string>& recipients,

@@ -64,7 +64,9 @@ void RecipientsPage::rListKeyDown(int key) {
     if (key == Qt::Key_Delete) rDeleteClick();
 }
 
-void RecipientsPage::rListDblClick() { rDeleteClick(); }
+void RecipientsPage::rListDblClick() {
+    rDeleteClick();
+}
 
 void RecipientsPage::rClearClick() {
     rList_->clearEntries();

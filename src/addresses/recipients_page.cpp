@@ -83,7 +83,8 @@ QToolButton* RecipientsPage::commandButton(QWidget* parent, const Command& comma
     return b;
 }
 
-void RecipientsPage::addButtons(QBoxLayout* layout, QWidget* parent, std::initializer_list<Command> commands) {
+void RecipientsPage::addButtons(QBoxLayout* layout, QWidget* parent,
+                                std::initializer_list<Command> commands) {
     for (const Command& c : commands) layout->addWidget(commandButton(parent, c));
 }
 
@@ -169,7 +170,8 @@ QWidget* RecipientsPage::buildRecipientSide() {
                 {"rDelete", "Remove selected adress(es)", &RecipientsPage::rDeleteClick},
                 {"rCopyAll", "Add all adress(es)", &RecipientsPage::rCopyAllClick}});
     // The group side's button has the same hint; a screen reader must tell them apart.
-    rPanel1->findChild<QToolButton*>("rDelete")->setAccessibleName("Remove selected adress(es) from recipients");
+    rPanel1->findChild<QToolButton*>("rDelete")->setAccessibleName(
+        "Remove selected adress(es) from recipients");
     row->addStretch(1);
     // The send job connects its own handler to this button.
     QToolButton* rExecute = commandButton(rPanel1, {"rExecute", "Send message to recipients", nullptr});
@@ -232,9 +234,9 @@ void RecipientsPage::buildMenus() {
 }
 
 void RecipientsPage::setTabOrder() {
-    const char* order[] = {"gAdd",     "gName",   "gClear", "gLoad", "gSave",   "gDelete",  "gClones",
-                           "gAddFile", "gExcludeList", "gImport", "gList", "rClear", "rOpen", "rSave",
-                           "rAdd",     "rDelete", "rCopyAll", "rExecute", "rList"};
+    const char* order[] = {"gAdd",     "gName",        "gClear",   "gLoad",    "gSave",  "gDelete", "gClones",
+                           "gAddFile", "gExcludeList", "gImport",  "gList",    "rClear", "rOpen",   "rSave",
+                           "rAdd",     "rDelete",      "rCopyAll", "rExecute", "rList"};
     QWidget* previous = nullptr;
     for (const char* name : order) {
         auto* w = findChild<QWidget*>(name);
@@ -248,15 +250,25 @@ bool RecipientsPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void RecipientsPage::gPanel1Resize() { gName_->resize(gPanel1_->width() - 29, gName_->height()); }
+void RecipientsPage::gPanel1Resize() {
+    gName_->resize(gPanel1_->width() - 29, gName_->height());
+}
 
-int RecipientsPage::groupCount() const { return gList_->count(); }
+int RecipientsPage::groupCount() const {
+    return gList_->count();
+}
 
-int RecipientsPage::recipientCount() const { return rList_->count(); }
+int RecipientsPage::recipientCount() const {
+    return rList_->count();
+}
 
-RecipientListView& RecipientsPage::recipientListView() { return *recipientView_; }
+RecipientListView& RecipientsPage::recipientListView() {
+    return *recipientView_;
+}
 
-bool RecipientsPage::allowDuplicates() const { return settings_.boolean("Send.Duplicates"); }
+bool RecipientsPage::allowDuplicates() const {
+    return settings_.boolean("Send.Duplicates");
+}
 
 void RecipientsPage::openListFile(EntryListView& list, const std::string& path) {
     Entries entries = loadListFile(path);

@@ -26,7 +26,8 @@ class TProgressForm;
 class RecipientsPage : public QWidget {
     Q_OBJECT
 public:
-    RecipientsPage(DocumentState& state, Prompts& prompts, const SettingsView& settings, QWidget* parent = nullptr);
+    RecipientsPage(DocumentState& state, Prompts& prompts, const SettingsView& settings,
+                   QWidget* parent = nullptr);
     ~RecipientsPage() override;
 
     void setProgressForm(TProgressForm* form) { progress_ = form; }

@@ -6,7 +6,9 @@
 
 namespace qc::addresses {
 
-void sortEntries(Entries& entries) { std::stable_sort(entries.begin(), entries.end(), LessNoCase{}); }
+void sortEntries(Entries& entries) {
+    std::stable_sort(entries.begin(), entries.end(), LessNoCase{});
+}
 
 std::size_t insertPosition(const Entries& sorted, const std::string& entry) {
     return static_cast<std::size_t>(std::upper_bound(sorted.begin(), sorted.end(), entry, LessNoCase{}) -
@@ -26,7 +28,8 @@ void mergeEntries(Entries& sorted, Entries additions, std::vector<std::size_t>* 
     std::size_t a = 0;
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         // Additions that sort before this old entry; equal ones go after it.
-        while (a < additions.size() && less(additions[a], sorted[i])) out.push_back(std::move(additions[a++]));
+        while (a < additions.size() && less(additions[a], sorted[i]))
+            out.push_back(std::move(additions[a++]));
         if (newRow) (*newRow)[i] = out.size();
         out.push_back(std::move(sorted[i]));
     }

@@ -25,7 +25,8 @@ void mergeEntries(Entries& sorted, Entries additions, std::vector<std::size_t>* 
 
 // Removes the rows marked in remove; newRow[i] receives the new row of a
 // kept old row i (unspecified for removed rows).
-void removeMarked(Entries& entries, const std::vector<char>& remove, std::vector<std::size_t>* newRow = nullptr);
+void removeMarked(Entries& entries, const std::vector<char>& remove,
+                  std::vector<std::size_t>* newRow = nullptr);
 
 // Refresh step of a long list operation: n / divisor when that is 2 or more, else 1.
 std::size_t refreshStep(std::size_t n, std::size_t divisor);

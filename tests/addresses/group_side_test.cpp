@@ -1,9 +1,10 @@
 // The group list's commands driven through the page's controls.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "addresses/page_fixture.h"
 #include "common/file_error.h"

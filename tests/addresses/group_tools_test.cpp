@@ -26,9 +26,10 @@ TEST_F(PageTest, DuplicatesAskWithBothEntriesAndYesNoCancelDecideWhichGoes) {
         ASSERT_EQ(prompts.messages().size(), 1u);
         const auto q = prompts.messages()[0];
         EXPECT_EQ(q.title, "Duplicates found");
-        EXPECT_EQ(q.text,
-                  "Two duplicate adresses were found with different names.\n\nYes to delete: NAME <mail@x.org>\n"
-                  " No to delete: OTHER <MAIL@X.ORG>");
+        EXPECT_EQ(
+            q.text,
+            "Two duplicate adresses were found with different names.\n\nYes to delete: NAME <mail@x.org>\n"
+            " No to delete: OTHER <MAIL@X.ORG>");
         EXPECT_EQ(q.icon, Icon::Question);
         EXPECT_EQ(q.buttons, Button::Yes | Button::No | Button::Cancel);
         EXPECT_EQ(prompts.progressShown, (std::vector<bool>{true}));

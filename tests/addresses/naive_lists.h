@@ -22,7 +22,8 @@ using List = std::vector<std::string>;
 // Only for a replacement that cannot go on forming new occurrences.
 inline std::string replaceAll(std::string text, const std::string& find, const std::string& replacement) {
     if (find.empty()) return text;
-    for (std::size_t at; (at = text.find(find)) != std::string::npos;) text.replace(at, find.size(), replacement);
+    for (std::size_t at; (at = text.find(find)) != std::string::npos;)
+        text.replace(at, find.size(), replacement);
     return text;
 }
 
@@ -77,8 +78,8 @@ inline void exclude(List& group, const List& exclusion) {
 }
 
 // Returns whether the capacity stopped the walk.
-inline bool addRows(const List& group, const std::vector<std::size_t>& rows, List& recipients, bool duplicates,
-                    std::size_t capacity, std::vector<std::size_t>* added = nullptr) {
+inline bool addRows(const List& group, const std::vector<std::size_t>& rows, List& recipients,
+                    bool duplicates, std::size_t capacity, std::vector<std::size_t>* added = nullptr) {
     for (std::size_t row : rows) {
         if (!duplicates && holdsEqual(recipients, group[row])) continue;
         if (recipients.size() >= capacity) return true;

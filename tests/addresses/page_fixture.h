@@ -2,10 +2,11 @@
 // A shown Recipients page with its progress window, scripted prompts that
 // also note whether the progress window was up at each question, map-backed
 // settings and a document state that counts its refreshes.
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "addresses/entry_list_view.h"
 #include "addresses/progress_form.h"
@@ -42,8 +43,8 @@ inline List people(int n, int from = 0) {
     List out;
     for (int i = from; i < from + n; ++i) {
         std::string number = std::to_string(i);
-        out.push_back("Person " + std::string(5 - std::min<std::size_t>(5, number.size()), '0') + number + " <p" +
-                      number + "@example.org>");
+        out.push_back("Person " + std::string(5 - std::min<std::size_t>(5, number.size()), '0') + number +
+                      " <p" + number + "@example.org>");
     }
     return out;
 }
