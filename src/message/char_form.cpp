@@ -71,7 +71,9 @@ TCharForm::TCharForm(QWidget* parent) : QDialog(parent) {
 
     label_ = new QLabel("Double-click to insert.", this);
     label_->setObjectName("Label1");
-    label_->setGeometry(8, 256, 120, 16);
+    // Two lines when the font runs wider than the one the window was drawn for.
+    label_->setGeometry(8, 251, 116, 28);
+    label_->setWordWrap(true);
     QPalette grey = label_->palette();
     grey.setColor(QPalette::WindowText, grey.color(QPalette::Disabled, QPalette::WindowText));
     label_->setPalette(grey);

@@ -6,13 +6,13 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSplitter>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
 
 #include "common/files.h"
+#include "common/icons.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "message/attachment_order.h"
@@ -56,13 +56,12 @@ MessagePage::MessagePage(DocumentState& state, Prompts& prompts, const SettingsV
     buildPopup();
 }
 
-QToolButton* MessagePage::addButton(QWidget* panel, const char* name, const char* hint, const char* icon,
-                                    int fallback, int left) {
+QToolButton* MessagePage::addButton(QWidget* panel, const char* name, const char* hint, int left) {
     auto* button = new QToolButton(panel);
     button->setObjectName(name);
     button->setToolTip(hint);
     button->setAccessibleName(hint);
-    button->setIcon(QIcon::fromTheme(icon, style()->standardIcon(static_cast<QStyle::StandardPixmap>(fallback))));
+    button->setIcon(iconForButton(name));
     button->setAutoRaise(true);
     button->setGeometry(left, 2, 22, 22);
     return button;
@@ -80,9 +79,9 @@ void MessagePage::buildControls() {
 
     QWidget* top = container("mContainer");
     mPanel_ = strip("mPanel", top);
-    auto* mClear = addButton(mPanel_, "mClear", "Clear message", "document-new", QStyle::SP_FileIcon, 1);
-    auto* mLoad = addButton(mPanel_, "mLoad", "Open message", "document-open", QStyle::SP_DialogOpenButton, 23);
-    auto* mSave = addButton(mPanel_, "mSave", "Save message", "document-save", QStyle::SP_DialogSaveButton, 45);
+    auto* mClear = addButton(mPanel_, "mClear", "Clear message", 1);
+    auto* mLoad = addButton(mPanel_, "mLoad", "Open message", 23);
+    auto* mSave = addButton(mPanel_, "mSave", "Save message", 45);
     subject_ = new QLineEdit(mPanel_);
     subject_->setObjectName("mSubject");
     subject_->setAccessibleName("Subject");
@@ -97,10 +96,9 @@ void MessagePage::buildControls() {
 
     QWidget* bottom = container("aContainer");
     QWidget* aPanel = strip("aPanel", bottom);
-    auto* aClear = addButton(aPanel, "aClear", "Clear attachment list", "edit-clear", QStyle::SP_DialogResetButton, 1);
-    auto* aAdd = addButton(aPanel, "aAdd", "Add attachment", "list-add", QStyle::SP_FileLinkIcon, 23);
-    auto* aDelete =
-        addButton(aPanel, "aDelete", "Remove selected attachment(s)", "list-remove", QStyle::SP_TrashIcon, 45);
+    auto* aClear = addButton(aPanel, "aClear", "Clear attachment list", 1);
+    auto* aAdd = addButton(aPanel, "aAdd", "Add attachment", 23);
+    auto* aDelete = addButton(aPanel, "aDelete", "Remove selected attachment(s)", 45);
     auto* caption = new QLabel("Attachments (saved with message)", aPanel);
     caption->setObjectName("aCaption");
     caption->setGeometry(kSubjectLeft, 2, 300, 22);

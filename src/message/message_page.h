@@ -84,8 +84,7 @@ protected:
 private:
     void buildControls();
     void buildPopup();
-    QToolButton* addButton(QWidget* panel, const char* name, const char* hint, const char* icon, int fallback,
-                           int left);
+    QToolButton* addButton(QWidget* panel, const char* name, const char* hint, int left);
     void subjectChanged();
     void setAttachments(std::vector<std::string> paths);
     // The popup target when it has the keyboard focus, else none.
