@@ -105,7 +105,9 @@ void TMainForm::buildStatusBar() {
     auto panel = [&](const char* name, int width, const char* description) {
         auto* label = new QLabel(status);
         label->setObjectName(name);
-        label->setFixedWidth(width);
+        // The panels are as wide as designed, and wider where this
+        // platform's font needs the room to show the whole text.
+        label->setMinimumWidth(width);
         label->setFrameShape(QFrame::StyledPanel);
         label->setAccessibleDescription(description);
         status->addWidget(label);
