@@ -87,46 +87,89 @@ void appendEncodedByte(std::string& out, unsigned char b) {
     }
 }
 
-// The text as encoded words of at most 75 characters, never splitting an "=XX".
-std::vector<std::string> encodedWords(std::string_view text) {
-    const std::size_t room = kLongestWord - kWordStart.size() - kWordEnd.size();
-    std::vector<std::string> words;
+// Encoded text that fits in room characters, never splitting an "=XX"; the
+// bytes taken leave the front of text.
+std::string takeEncoded(std::string_view& text, std::size_t room) {
     std::string payload;
-    for (char c : text) {
+    while (!text.empty()) {
         std::string one;
-        appendEncodedByte(one, static_cast<unsigned char>(c));
-        if (payload.size() + one.size() > room) {
-            words.push_back(std::string(kWordStart) + payload + std::string(kWordEnd));
-            payload.clear();
-        }
+        appendEncodedByte(one, static_cast<unsigned char>(text.front()));
+        if (payload.size() + one.size() > room && !payload.empty()) break;
         payload += one;
+        text.remove_prefix(1);
     }
-    words.push_back(std::string(kWordStart) + payload + std::string(kWordEnd));
+    return payload;
+}
+
+std::size_t encodedLength(std::string_view text) {
+    std::string_view rest = text;
+    return takeEncoded(rest, std::string::npos).size();
+}
+
+constexpr std::size_t kWordOverhead = kWordStart.size() + kWordEnd.size();
+
+// The text as encoded words of at most 75 characters each.
+std::vector<std::string> encodedWords(std::string_view text) {
+    std::vector<std::string> words;
+    do words.push_back(std::string(kWordStart) + takeEncoded(text, kLongestWord - kWordOverhead) +
+                       std::string(kWordEnd));
+    while (!text.empty());
     return words;
 }
 
-// Neighbouring pieces to be encoded, with the blanks between them, go into one
-// run of encoded words; the blanks between those words carry no text.
-std::vector<Piece> encodeRuns(std::vector<Piece> pieces) {
+// Neighbouring pieces to be encoded, with the blanks between them, go into one run.
+std::vector<Piece> joinRuns(std::vector<Piece> pieces) {
     std::vector<Piece> out;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (!pieces[i].encode) {
-            out.push_back(std::move(pieces[i]));
-            continue;
-        }
-        std::string run = pieces[i].text;
-        while (i + 1 < pieces.size() && pieces[i + 1].encode) {
-            ++i;
-            run += pieces[i].blanks + pieces[i].text;
-        }
-        bool first = true;
-        for (auto& word : encodedWords(run)) {
-            out.push_back(Piece{first ? pieces[i].blanks : " ", std::move(word), true});
-            first = false;
-        }
+    for (auto& piece : pieces) {
+        if (piece.encode && !out.empty() && out.back().encode && !piece.blanks.empty())
+            out.back().text += piece.blanks + piece.text;
+        else
+            out.push_back(std::move(piece));
     }
     return out;
 }
+
+// Builds the header lines, folding at blanks so that lines keep within 76
+// characters where a blank allows. A run goes as as many encoded words as it
+// needs; the blanks between two encoded words carry no text.
+class Folder {
+public:
+    Folder(std::vector<std::string>& lines, std::string_view name) : lines_(lines), line_(std::string(name) + ":") {
+        nameLength_ = line_.size();
+    }
+    ~Folder() { lines_.push_back(std::move(line_)); }
+
+    void plain(const Piece& piece) {
+        if (line_.size() + piece.blanks.size() + piece.text.size() > kFoldAt) fold(piece.blanks);
+        line_ += piece.blanks + piece.text;
+    }
+
+    void encoded(const Piece& piece) {
+        std::string_view rest = piece.text;
+        std::string blanks = piece.blanks;
+        while (!rest.empty()) {
+            const std::size_t used = line_.size() + blanks.size() + kWordOverhead;
+            std::size_t room = used < kFoldAt ? kFoldAt - used : 0;
+            if (room < encodedLength(rest) && room < 20 && fold(blanks)) room = kFoldAt - blanks.size() - kWordOverhead;
+            room = std::min(room, kLongestWord - kWordOverhead);
+            line_ += blanks + std::string(kWordStart) + takeEncoded(rest, room) + std::string(kWordEnd);
+            blanks = " ";
+        }
+    }
+
+private:
+    // Starts a new line when there is a blank to fold at and text on this one.
+    bool fold(const std::string& blanks) {
+        if (blanks.empty() || line_.find_first_not_of(" \t", nameLength_) == std::string::npos) return false;
+        lines_.push_back(std::move(line_));
+        line_.clear();
+        return true;
+    }
+
+    std::vector<std::string>& lines_;
+    std::string line_;
+    std::size_t nameLength_;
+};
 
 }  // namespace
 
@@ -139,22 +182,17 @@ std::string header_safe(std::string_view value) {
 void append_header(std::vector<std::string>& lines, std::string_view name, std::string_view value,
                    HeaderKind kind) {
     const std::string safe = header_safe(value);
-    std::string line = std::string(name) + ":";
     if (!isEightBit(safe)) {
-        lines.push_back(line + " " + safe);
+        lines.push_back(std::string(name) + ": " + safe);
         return;
     }
-    std::vector<Piece> pieces = split(" " + safe, kind);
-    pieces = encodeRuns(std::move(pieces));
-    for (const auto& piece : pieces) {
-        const bool tooLong = line.size() + piece.blanks.size() + piece.text.size() > kFoldAt;
-        if (tooLong && !piece.blanks.empty() && line.find_first_not_of(" \t", name.size() + 1) != std::string::npos) {
-            lines.push_back(std::move(line));
-            line.clear();
-        }
-        line += piece.blanks + piece.text;
+    Folder folder(lines, name);
+    for (const auto& piece : joinRuns(split(" " + safe, kind))) {
+        if (piece.encode)
+            folder.encoded(piece);
+        else
+            folder.plain(piece);
     }
-    lines.push_back(std::move(line));
 }
 
 void append_header_line(std::vector<std::string>& lines, std::string_view line) {

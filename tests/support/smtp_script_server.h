@@ -1,0 +1,84 @@
+#pragma once
+// A scripted SMTP server on 127.0.0.1 for protocol tests. It plays a
+// transcript table on every connection it accepts: what the server sends,
+// what the client must have sent, the message data, a close or a stall.
+// Every line the client sent is kept for the test to compare.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qc::test {
+
+struct SmtpStep {
+    enum Kind {
+        Reply,        // the server sends the text and CR LF
+        ReplyBytes,   // the same, one byte a send
+        Raw,          // the server sends exactly these bytes
+        Expect,       // the client must send this line ("*" at the end: any rest)
+        Data,         // the client sends message lines up to the lone "."
+        Close,        // the server closes the connection
+        Stall,        // the server goes silent until the client closes
+    };
+    Kind kind;
+    std::string text;
+};
+
+inline SmtpStep reply(std::string text) { return {SmtpStep::Reply, std::move(text)}; }
+inline SmtpStep replyBytes(std::string text) { return {SmtpStep::ReplyBytes, std::move(text)}; }
+inline SmtpStep raw(std::string bytes) { return {SmtpStep::Raw, std::move(bytes)}; }
+inline SmtpStep expect(std::string line) { return {SmtpStep::Expect, std::move(line)}; }
+inline SmtpStep data() { return {SmtpStep::Data, {}}; }
+inline SmtpStep closeConnection() { return {SmtpStep::Close, {}}; }
+inline SmtpStep stall() { return {SmtpStep::Stall, {}}; }
+
+// The usual dialogue of one accepted mail, from the greeting to the reply after the data.
+std::vector<SmtpStep> acceptingDialogue(const std::string& helo, const std::string& from,
+                                        const std::vector<std::string>& recipients);
+
+class SmtpScriptServer {
+public:
+    // Plays the script on each of the first `connections` connections. After
+    // the script the server reads on until the client closes; anything the
+    // client sends then counts as unexpected.
+    explicit SmtpScriptServer(std::vector<SmtpStep> script, int connections = 1);
+    ~SmtpScriptServer();
+    SmtpScriptServer(const SmtpScriptServer&) = delete;
+    SmtpScriptServer& operator=(const SmtpScriptServer&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // "127.0.0.1:<port>", the form Hostname takes.
+    std::string hostname() const;
+
+    // Waits until every connection has been played and closed; then the results hold.
+    void finish();
+    // Every line the client sent, CR LF removed, in order over all connections.
+    std::vector<std::string> received() const;
+    // The message lines of each Data step as they came over the wire (dots still doubled).
+    std::vector<std::vector<std::string>> messages() const;
+    // Rows the client did not follow: "expected X, got Y", "unexpected X".
+    std::vector<std::string> mismatches() const;
+    int connectionsAccepted() const;
+
+private:
+    void run();
+    bool play(int client);
+    bool readLine(int client, std::string& line);
+
+    std::vector<SmtpStep> script_;
+    int connections_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    int client_ = -1;
+    bool stopping_ = false;
+    int accepted_ = 0;
+    std::string pending_;
+    std::vector<std::string> received_;
+    std::vector<std::vector<std::string>> messages_;
+    std::vector<std::string> mismatches_;
+};
+
+}  // namespace qc::test

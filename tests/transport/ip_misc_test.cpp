@@ -1,0 +1,195 @@
+#include "transport/ip_misc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace qc::transport {
+namespace {
+
+TEST(IpMisc, PosnCountsOccurrencesFromEitherEnd) {
+    struct Case {
+        const char* s;
+        const char* t;
+        int n;
+        int expected;
+    };
+    const Case cases[] = {
+        {"@", "a@b@c", 2, 4}, {"@", "a@b@c", -1, 4}, {"@", "a@b@c", -2, 2}, {"@", "a@b@c", -3, 0},
+        {"@", "abc", 1, 4},   {"@", "abc", 3, 6},    {"x", "abc", -1, 0},   {"aa", "aaa", 2, 2},
+        {"aa", "aaa", -1, 2}, {"aa", "aaa", -2, 1},  {"@", "a@b", 0, 0},    {"b", "abc", 1, 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(posn(c.s, c.t, c.n), c.expected) << c.s << " in " << c.t << " #" << c.n;
+}
+
+TEST(IpMisc, PoscnFindsCharactersThatDiffer) {
+    EXPECT_EQ(poscn('=', "TQ==", -1), 2);
+    EXPECT_EQ(poscn('a', "aab", 1), 3);
+    EXPECT_EQ(poscn('a', "aab", 0), 3);
+    EXPECT_EQ(poscn('a', "aaa", 1), 0);
+    EXPECT_EQ(poscn('a', "bab", 2), 3);
+    EXPECT_EQ(poscn('a', "bab", -2), 1);
+    EXPECT_EQ(poscn('a', "", -1), 0);
+}
+
+TEST(IpMisc, FilenameOfTakesTheNameAfterAnyFolder) {
+    for (const char* path : {"C:\\Mail\\report.doc", "A:report.doc", "report.doc", "/home/ann/report.doc",
+                             "docs/report.doc", "C:\\a/b\\report.doc"})
+        EXPECT_EQ(filename_of(path), "report.doc") << path;
+    EXPECT_EQ(filename_of("C:\\docs\\"), "");
+}
+
+TEST(IpMisc, Base64LinesHoldFortyFiveBytes) {
+    EXPECT_EQ(encode_base64("Man"), std::vector<std::string>{"TWFu"});
+    EXPECT_EQ(encode_base64("Ma"), std::vector<std::string>{"TWE="});
+    EXPECT_EQ(encode_base64("M"), std::vector<std::string>{"TQ=="});
+    EXPECT_TRUE(encode_base64("").empty());
+    const auto one = encode_base64(std::string(45, 'x'));
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].size(), 60u);
+    const auto two = encode_base64(std::string(46, 'x'));
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].size(), 60u);
+    EXPECT_EQ(two[1], "eA==");
+}
+
+TEST(IpMisc, Base64RoundTripsEveryByte) {
+    std::string bytes;
+    for (int round = 0; round < 3; ++round)
+        for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    for (std::size_t length : {0u, 1u, 2u, 3u, 44u, 45u, 46u, 89u, 90u, 768u})
+        EXPECT_EQ(decode_base64(encode_base64(bytes.substr(0, length))), bytes.substr(0, length)) << length;
+}
+
+TEST(IpMisc, Base64DecodingSkipsWhatItCannotRead) {
+    EXPECT_EQ(decode_base64({"TW Fu", "TQ==", "TWE=ignored"}), "ManMMa");
+    EXPECT_EQ(decode_base64({"T*W*F*u"}), "Man");
+    EXPECT_EQ(decode_base64({"", "===="}), "");
+}
+
+TEST(IpMisc, QuotedPrintableEscapesEqualsAndEightBitBytes) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a=b", "a=3Db"},           {"\xFC", "=FC"},  {"Gr\xFC\xDF" "e", "Gr=FC=DFe"},
+        {"tab\there ", "tab\there "}, {"\x01\x7F", "\x01\x7F"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eight2seven_quoteprint(c.in), c.out) << c.in;
+    const std::string wide(200, 'w');
+    EXPECT_EQ(eight2seven_quoteprint(wide), wide);
+}
+
+TEST(IpMisc, GermanSpellingCoversTheWholeTable) {
+    EXPECT_EQ(eight2seven_german("Gr\xFC\xDF" "e"), "Gruesse");
+    EXPECT_EQ(eight2seven_german("="), "=3D");
+    EXPECT_EQ(eight2seven_german("\xD7"), "=D7");
+    EXPECT_EQ(eight2seven_german("\xFD"), "=FD");
+    EXPECT_EQ(eight2seven_german("\xDD"), "Y");
+    std::string upper, lower;
+    for (int b = 192; b <= 255; ++b) (b < 224 ? upper : lower) += eight2seven_german(std::string(1, char(b)));
+    EXPECT_EQ(upper, "AAAAAeAAeCEEEEIIII=D0NOOOOOe=D7OUUUUeY=DEss");
+    EXPECT_EQ(lower, "aaaaaeaaeceeeeiiii=F0noooooe=F7ouuuue=FD=FEy");
+    EXPECT_EQ(eight2seven_german("\x80\xBF\x7F"), "=80=BF\x7F");
+}
+
+TEST(IpMisc, QuotedPrintableDecodingKeepsWhatIsNoCode) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a=3Db", "a=b"}, {"=fc", "\xFC"}, {"=A", "\n"}, {"a=", "a="}, {"=G1", "=G1"}, {"=1G", "=1G"},
+        {"x=Gr=FC=DFe", "x=Gr\xFC\xDF" "e"}, {"=", "="}, {"=Z", "=Z"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(seven2eight_quoteprint(c.in), c.out) << c.in;
+}
+
+std::int64_t localSeconds(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return ::timegm(&t);
+}
+
+TEST(IpMisc, InternetDateNamesTheZoneInForce) {
+    const auto moment = localSeconds(1999, 11, 1, 14, 5, 9);
+    struct Case {
+        int bias;
+        const char* expected;
+    };
+    const Case cases[] = {{0, "Mon, 1 Nov 1999 14:05:09 GMT"},
+                          {-330, "Mon, 1 Nov 1999 14:05:09 +0530"},
+                          {300, "Mon, 1 Nov 1999 14:05:09 -0500"},
+                          {-60, "Mon, 1 Nov 1999 14:05:09 +0100"},
+                          {45, "Mon, 1 Nov 1999 14:05:09 -0045"}};
+    for (const auto& c : cases) {
+        ScopedMachine zone({.zoneBias = [&] { return c.bias; }});
+        EXPECT_EQ(internet_date(moment), c.expected);
+    }
+    ScopedMachine zone({.zoneBias = [] { return -60; }});
+    EXPECT_EQ(internet_date(localSeconds(2000, 1, 5, 9, 3, 7)), "Wed, 5 Jan 2000 09:03:07 +0100");
+}
+
+TEST(IpMisc, LocalNowCountsSecondsInLocalTime) {
+    ScopedMachine fixed({.clock = [] { return std::int64_t{946627445}; }, .zoneBias = [] { return -60; }});
+    EXPECT_EQ(local_now(), 946631045);
+    EXPECT_EQ(internet_date(local_now()), "Fri, 31 Dec 1999 09:04:05 +0100");
+}
+
+TEST(IpMisc, SystemZoneBiasIsMinusTheOffsetEastOfUtc) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    EXPECT_EQ(system_time_zone_bias(), -local.tm_gmtoff / 60);
+}
+
+TEST(IpMisc, AddressFromFindsTheAddressAroundTheAt) {
+    struct Case {
+        const char* text;
+        int n;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Ann Smith <ann@x.y>", 1, "ann@x.y"},
+        {"Ann Smith <ann@x.y>", 2, ""},
+        {"ann@x.y, bob@x.y", 1, "ann@x.y"},
+        {"ann@x.y, bob@x.y", 2, "bob@x.y"},
+        {"ann@x.y;bob@x.y", 2, "bob@x.y"},
+        {"ann@x.y (Ann)", 1, "ann@x.y"},
+        {"\"ann@x.y\"", 1, "ann@x.y"},
+        {"no address", 1, ""},
+        {"", 1, ""},
+        {"<<@>>", 1, "@"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(address_from(c.text, c.n), c.expected) << c.text << " #" << c.n;
+}
+
+TEST(IpMisc, AddressValuesHoldTheOctetsInNetworkOrder) {
+    EXPECT_EQ(ip2string(kLoopback), "127.0.0.1");
+    EXPECT_EQ(ip2string(0x0501A8C0u), "192.168.1.5");
+    EXPECT_EQ(lookup_hostname("192.168.1.5"), 0x0501A8C0u);
+    EXPECT_EQ(lookup_hostname("127.0.0.1"), kLoopback);
+    EXPECT_EQ(lookup_hostname(""), kNoAddress);
+    EXPECT_EQ(lookup_hostname("no-such-host.invalid"), kNoAddress);
+    EXPECT_EQ(lookup_hostname("localhost"), kLoopback);
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08X", first_ip_address("no-such-host.invalid"));
+    EXPECT_STREQ(hex, "0100007F");
+}
+
+TEST(IpMisc, HostNamesFallBackToWhatIsKnown) {
+    EXPECT_EQ(official_hostname("no-such-host.invalid"), "no-such-host.invalid");
+    EXPECT_FALSE(resolve_hostname(kLoopback).empty());
+    EXPECT_FALSE(system_hostname().empty());
+    EXPECT_TRUE(tcpip_ready);
+}
+
+}  // namespace
+}  // namespace qc::transport

@@ -1,0 +1,157 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "fixed_machine.h"
+#include "support/smtp_loopback.h"
+#include "support/smtp_script_server.h"
+#include "transport/tcpip.h"
+
+namespace qc::transport {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class Mail : public ::testing::Test {
+protected:
+    ScopedMachine machine_{test::exampleMachine()};
+    T_SMTP smtp_;
+    T_Mail mail_;
+
+    void SetUp() override {
+        mail_.SMTP = &smtp_;
+        mail_.From = "Ann Smith <ann@x.y>";
+        mail_.Recipients = {"Bob <bob@x.y>"};
+        mail_.Subject = "Hello";
+        mail_.Header = {"X-Priority: 3"};
+        mail_.Body = {"Hi Bob,", "bye"};
+    }
+
+    // Composes the mail and lets the delivery fail at once: the lines and the
+    // envelope have been handed over by then.
+    void composeOnly() {
+        std::uint16_t port = 0;
+        ::close(qc::test::listenOnLoopback(port));
+        smtp_.Hostname = "127.0.0.1:" + std::to_string(port);
+        EXPECT_THROW(mail_.Execute(), ESocketError);
+    }
+
+    std::vector<std::string> headerLines() const {
+        const auto& lines = smtp_.MessageLines;
+        return {lines.begin(), std::find(lines.begin(), lines.end(), std::string())};
+    }
+};
+
+TEST_F(Mail, ExampleMessageArrivesLineByLine) {
+    qc::test::SmtpScriptServer server(qc::test::acceptingDialogue("pc1.x.y", "ann@x.y", {"bob@x.y"}));
+    smtp_.Hostname = server.hostname();
+    mail_.Execute();
+    smtp_.Disconnect();
+    server.finish();
+    EXPECT_THAT(server.mismatches(), IsEmpty());
+    ASSERT_EQ(server.messages().size(), 1u);
+    EXPECT_THAT(server.messages()[0],
+                ElementsAre("From: Ann Smith <ann@x.y>", "Message-ID: <946631045@pc1.x.y>",
+                            "Date: Fri, 31 Dec 1999 09:04:05 +0100", "Subject: Hello", "To: Bob <bob@x.y>",
+                            "X-Priority: 3", "", "Hi Bob,", "bye"));
+    EXPECT_THAT(mail_.ComposedLines, IsEmpty());
+    EXPECT_TRUE(smtp_.EnvelopeSender.empty());
+    EXPECT_THAT(mail_.Body, ElementsAre("Hi Bob,", "bye"));
+}
+
+TEST_F(Mail, HeaderOrderWithEveryFieldSet) {
+    mail_.Recipients = {"Bob <bob@x.y>", "cy@x.y, dee@x.y"};
+    mail_.CC = {"Eve <eve@x.y>"};
+    mail_.BCC = {"fay@x.y"};
+    mail_.Sender = "office@x.y";
+    mail_.References = "<1@x.y>";
+    mail_.ReplyTo = "desk@x.y";
+    mail_.Subject = "";
+    composeOnly();
+    EXPECT_THAT(headerLines(),
+                ElementsAre("From: Ann Smith <ann@x.y>", "Message-ID: <946631045@pc1.x.y>",
+                            "Date: Fri, 31 Dec 1999 09:04:05 +0100", "Subject: ", "To: Bob <bob@x.y>",
+                            "To: cy@x.y, dee@x.y", "CC: Eve <eve@x.y>", "Sender: office@x.y",
+                            "References: <1@x.y>", "Reply-To: desk@x.y", "X-Priority: 3"));
+    EXPECT_THAT(smtp_.EnvelopeRecipients,
+                ElementsAre("Bob <bob@x.y>", "cy@x.y, dee@x.y", "Eve <eve@x.y>", "fay@x.y"));
+}
+
+TEST_F(Mail, DisclosedRecipientsShareOnePlaceholderLine) {
+    mail_.Recipients = {"a@x.y", "b@x.y", "c@x.y"};
+    mail_.Disclose_Receipts = true;
+    composeOnly();
+    EXPECT_EQ(headerLines()[4], "To: disclosed recipients list");
+    EXPECT_EQ(headerLines()[5], "X-Priority: 3");
+    EXPECT_THAT(smtp_.EnvelopeRecipients, ElementsAre("a@x.y", "b@x.y", "c@x.y"));
+}
+
+TEST_F(Mail, EnvelopeSenderIsBorrowedOnlyWhenUnset) {
+    struct Case {
+        const char* sender;
+        const char* preset;
+        const char* during;
+        const char* after;
+    };
+    const Case cases[] = {{"", "", "Ann Smith <ann@x.y>", ""},
+                          {"office@x.y", "", "office@x.y", ""},
+                          {"office@x.y", "boss@x.y", "boss@x.y", "boss@x.y"}};
+    for (const auto& c : cases) {
+        mail_.Sender = c.sender;
+        smtp_.EnvelopeSender = c.preset;
+        std::string during;
+        smtp_.OnTrace = [&](const std::string&, TTraceLevel) { during = smtp_.EnvelopeSender; };
+        composeOnly();
+        EXPECT_EQ(during, c.during);
+        EXPECT_EQ(smtp_.EnvelopeSender, c.after);
+        EXPECT_THAT(mail_.ComposedLines, IsEmpty());
+    }
+}
+
+TEST_F(Mail, AFailedDeliveryLeavesNothingForTheNextMail) {
+    composeOnly();
+    const auto first = smtp_.MessageLines;
+    composeOnly();
+    EXPECT_EQ(smtp_.MessageLines, first);
+}
+
+TEST_F(Mail, NothingHappensWithoutLinkRecipientsOrFrom) {
+    for (int missing = 0; missing < 3; ++missing) {
+        SetUp();
+        if (missing == 0) mail_.SMTP = nullptr;
+        if (missing == 1) mail_.Recipients.clear();
+        if (missing == 2) mail_.From.clear();
+        smtp_.Hostname = "no-such-host.invalid";
+        EXPECT_NO_THROW(mail_.Execute());
+        EXPECT_THAT(smtp_.MessageLines, IsEmpty());
+    }
+}
+
+TEST_F(Mail, NoValueCanAddAHeaderLine) {
+    mail_.Subject = "Hi\r\nBcc: eve@x.y";
+    mail_.Recipients = {"Bob <bob@x.y>\nX-Evil: 1"};
+    mail_.Header = {"X-Priority: 3\r\nX-Evil: 2"};
+    composeOnly();
+    EXPECT_THAT(headerLines(),
+                ElementsAre("From: Ann Smith <ann@x.y>", "Message-ID: <946631045@pc1.x.y>",
+                            "Date: Fri, 31 Dec 1999 09:04:05 +0100", "Subject: Hi  Bcc: eve@x.y",
+                            "To: Bob <bob@x.y> X-Evil: 1", "X-Priority: 3  X-Evil: 2"));
+}
+
+TEST_F(Mail, MessageWriterAloneOnlyComposes) {
+    T_MailNews news;
+    news.From = "ann@x.y";
+    news.Subject = "S";
+    news.Body = {"b"};
+    news.ComposedLines = {"Newsgroups: x"};
+    news.Execute();
+    EXPECT_THAT(news.ComposedLines,
+                ElementsAre("From: ann@x.y", "Message-ID: <946631045@pc1.x.y>",
+                            "Date: Fri, 31 Dec 1999 09:04:05 +0100", "Subject: S", "Newsgroups: x", "", "b"));
+}
+
+}  // namespace
+}  // namespace qc::transport

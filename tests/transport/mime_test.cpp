@@ -1,0 +1,232 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/file_error.h"
+#include "fixed_machine.h"
+#include "support/smtp_script_server.h"
+#include "support/temp_dir.h"
+#include "transport/tcpip.h"
+
+namespace qc::transport {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+constexpr const char* kBoundary = "9466310450501A8C0==";
+
+std::string b(const std::string& text) { return text; }
+
+class Mime : public ::testing::Test {
+protected:
+    ScopedMachine machine_{test::exampleMachine()};
+    qc::test::TempDir dir_;
+    T_MailNews news_;
+    T_Mime mime_;
+
+    void SetUp() override {
+        news_.From = "ann@x.y";
+        mime_.Mail = &news_;
+    }
+
+    // The body part of the composed message: everything after the header's empty line.
+    std::vector<std::string> composedBody() const {
+        const auto& lines = news_.ComposedLines;
+        const auto end = std::find(lines.begin(), lines.end(), std::string());
+        return {end + 1, lines.end()};
+    }
+};
+
+TEST_F(Mime, ExampleMessageArrivesLineByLine) {
+    T_SMTP smtp;
+    T_Mail mail;
+    mail.SMTP = &smtp;
+    mail.From = "Ann Smith <ann@x.y>";
+    mail.Recipients = {"Bob <bob@x.y>"};
+    mail.Subject = "Hello";
+    mail.Header = {"X-Priority: 3"};
+    mail.Body = {"Hi Bob,", "Gr\xFC\xDF" "e"};
+    mime_.Mail = &mail;
+    dir_.write("a.txt", "abc");
+    mime_.AddAttachment(dir_.file("a.txt"));
+    qc::test::SmtpScriptServer server(qc::test::acceptingDialogue("pc1.x.y", "ann@x.y", {"bob@x.y"}));
+    smtp.Hostname = server.hostname();
+    mime_.Execute();
+    smtp.Disconnect();
+    server.finish();
+    EXPECT_THAT(server.mismatches(), IsEmpty());
+    ASSERT_EQ(server.messages().size(), 1u);
+    const std::string boundary = kBoundary;
+    EXPECT_THAT(server.messages()[0],
+                ElementsAre("From: Ann Smith <ann@x.y>", "Message-ID: <946631045@pc1.x.y>",
+                            "Date: Fri, 31 Dec 1999 09:04:05 +0100", "Subject: Hello", "To: Bob <bob@x.y>",
+                            "X-Priority: 3", "MIME-Version: 1.0",
+                            "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"",
+                            "Content-Transfer-Encoding: 7bit", "", "", "--" + boundary,
+                            "Content-Type: application/octet-stream",
+                            "Content-Disposition: attachment; filename=\"a.txt\"",
+                            "Content-Transfer-Encoding: base64", "", "YWJj", "", "--" + boundary,
+                            "Content-Type: text/plain; charset=\"windows-1252\"",
+                            "Content-Transfer-Encoding: quoted-printable", "", "Hi Bob,", "Gr=FC=DFe", "",
+                            "--" + boundary + "--"));
+    EXPECT_EQ(mime_.Boundary, kBoundary);
+    EXPECT_THAT(mail.Body, ElementsAre("Hi Bob,", "Gr\xFC\xDF" "e"));
+    EXPECT_EQ(mime_.Attachments.size(), 1u);
+    EXPECT_EQ(mail.Header.size(), 4u);
+}
+
+TEST_F(Mime, AMailWithoutBodyOrFilesIsStillMultipart) {
+    mime_.Execute();
+    EXPECT_THAT(composedBody(), ElementsAre("", "--" + b(kBoundary) + "--"));
+    news_.ComposedLines.clear();
+    news_.Body = {"plain"};
+    mime_.Execute();
+    EXPECT_THAT(composedBody(),
+                ElementsAre("", "--" + b(kBoundary), "Content-Type: text/plain",
+                            "Content-Transfer-Encoding: quoted-printable", "", "plain", "",
+                            "--" + b(kBoundary) + "--"));
+    // Two sends without emptying the header leave two sets of MIME lines.
+    EXPECT_EQ(std::count(news_.Header.begin(), news_.Header.end(), "MIME-Version: 1.0"), 2);
+    EXPECT_THAT(news_.Body, ElementsAre("plain"));
+    EXPECT_THAT(mime_.Attachments, IsEmpty());
+}
+
+TEST_F(Mime, FilePartsComeInTheOrderAddedAndTheTextLast) {
+    dir_.write("one.bin", std::string(46, '\xFF'));
+    dir_.write("empty.txt", "");
+    mime_.AddAttachment(dir_.file("one.bin"));
+    mime_.AddAttachment(dir_.file("empty.txt"));
+    news_.Body = {"text"};
+    mime_.Execute();
+    const std::string part = "--" + b(kBoundary);
+    EXPECT_THAT(composedBody(),
+                ElementsAre("", part, "Content-Type: application/octet-stream",
+                            "Content-Disposition: attachment; filename=\"one.bin\"",
+                            "Content-Transfer-Encoding: base64", "", std::string(60, '/'), "/w==", "", part,
+                            "Content-Type: application/octet-stream",
+                            "Content-Disposition: attachment; filename=\"empty.txt\"",
+                            "Content-Transfer-Encoding: base64", "", "", part, "Content-Type: text/plain",
+                            "Content-Transfer-Encoding: quoted-printable", "", "text", "", part + "--"));
+    EXPECT_EQ(mime_.Attachments.size(), 2u);
+}
+
+TEST_F(Mime, AttachmentsAreReadWhenAdded) {
+    dir_.write("a.txt", "first");
+    mime_.AddAttachment(dir_.file("a.txt"));
+    dir_.write("a.txt", "changed");
+    EXPECT_EQ(mime_.Attachments[0].Data, "first");
+    const std::string missing = dir_.file("missing.txt");
+    try {
+        mime_.AddAttachment(missing);
+        ADD_FAILURE() << "added";
+    } catch (const qc::FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing);
+    }
+    EXPECT_EQ(mime_.Attachments.size(), 1u);
+    mime_.DeleteAttachment(5);
+    mime_.DeleteAttachment(-1);
+    EXPECT_EQ(mime_.Attachments.size(), 1u);
+    mime_.DeleteAttachment(0);
+    EXPECT_THAT(mime_.Attachments, IsEmpty());
+}
+
+TEST_F(Mime, FileNamesAreQuotedSafely) {
+    struct Case {
+        const char* name;
+        const char* disposition;
+    };
+    const Case cases[] = {
+        {"plain.txt", "attachment; filename=\"plain.txt\""},
+        {"say \"hi\".txt", "attachment; filename=\"say \\\"hi\\\".txt\""},
+        {"a\r\nb.txt", "attachment; filename=\"a  b.txt\""},
+        {"Gr\xFC\xDF" "e 1.txt",
+         "attachment; filename*=windows-1252''Gr%FC%DFe%201.txt; "
+         "filename=\"=?windows-1252?Q?Gr=FC=DFe_1=2Etxt?=\""},
+    };
+    for (const auto& c : cases) {
+        dir_.write(c.name, "x");
+        const int index = mime_.AddAttachment(dir_.file(c.name));
+        EXPECT_EQ(mime_.Attachments[index].Disposition, c.disposition) << c.name;
+    }
+}
+
+// Joins soft line breaks and decodes, as a reader of the part does.
+std::string decodeQuotedPrintable(const std::vector<std::string>& lines, std::size_t& longest) {
+    std::string joined;
+    longest = 0;
+    for (const auto& line : lines) {
+        longest = std::max(longest, line.size());
+        if (!line.empty() && line.back() == '=')
+            joined += line.substr(0, line.size() - 1);
+        else
+            joined += line + "\n";
+    }
+    std::string decoded;
+    std::size_t start = 0;
+    for (std::size_t end; (end = joined.find('\n', start)) != std::string::npos; start = end + 1)
+        decoded += seven2eight_quoteprint(joined.substr(start, end - start)) + "\n";
+    return decoded;
+}
+
+TEST_F(Mime, TextLinesKeepWithinTheLineLimitAndDecodeExactly) {
+    std::string every;
+    for (int c = 1; c < 256; ++c) every += static_cast<char>(c);
+    const std::vector<std::string> cases = {
+        std::string(300, 'a'), "a=b", "trailing space ", "trailing tab\t", std::string(74, 'x') + "\xFC\xFC",
+        std::string(75, 'x') + "=", every, "cr\rlf\nboth\r\n", std::string(76, 'y'), ""};
+    for (const auto& line : cases) {
+        news_.Body = {line};
+        news_.ComposedLines.clear();
+        mime_.Execute();
+        const auto body = composedBody();
+        const std::vector<std::string> encoded(body.begin() + 5, body.end() - 2);
+        std::size_t longest = 0;
+        EXPECT_EQ(decodeQuotedPrintable(encoded, longest), line + "\n") << line;
+        EXPECT_LE(longest, 76u) << line;
+        for (const auto& l : encoded) {
+            EXPECT_TRUE(l.empty() || (l.back() != ' ' && l.back() != '\t')) << l;
+            EXPECT_EQ(l.find_first_of("\r\n"), std::string::npos) << l;
+        }
+    }
+    news_.Body = {"a=b"};
+    news_.ComposedLines.clear();
+    mime_.Execute();
+    EXPECT_EQ(composedBody()[5], "a=3Db");
+}
+
+TEST_F(Mime, AFailedSendLeavesTheMultipartLinesInTheMail) {
+    T_SMTP smtp;
+    T_Mail mail;
+    mail.SMTP = &smtp;
+    mail.From = "ann@x.y";
+    mail.Recipients = {"bob@x.y"};
+    mail.Body = {"Hi"};
+    mime_.Mail = &mail;
+    dir_.write("a.txt", "abc");
+    mime_.AddAttachment(dir_.file("a.txt"));
+    qc::test::SmtpScriptServer server({qc::test::reply("554 go away"), qc::test::expect("HELO pc1.x.y"),
+                                       qc::test::reply("554 go away")});
+    smtp.Hostname = server.hostname();
+    EXPECT_THROW(mime_.Execute(), EProtocolError);
+    const std::string part = "--" + b(kBoundary);
+    EXPECT_THAT(mail.Body, ElementsAre("", part, "Content-Type: application/octet-stream",
+                                       "Content-Disposition: attachment; filename=\"a.txt\"",
+                                       "Content-Transfer-Encoding: base64", "", "YWJj", "", part,
+                                       "Content-Type: text/plain", "Content-Transfer-Encoding: quoted-printable",
+                                       "", "Hi", "", part + "--"));
+    EXPECT_THAT(mail.Header, ElementsAre("MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"" +
+                                                                  b(kBoundary) + "\"",
+                                         "Content-Transfer-Encoding: 7bit"));
+    EXPECT_EQ(mime_.Attachments.size(), 1u);
+    EXPECT_THAT(mail.ComposedLines, IsEmpty());
+}
+
+TEST_F(Mime, BoundaryUsesTheLoopbackAddressWhenTheHostHasNone) {
+    ScopedMachine unknown({.ipAddress = [] { return kLoopback; }});
+    mime_.Execute();
+    EXPECT_EQ(mime_.Boundary, "9466310450100007F==");
+}
+
+}  // namespace
+}  // namespace qc::transport

@@ -1,0 +1,215 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "support/smtp_loopback.h"
+#include "support/smtp_script_server.h"
+#include "transport/tcpip.h"
+
+namespace qc::transport {
+namespace {
+
+using qc::test::closeConnection;
+using qc::test::raw;
+using qc::test::SmtpScriptServer;
+using qc::test::stall;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+struct Traced {
+    T_TcpIp connection;
+    std::vector<std::string> traces;
+    explicit Traced(const std::string& hostname) {
+        connection.Hostname = hostname;
+        connection.OnTrace = [this](const std::string& s, TTraceLevel) { traces.push_back(s); };
+    }
+    std::string id() const { return std::to_string(connection.Socket()); }
+};
+
+// A port on which nothing listens any more.
+std::uint16_t closedPort() {
+    std::uint16_t port = 0;
+    ::close(qc::test::listenOnLoopback(port));
+    return port;
+}
+
+TEST(TcpConnection, HostnameMayNameThePort) {
+    struct Case {
+        const char* hostname;
+        const char* host;
+        std::uint16_t port;
+    };
+    const Case cases[] = {{"mail.x.y", "mail.x.y", 25},        {"127.0.0.1:2525", "127.0.0.1", 2525},
+                          {"mail.x.y:587", "mail.x.y", 587},   {"mail.x.y:", "mail.x.y:", 25},
+                          {"mail.x.y:smtp", "mail.x.y:smtp", 25}, {"h:99999", "h:99999", 25}};
+    for (const auto& c : cases) {
+        T_TcpIp connection;
+        connection.Port = 25;
+        connection.Hostname = c.hostname;
+        EXPECT_EQ(connection.HostPart(), c.host) << c.hostname;
+        EXPECT_EQ(connection.EffectivePort(), c.port) << c.hostname;
+    }
+}
+
+TEST(TcpConnection, UnknownHostsAreNotConnected) {
+    for (const char* hostname : {"", "no-such-host.invalid"}) {
+        T_TcpIp connection;
+        connection.Hostname = hostname;
+        try {
+            connection.Connect();
+            ADD_FAILURE() << "connected to " << hostname;
+        } catch (const ETcpIpError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Couldn't resolve hostname ") + hostname);
+        }
+        EXPECT_FALSE(connection.Connected());
+        EXPECT_EQ(connection.Socket(), -1);
+    }
+}
+
+TEST(TcpConnection, RefusedConnectionRaisesTheSocketError) {
+    const std::uint16_t port = closedPort();
+    Traced t("127.0.0.1:" + std::to_string(port));
+    try {
+        t.connection.Connect();
+        ADD_FAILURE() << "connected";
+    } catch (const ESocketError& e) {
+        EXPECT_STREQ(e.what(), "Error creating socket");
+        EXPECT_EQ(e.ErrorCode, ECONNREFUSED);
+    }
+    EXPECT_EQ(t.connection.Socket(), -1);
+    EXPECT_FALSE(t.connection.Connected());
+    ASSERT_EQ(t.traces.size(), 2u);
+    EXPECT_THAT(t.traces[0], HasSubstr("Closed socket ID "));
+    EXPECT_EQ(t.traces[1], "Failed to open output socket " + std::to_string(port) + " to host 127.0.0.1");
+}
+
+TEST(TcpConnection, ReceiveLineDropsCarriageReturnsAndEndsAtLineFeeds) {
+    SmtpScriptServer server({raw("250 OK\r\na\rb\nx\n\r\npartial"), closeConnection()});
+    Traced t(server.hostname());
+    t.connection.Connect();
+    const int socket = t.connection.Socket();
+    EXPECT_EQ(t.traces.back(), "Opened output socket " + std::to_string(server.port()) +
+                                   " to host 127.0.0.1 successfully; ID " + t.id());
+    t.traces.clear();
+    EXPECT_EQ(t.connection.ReceiveLine(socket), "250 OK");
+    EXPECT_EQ(t.traces, std::vector<std::string>(8, "Received 1 bytes on socket ID " + t.id()));
+    EXPECT_EQ(t.connection.ReceiveLine(socket), "ab");
+    EXPECT_EQ(t.connection.ReceiveLine(socket), "x");
+    EXPECT_EQ(t.connection.ReceiveLine(socket), "");
+    EXPECT_FALSE(t.connection.AtEndOfStream(socket));
+    EXPECT_EQ(t.connection.ReceiveLine(socket), std::nullopt);
+    EXPECT_TRUE(t.connection.AtEndOfStream(socket));
+    EXPECT_TRUE(t.connection.EndOfStream());
+    EXPECT_EQ(t.connection.ReceiveLine(socket), std::nullopt);
+}
+
+TEST(TcpConnection, ConnectWhileConnectedClosesTheFirstConnection) {
+    SmtpScriptServer server({}, 2);
+    Traced t(server.hostname());
+    t.connection.Connect();
+    const std::string first = t.id();
+    t.connection.Connect();
+    ASSERT_EQ(t.traces.size(), 3u);
+    EXPECT_EQ(t.traces[1], "Closed socket ID " + first);
+    EXPECT_THAT(t.traces[2], HasSubstr("Opened output socket"));
+    EXPECT_TRUE(t.connection.Connected());
+    const std::string second = t.id();
+    t.connection.Disconnect();
+    EXPECT_EQ(t.traces.back(), "Closed socket ID " + second);
+    EXPECT_FALSE(t.connection.Connected());
+    EXPECT_EQ(t.connection.Socket(), -1);
+    server.finish();
+    EXPECT_EQ(server.connectionsAccepted(), 2);
+    EXPECT_TRUE(server.mismatches().empty());
+}
+
+TEST(TcpConnection, ExecuteReadsEverythingUntilTheServerCloses) {
+    const std::string greeting = "220 first\r\n" + std::string(70000, 'z') + "\r\nlast";
+    SmtpScriptServer server({raw(greeting), closeConnection()});
+    T_TcpIp connection;
+    connection.Hostname = server.hostname();
+    connection.Execute();
+    EXPECT_EQ(connection.Incoming(), greeting);
+    EXPECT_TRUE(connection.AtEndOfStream(connection.Socket()));
+}
+
+TEST(TcpConnection, WritingToAClosedPeerDoesNotEndTheProgram) {
+    SmtpScriptServer server({closeConnection()});
+    T_TcpIp connection;
+    connection.Hostname = server.hostname();
+    connection.Connect();
+    server.finish();
+    for (int i = 0; i < 50; ++i) connection.WriteCommand(std::string(100000, 'x'));
+    EXPECT_EQ(connection.ReceiveLine(connection.Socket()), std::nullopt);
+}
+
+TEST(TcpConnection, CommandLinesCannotCarryASecondCommand) {
+    SmtpScriptServer server({qc::test::expect("RCPT TO: <a@b  RSET>"), qc::test::expect("NOOP")});
+    Traced t(server.hostname());
+    t.connection.Connect();
+    t.connection.WriteCommand("RCPT TO: <a@b\r\nRSET>");
+    t.connection.WriteCommand("NOOP");
+    t.connection.Flush(t.connection.Socket());
+    EXPECT_EQ(t.traces.back(), "Sent 28 bytes on socket ID " + t.id());
+    EXPECT_EQ(t.traces[t.traces.size() - 2], "NOOP");
+    t.connection.Disconnect();
+    server.finish();
+    EXPECT_TRUE(server.mismatches().empty()) << server.mismatches()[0];
+}
+
+TEST(TcpConnection, ASilentServerHitsTheTimeLimit) {
+    SmtpScriptServer server({stall()});
+    T_TcpIp connection;
+    connection.Hostname = server.hostname();
+    connection.TransferTimeout = 100;
+    connection.Connect();
+    try {
+        connection.ReceiveLine(connection.Socket());
+        ADD_FAILURE() << "a line arrived";
+    } catch (const ETcpIpError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The server " + server.hostname() + " did not answer within 100 milliseconds");
+    }
+}
+
+TEST(TcpConnection, AConnectThatIsNeverAnsweredHitsTheTimeLimit) {
+    // A listener with a full backlog leaves further handshakes unanswered.
+    std::uint16_t port = 0;
+    const int listener = qc::test::listenOnLoopback(port);
+    ::listen(listener, 0);
+    std::vector<int> waiting;
+    T_TcpIp connection;
+    connection.Hostname = "127.0.0.1:" + std::to_string(port);
+    connection.ConnectTimeout = 100;
+    bool timedOut = false;
+    for (int i = 0; i < 8 && !timedOut; ++i) {
+        try {
+            connection.Connect();
+            waiting.push_back(::dup(connection.Socket()));
+        } catch (const ETcpIpError& e) {
+            EXPECT_EQ(std::string(e.what()), "Connecting to " + connection.Hostname + " timed out after 100 milliseconds");
+            timedOut = true;
+        }
+    }
+    EXPECT_TRUE(timedOut);
+    EXPECT_EQ(connection.Socket(), -1);
+    for (int fd : waiting) ::close(fd);
+    ::close(listener);
+}
+
+TEST(TcpConnection, DestroyingAConnectedComponentClosesTheSocket) {
+    SmtpScriptServer server({});
+    {
+        T_TcpIp connection;
+        connection.Hostname = server.hostname();
+        connection.Connect();
+    }
+    server.finish();  // returns only once the client has closed
+    EXPECT_EQ(server.connectionsAccepted(), 1);
+}
+
+}  // namespace
+}  // namespace qc::transport
