@@ -50,7 +50,10 @@ void writeFileSafely(const std::string& path, std::string_view data, CreateError
         throw FileError::unableToWrite(path);
     }
     const qint64 want = static_cast<qint64>(data.size());
-    if (file.write(data.data(), want) != want || !file.commit()) {
+    // The explicit flush matters: a write error that only shows when commit
+    // flushes (a full disk) is not reported by commit, which would then put
+    // an empty or cut file in place of the old one.
+    if (file.write(data.data(), want) != want || !file.flush() || !file.commit()) {
         file.cancelWriting();
         throw FileError::unableToWrite(path);
     }

@@ -1,0 +1,203 @@
+// Faults on disk: each of the four documents saved to a read-only file, into
+// a folder that does not exist and onto a full disk. The error names the file,
+// the document's changed flag stays set and the old file is whole. The send
+// log on a full disk halts the job with the entry kept.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "addresses/recipients_page.h"
+#include "common/file_error.h"
+#include "config/settings_page.h"
+#include "message/message_page.h"
+#include "robustness/private_mounts.h"
+#include "robustness/send_fixture.h"
+#include "support/counting_state.h"
+
+namespace qc::robustness {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+// Fills the file system holding the folder until a write fails.
+void fillUp(const std::string& folder) {
+    std::ofstream filler(folder + "/filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DiskFaultTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    test::FakePrompts prompts;
+    test::CountingState state;
+    test::FakeSettings settings;
+    QWidget window;
+    config::SettingsPage* settingsPage = nullptr;
+    message::MessagePage* messagePage = nullptr;
+    addresses::RecipientsPage* recipientsPage = nullptr;
+    std::string mounted;
+
+    struct Document {
+        const char* name;
+        const char* file;
+        bool DocumentState::*flag;
+        std::function<void()> save;
+    };
+
+    void SetUp() override {
+        dir.enter();
+        settingsPage = new config::SettingsPage(state, prompts, &window, &window);
+        messagePage = new message::MessagePage(state, prompts, settingsPage->settingsView(), &window);
+        recipientsPage = new addresses::RecipientsPage(state, prompts, settingsPage->settingsView(), &window);
+        settingsPage->setBodyEditor(&messagePage->bodyEditor());
+    }
+    void TearDown() override {
+        if (!mounted.empty()) PrivateMounts::unmount(mounted);
+    }
+
+    // Every document with a change in it, so that each has something to save.
+    std::vector<Document> changedDocuments() {
+        messagePage->findChild<QLineEdit*>("mSubject")->setText("Hello");
+        messagePage->bodyEditor().setPlainText("Dear all");
+        recipientsPage->nameField().setText("Ann <ann@example.org>");
+        recipientsPage->gAddClick();
+        recipientsPage->rCopyAllClick();
+        settingsPage->findChild<QLineEdit*>("sServer")->setText("mail.example.org");
+        state.messageChange = state.groupChange = state.recipientChange = state.configChange = true;
+        return {
+            {"message", "Quillcast.qcm", &DocumentState::messageChange, [this] { messagePage->mSaveClick(); }},
+            {"group list", "Quillcast.qcg", &DocumentState::groupChange, [this] { recipientsPage->gSaveClick(); }},
+            {"recipient list", "Quillcast.qcr", &DocumentState::recipientChange,
+             [this] { recipientsPage->rSaveClick(); }},
+            {"settings", "Quillcast.ini", &DocumentState::configChange, [this] { settingsPage->sSaveClick(); }},
+        };
+    }
+
+    // Saves each document to folder/<its file> and checks that the save failed as it should.
+    void expectEverySaveFails(const std::string& folder, bool oldFilesThere) {
+        for (const Document& d : changedDocuments()) {
+            SCOPED_TRACE(d.name);
+            const std::string path = folder + "/" + d.file;
+            const std::string old = oldFilesThere ? fileBytes(path) : "";
+            if (oldFilesThere) {
+                ASSERT_FALSE(old.empty());
+            }
+            prompts.files.push_back(path);
+            try {
+                d.save();
+                ADD_FAILURE() << "the save went through";
+            } catch (const FileError& e) {
+                EXPECT_THAT(e.what(), HasSubstr(path));
+            }
+            EXPECT_TRUE(state.*d.flag) << "the changed flag was cleared";
+            if (oldFilesThere) {
+                EXPECT_EQ(fileBytes(path), old) << "the old file was touched";
+            } else {
+                EXPECT_FALSE(fs::exists(path));
+            }
+        }
+        if (fs::exists(folder))
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                const std::string name = entry.path().filename().string();
+                EXPECT_TRUE(name.rfind("Quillcast.", 0) == 0 || name == "filler") << "left behind: " << name;
+            }
+    }
+
+    // Old documents of some size, each one a whole file.
+    static void writeOldFiles(const std::string& folder) {
+        const std::string old = "old content that must stay whole\r\n";
+        for (const char* f : {"Quillcast.qcm", "Quillcast.qcg", "Quillcast.qcr", "Quillcast.ini"})
+            std::ofstream(folder + "/" + f, std::ios::binary) << "[Old]\r\n" << old;
+    }
+};
+
+TEST_F(DiskFaultTest, SavingIntoAFolderThatDoesNotExist) {
+    expectEverySaveFails(dir.file("no/such/folder"), false);
+}
+
+TEST_F(DiskFaultTest, SavingOverAReadOnlyFile) {
+    const std::string folder = dir.file("readonly");
+    fs::create_directory(folder);
+    if (PrivateMounts::mountTmpfs(folder, 1 << 20)) {
+        mounted = folder;
+        writeOldFiles(folder);
+        ASSERT_TRUE(PrivateMounts::makeReadOnly(folder));
+    } else if (::geteuid() != 0) {
+        writeOldFiles(folder);
+        for (const char* f : {"Quillcast.qcm", "Quillcast.qcg", "Quillcast.qcr", "Quillcast.ini"})
+            ::chmod((folder + "/" + f).c_str(), 0444);
+        ::chmod(folder.c_str(), 0555);
+    } else {
+        GTEST_SKIP() << "root without a mount of its own writes every file";
+    }
+    expectEverySaveFails(folder, true);
+    ::chmod(folder.c_str(), 0755);
+}
+
+TEST_F(DiskFaultTest, SavingOntoAFullDisk) {
+    const std::string folder = dir.file("full");
+    fs::create_directory(folder);
+    if (!PrivateMounts::mountTmpfs(folder, 256 * 1024)) GTEST_SKIP() << "no tmpfs can be mounted here";
+    mounted = folder;
+    writeOldFiles(folder);
+    fillUp(folder);
+    expectEverySaveFails(folder, true);
+}
+
+class FullDiskLogTest : public SendFixture {};
+
+// The log is written after each mail: when it can no longer grow, the job
+// halts on that entry with the entry kept, and the lines already written stay.
+TEST_F(FullDiskLogTest, TheSendLogOnAFullDiskHaltsTheJobWithTheEntryKept) {
+    const std::string folder = dir.file("full");
+    fs::create_directory(folder);
+    if (!PrivateMounts::mountTmpfs(folder, 64 * 1024)) GTEST_SKIP() << "no tmpfs can be mounted here";
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    FaultServer server({accepting()});
+    useServer(server);
+    // The subject fills the log's first block up to a few bytes, so that
+    // Ann's line still fits in it and Bob's needs a block the disk no longer has.
+    const std::string subjectLine = "Subject: Hello {tn}\r\n";
+    message.subjectText = "Hello {tn}" + std::string(4096 - subjectLine.size() - 30, 's');
+    state.onUpdate = [&](int step) {
+        if (step == 1) fillUp(folder);
+    };
+    std::string error;
+    try {
+        job->rExecuteClick();
+    } catch (const sending::EInOutError& e) {
+        error = e.what();
+    }
+    const std::string log = fileBytes(folder + "/Quillcast.log");
+    PrivateMounts::unmount(folder);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+
+    EXPECT_THAT(error, HasSubstr("No space left on device"));
+    ASSERT_FALSE(recipients.entries.empty());
+    EXPECT_EQ(recipients.entries.front(), kBob) << "the entry whose log line failed stays first";
+    EXPECT_EQ(recipients.entries.size(), 2u);
+    EXPECT_THAT(log, HasSubstr("Send: " + std::string(kAnn) + "\r\n"));
+    EXPECT_THAT(log, ::testing::Not(HasSubstr("Send: " + std::string(kBob) + "\r\n")));
+    EXPECT_FALSE(mainWindow.isEnabled());
+    click("Stop");
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_EQ(recipients.entries, (std::vector<std::string>{kBob, kCarl}));
+}
+
+}  // namespace
+}  // namespace qc::robustness
