@@ -12,11 +12,11 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <limits>
 
+#include "common/icons.h"
 #include "config/navigation.h"
 #include "config/settings_page.h"
 
@@ -31,13 +31,12 @@ constexpr int kRowHeight = 24;
 constexpr int kFieldHeight = 21;
 constexpr int kFirstRow = 8;
 
-QToolButton* fileButton(QWidget* column, const char* name, const char* hint, const char* icon,
-                        QStyle::StandardPixmap fallback, int left) {
+QToolButton* fileButton(QWidget* column, const char* name, const char* hint, int left) {
     auto* button = new QToolButton(column);
     button->setObjectName(name);
     button->setToolTip(hint);
     button->setAccessibleName(hint);
-    button->setIcon(QIcon::fromTheme(icon, column->style()->standardIcon(fallback)));
+    button->setIcon(iconForButton(name));
     button->setAutoRaise(true);
     button->setGeometry(left, 2, 20, 20);
     return button;
@@ -82,12 +81,9 @@ void SettingsPage::buildFrame() {
     column->setObjectName("sPanelTab");
     column->setFixedWidth(kColumnWidth);
     grid->addWidget(column, 1, 0);
-    tabChain_.push_back(fileButton(column, "sLoad", "Open old configuration settings", "document-open",
-                                   QStyle::SP_DialogOpenButton, 1));
-    tabChain_.push_back(fileButton(column, "sSave", "Save configuration settings", "document-save",
-                                   QStyle::SP_DialogSaveButton, 22));
-    tabChain_.push_back(
-        fileButton(column, "sAbout", "About...", "help-about", QStyle::SP_MessageBoxInformation, 43));
+    tabChain_.push_back(fileButton(column, "sLoad", "Open old configuration settings", 1));
+    tabChain_.push_back(fileButton(column, "sSave", "Save configuration settings", 22));
+    tabChain_.push_back(fileButton(column, "sAbout", "About...", 43));
     for (std::size_t i = 0; i < kNavigation.size(); ++i) {
         auto* button = new QToolButton(column);
         button->setObjectName(kNavigation[i].button);

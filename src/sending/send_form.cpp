@@ -6,8 +6,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 
+#include "common/icons.h"
 #include "common/text.h"
 
 namespace qc::sending {
@@ -55,9 +55,8 @@ TSendForm::TSendForm(QWidget* parent)
     progress_->setTextVisible(false);
     progress_->setGeometry(0, 51, kWidth, 20);
 
-    auto button = [this](const char* name, const char* caption, const char* icon, QStyle::StandardPixmap fallback,
-                         int left, int width) {
-        auto* b = new QPushButton(QIcon::fromTheme(icon, style()->standardIcon(fallback)), caption, this);
+    auto button = [this](const char* name, const char* caption, int left, int width) {
+        auto* b = new QPushButton(iconForButton(name), caption, this);
         b->setObjectName(name);
         b->setToolTip(caption);
         b->setAccessibleName(caption);
@@ -67,8 +66,8 @@ TSendForm::TSendForm(QWidget* parent)
     };
     constexpr int pauseWidth = 120, stopWidth = 56, gap = 8;
     const int left = (kWidth - pauseWidth - gap - stopWidth) / 2;
-    pause_ = button("Pause", "Pause/Continue", "media-playback-pause", QStyle::SP_MediaPause, left, pauseWidth);
-    stop_ = button("Stop", "Stop", "media-playback-stop", QStyle::SP_MediaStop, left + pauseWidth + gap, stopWidth);
+    pause_ = button("Pause", "Pause/Continue", left, pauseWidth);
+    stop_ = button("Stop", "Stop", left + pauseWidth + gap, stopWidth);
     connect(pause_, &QPushButton::clicked, this, &TSendForm::PauseClick);
     connect(stop_, &QPushButton::clicked, this, &TSendForm::StopClick);
     setTabOrder(pause_, stop_);
