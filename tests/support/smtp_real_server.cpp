@@ -1,0 +1,59 @@
+#include "support/smtp_real_server.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace qc::test {
+
+RealSmtpServer::RealSmtpServer(const std::string& folder, int mails) : folder_(folder) {
+    int toChild[2], fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(toChild[0], 0);
+        ::dup2(fromChild[1], 1);
+        const std::string count = std::to_string(mails);
+        ::execl("/usr/bin/python3", "python3", QUILLCAST_SMTP_SERVER_SCRIPT, folder.c_str(), count.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    input_ = toChild[1];
+    std::string line;
+    char c;
+    while (::read(fromChild[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(fromChild[0]);
+    if (line.empty()) {
+        finish();
+        throw std::runtime_error("the SMTP server did not start (python3-aiosmtpd missing?)");
+    }
+    port_ = static_cast<std::uint16_t>(std::stoi(line));
+}
+
+RealSmtpServer::~RealSmtpServer() { finish(); }
+
+bool RealSmtpServer::finish() {
+    if (pid_ < 0) return false;
+    int status = 0;
+    // The server stops once the mails are in; a closed input stops it otherwise.
+    ::close(input_);
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string RealSmtpServer::read(int mail, const std::string& file) const {
+    std::ifstream in(folder_ + "/" + std::to_string(mail) + "/" + file, std::ios::binary);
+    if (!in) return "(missing " + file + ")";
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace qc::test

@@ -1,0 +1,33 @@
+#pragma once
+// A real SMTP server (Debian's python3-aiosmtpd) for integration tests,
+// started on 127.0.0.1 with an ephemeral port. Every mail it receives is read
+// back with Python's email package into <folder>/<n>/ (see smtp_real_server.py).
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace qc::test {
+
+class RealSmtpServer {
+public:
+    // Serves until `mails` mails have arrived.
+    RealSmtpServer(const std::string& folder, int mails);
+    ~RealSmtpServer();
+    RealSmtpServer(const RealSmtpServer&) = delete;
+    RealSmtpServer& operator=(const RealSmtpServer&) = delete;
+
+    std::string hostname() const { return "127.0.0.1:" + std::to_string(port_); }
+    // Waits until the server has stopped; true when every mail arrived.
+    bool finish();
+    // What the n-th mail (from 1) left: file is one of the names of the script.
+    std::string read(int mail, const std::string& file) const;
+
+private:
+    std::string folder_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+}  // namespace qc::test
