@@ -5,6 +5,7 @@
 #include <chrono>
 #include <unistd.h>
 
+#include "sending/frame_pacer.h"
 #include "sending/send_progress.h"
 
 namespace qc::sending {
@@ -87,6 +88,7 @@ void SendJob::RunSendLoop() {
     LoopMark mark(loopActive_);
     const std::int64_t start = clock_();
     std::int32_t estimated = 0, remaining = 0;
+    FramePacer pacer{sendForm_.get(), mainWindow_};
     sendForm_->setCount(CountText(0, totalCount_));
     sendForm_->setTime("First message is being send.");
     sendForm_->setProgress(0);
@@ -114,10 +116,12 @@ void SendJob::RunSendLoop() {
         }
         sendForm_->setTime(TimeText(elapsed, estimated, remaining));
 
-        sendForm_->repaint();
+        const bool draw = pacer.frameDue();
+        if (draw) sendForm_->repaint();
         state_.updateStatus();
-        if (mainWindow_) mainWindow_->repaint();
+        if (draw && mainWindow_) mainWindow_->repaint();
         QCoreApplication::processEvents();
+        pacer.stepDone();
         ++sentCount_;
     }
     if (sentCount_ != totalCount_) {

@@ -1,0 +1,39 @@
+#pragma once
+// Draws the windows of a running send job at most once a display frame. A
+// person sees no more than that, and at a thousand mails a second drawing
+// every step would take longer than the sending. Between two frames the
+// windows hold their drawing (texts still change, events are still served);
+// when the pacer goes away, also by an error, drawing is back on.
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+#include <initializer_list>
+#include <vector>
+
+namespace qc::sending {
+
+class FramePacer {
+public:
+    static constexpr qint64 kFrameMs = 16;
+
+    explicit FramePacer(std::initializer_list<QWidget*> windows);
+    ~FramePacer();
+    FramePacer(const FramePacer&) = delete;
+    FramePacer& operator=(const FramePacer&) = delete;
+
+    // At a step's event time: true when this step draws a frame; the windows
+    // then take updates again.
+    bool frameDue();
+    // After the step's events ran: a drawn frame starts the next wait.
+    void stepDone();
+
+private:
+    void hold(bool held);
+
+    std::vector<QPointer<QWidget>> windows_;
+    QElapsedTimer sinceFrame_;
+    bool held_ = false;
+    bool drawing_ = false;
+};
+
+}  // namespace qc::sending
