@@ -52,6 +52,7 @@ TEST(SendWindow, AMailingFromTheGroupListToTheServer) {
     ASSERT_EQ(form.findChild<QLabel*>("StatusRecipients")->text(), "3 of 3 recipients selected");
     ASSERT_EQ(form.findChild<QLabel*>("StatusAttachments")->text(), "1 attachments");
 
+    form.clearAll();  // as if the lists and the message had just been saved
     click("rExecute");
 
     EXPECT_TRUE(form.isEnabled());
@@ -59,6 +60,7 @@ TEST(SendWindow, AMailingFromTheGroupListToTheServer) {
     EXPECT_EQ(form.sendJob().sendForm().message(), "Completed!");
     EXPECT_EQ(form.findChild<QLabel*>("StatusRecipients")->text(), "0 of 3 recipients selected");
     EXPECT_TRUE(prompts.errors.empty());
+    EXPECT_FALSE(form.recipientChange) << "sent entries leave the list without changing it";
 
     const auto mails = server.mails();
     ASSERT_EQ(mails.size(), 4u);
