@@ -1,0 +1,71 @@
+#include "robustness/wire_reading.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <fstream>
+#include <stdexcept>
+
+#include "robustness/fault_server.h"
+
+namespace qc::robustness {
+namespace {
+
+// The script gives every byte as the character of the same number.
+std::string latin1(const QJsonValue& v) { return v.toString().toLatin1().toStdString(); }
+
+}  // namespace
+
+WireMail readWire(const std::string& bytes) {
+    WireMail mail;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const bool crlf = i + 1 < bytes.size() && bytes[i] == '\r' && bytes[i + 1] == '\n';
+        if (crlf) {
+            ++i;
+        } else if (bytes[i] == '\r' || bytes[i] == '\n') {
+            mail.bareLineEnds = true;
+        }
+    }
+    bool inData = false, dataDone = false;
+    for (const std::string& line : wireLines(bytes)) {
+        if (inData) {
+            if (line == ".") {
+                inData = false;
+                dataDone = true;
+                continue;
+            }
+            mail.data.push_back(line.rfind('.', 0) == 0 ? line.substr(1) : line);
+            continue;
+        }
+        mail.commands.push_back(line);
+        if (line == "DATA" && !dataDone) inData = true;
+    }
+    if (mail.data.empty()) return mail;
+
+    const std::string file = "wire-mail.eml";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (const auto& line : mail.data) out << line << "\r\n";
+    }
+    QProcess python;
+    python.start(QStringLiteral(QUILLCAST_TEST_PYTHON),
+                 {QStringLiteral(QUILLCAST_ROBUSTNESS_DIR "/inspect_mail.py"), QString::fromStdString(file)});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        throw std::runtime_error("inspect_mail.py failed: " + python.readAllStandardError().toStdString());
+    const QJsonObject json = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    for (const auto& h : json["headers"].toArray())
+        mail.headers.emplace_back(latin1(h.toArray()[0]), latin1(h.toArray()[1]));
+    for (const auto& p : json["parts"].toArray()) {
+        const QJsonObject o = p.toObject();
+        WireMail::Part part{latin1(o["type"]), latin1(o["filename"]), latin1(o["payload"]),
+                            !o["filename"].isNull(), {}};
+        for (const auto& h : o["headers"].toArray()) part.headers.push_back(latin1(h));
+        mail.parts.push_back(std::move(part));
+    }
+    for (const auto& d : json["defects"].toArray()) mail.defects.push_back(latin1(d));
+    return mail;
+}
+
+}  // namespace qc::robustness
