@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDir>
+#include <QImage>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -30,10 +31,22 @@ void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
+// A window that did not draw comes out as one flat colour.
+bool blank(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != image.pixel(0, 0)) return false;
+    return true;
+}
+
 void save(QWidget* window, const char* name) {
     settle();
     const QString path = folder + "/" + name + ".png";
-    if (window->grab().save(path)) {
+    const QImage picture = window->grab().toImage();
+    if (blank(picture)) {
+        std::fprintf(stderr, "screenshots: %s came out blank\n", name);
+        ++failures;
+    } else if (picture.save(path)) {
         std::printf("%s\n", qPrintable(path));
     } else {
         std::fprintf(stderr, "screenshots: could not save %s\n", qPrintable(path));
@@ -118,7 +131,12 @@ int main(int argc, char** argv) {
             auto* count = sendForm.findChild<QWidget*>("Count");
             if (sendForm.isVisible() && count && count->property("text").toString().startsWith("2 of")) {
                 watch->stop();
+                // The job draws at most once a display frame and holds the window's
+                // drawing in between; the picture needs it drawn now.
+                const bool held = !sendForm.updatesEnabled();
+                sendForm.setUpdatesEnabled(true);
                 save(&sendForm, "sending");
+                sendForm.setUpdatesEnabled(!held);
             }
         });
         watch->start(0);
