@@ -10,6 +10,7 @@
 #   share/icons/hicolor/scalable/apps/quillcast.svg the application icon
 #   share/doc/quillcast/help/                       the user guide and its pictures
 #   share/doc/quillcast/Legal.txt, README.md        the legal agreement and the read-me
+#   share/doc/quillcast/copyright                   the licence, where Debian looks for it
 
 include(GNUInstallDirs)
 
@@ -26,6 +27,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATADI
         FILES_MATCHING PATTERN "*.png")
 install(FILES ${_res}/Legal.txt ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillcast)
+# Debian keeps every package's licence as doc/<package>/copyright.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillcast RENAME copyright)
 
 set(CPACK_PACKAGE_NAME quillcast)
 set(CPACK_PACKAGE_VENDOR "the Quillcast developers")
