@@ -1,7 +1,7 @@
 #pragma once
-// Draws the windows of a running send job at most once a display frame. A
-// person sees no more than that, and at a thousand mails a second drawing
-// every step would take longer than the sending. Between two frames the
+// Draws the windows of a running send job at most 25 times a second, which a
+// person sees as steady progress; at a thousand mails a second, drawing every
+// step would take longer than the sending. Between two frames the
 // windows hold their drawing (texts still change, events are still served);
 // when the pacer goes away, also by an error, drawing is back on.
 #include <QElapsedTimer>
@@ -14,7 +14,7 @@ namespace qc::sending {
 
 class FramePacer {
 public:
-    static constexpr qint64 kFrameMs = 16;
+    static constexpr qint64 kFrameMs = 40;
 
     explicit FramePacer(std::initializer_list<QWidget*> windows);
     ~FramePacer();

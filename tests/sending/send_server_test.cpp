@@ -136,6 +136,7 @@ TEST_F(ServerSendTest, ARefusedMailHaltsTheJobAndIsRetried) {
     EXPECT_FALSE(mainWindow.isEnabled());
     EXPECT_TRUE(form().isVisible());
     EXPECT_EQ(form().message(), "Sending: Bob [bob@example.org]");
+    EXPECT_TRUE(form().updatesEnabled() && mainWindow.updatesEnabled()) << "both windows draw the halted job";
     EXPECT_EQ(log(), "Subject: Hello {tn}\r\nSend: Ann <ann@example.org>\r\n");
 
     form().PauseClick();
