@@ -1,5 +1,7 @@
 #include "addresses/address_entry.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 
 namespace qc::addresses {
@@ -15,6 +17,22 @@ std::size_t delimiter(std::string_view entry) {
     return angle != std::string_view::npos ? angle : entry.find('[');
 }
 
+// Each occurrence of the original text replaced once, left to right.
+std::string replaceEachOnce(std::string_view text, std::string_view find, std::string_view replacement) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t from = 0;;) {
+        const std::size_t at = text.find(find, from);
+        if (at == std::string_view::npos) {
+            out.append(text.substr(from));
+            return out;
+        }
+        out.append(text.substr(from, at - from));
+        out.append(replacement);
+        from = at + find.size();
+    }
+}
+
 std::string withoutChars(std::string_view text, std::string_view chars) {
     std::string out;
     out.reserve(text.size());
@@ -26,22 +44,55 @@ std::string withoutChars(std::string_view text, std::string_view chars) {
 }  // namespace
 
 std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view replacement) {
-    std::string out(text);
-    if (find.empty()) return out;
-    const bool once = replacement.find(find) != std::string_view::npos;
+    if (find.empty()) return std::string(text);
+    if (replacement.find(find) != std::string_view::npos) return replaceEachOnce(text, find, replacement);
+    // The text is read once from left to right: `out` holds what has been
+    // looked through and holds no occurrence; a replacement goes back in
+    // front of the rest, because it can form a new occurrence with the text
+    // on either side of it.
+    const std::size_t f = find.size();
     const std::size_t limit = text.size() + kGrowthLimit;
-    std::size_t from = 0;
+    std::string out;
+    out.reserve(text.size());
+    std::string pending;  // replacement text still to be looked through, last character first
+    std::string_view rest = text;
+    const auto replaced = [&] { pending.append(replacement.rbegin(), replacement.rend()); };
     for (;;) {
-        const std::size_t at = out.find(find, from);
-        if (at == std::string::npos) return out;
-        out.replace(at, find.size(), replacement);
-        if (once) {
-            from = at + replacement.size();
-            continue;
+        while (!pending.empty()) {
+            out.push_back(pending.back());
+            pending.pop_back();
+            if (out.size() >= f && out.back() == find.back() &&
+                std::string_view(out).substr(out.size() - f) == find) {
+                out.resize(out.size() - f);
+                replaced();
+                if (out.size() + pending.size() > limit) {
+                    out.append(pending.rbegin(), pending.rend());
+                    out.append(rest);
+                    return out;
+                }
+            }
         }
-        if (out.size() > limit) return out;
-        // No occurrence starts before at; a new one must reach into the replacement.
-        from = at >= find.size() - 1 ? at - (find.size() - 1) : 0;
+        // An occurrence that begins in the text looked through and ends in the rest.
+        const std::size_t tail = std::min(out.size(), f - 1);
+        if (tail > 0 && !rest.empty()) {
+            std::string window = out.substr(out.size() - tail);
+            window.append(rest.substr(0, f - 1));
+            const std::size_t at = window.find(find);
+            if (at < tail) {
+                out.resize(out.size() - (tail - at));
+                rest.remove_prefix(f - (tail - at));
+                replaced();
+                continue;
+            }
+        }
+        const std::size_t at = rest.find(find);
+        if (at == std::string_view::npos) {
+            out.append(rest);
+            return out;
+        }
+        out.append(rest.substr(0, at));
+        rest.remove_prefix(at + f);
+        replaced();
     }
 }
 

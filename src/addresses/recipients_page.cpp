@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "addresses/entry_list_view.h"
+#include "addresses/name_field.h"
 #include "addresses/progress_form.h"
 #include "common/files.h"
 #include "common/icons.h"
@@ -102,7 +103,7 @@ QWidget* RecipientsPage::buildGroupSide() {
     gAdd_ = commandButton(gPanel1_, {"gAdd", "Add adress", &RecipientsPage::gAddClick});
     gAdd_->setFixedSize(23, 24);
     gAdd_->move(1, 1);
-    gName_ = new QLineEdit(gPanel1_);
+    gName_ = new NameField(gPanel1_);
     gName_->setObjectName("gName");
     gName_->setAccessibleName("Adress to add");
     gName_->setGeometry(25, 2, 100, 22);

@@ -26,6 +26,9 @@ TEST(ReplaceAll, ReplacesEveryOccurrenceIncludingThoseTheRemovalForms) {
         {"[a]", "[", "<", "<a]"},
         // The replacement holds the search text: each original occurrence once.
         {"a-a", "a", "aa", "aa-aa"},
+        {"xaabby", "ab", "", "xy"},
+        {"{To}{To}", "{To}", "Jonathan", "JonathanJonathan"},
+        {"aab", "ab", "bba", "bbbbaa"},  // longer than the search text: new occurrences are replaced too
         {"{ToName}", "{ToName}", "x{ToName}y", "x{ToName}y"},
     };
     for (const auto& c : cases)
@@ -40,14 +43,19 @@ TEST(ReplaceAll, MatchesAFreshSearchFromTheStartAfterEveryReplacement) {
         for (char& c : w) c = alphabet[random() % alphabet.size()];
         return w;
     };
-    for (int round = 0; round < 5000; ++round) {
-        const std::string text = word(20);
+    int compared = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const std::string text = word(24);
         const std::string find = word(3);
-        std::string replacement = word(2);
-        if (replacement.size() >= find.size()) replacement.clear();  // shrinking, so the plain form ends
-        EXPECT_EQ(ReplaceAll(text, find, replacement), naive::replaceAll(text, find, replacement))
+        const std::string replacement = word(4);
+        if (find.empty() || replacement.find(find) != std::string::npos) continue;
+        const auto plain = naive::replaceAll(text, find, replacement, 1000);
+        if (!plain) continue;
+        ++compared;
+        EXPECT_EQ(ReplaceAll(text, find, replacement), *plain)
             << text << " / " << find << " / " << replacement;
     }
+    EXPECT_GT(compared, 10000);
 }
 
 TEST(AddressEntry, ReadsNameAndMailOfEveryShape) {

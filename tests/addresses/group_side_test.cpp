@@ -272,5 +272,16 @@ TEST_F(PageTest, EditFieldMenuShowsTheSearchesOnlyWithTextAndEditsThroughTheClip
     EXPECT_FALSE(state.groupChange);
 }
 
+TEST_F(PageTest, TheEditFieldKeepsItsSelectionWhenItLosesTheFocus) {
+    gName().setFocus();
+    QApplication::processEvents();
+    gName().setText("ann@x.org");
+    gName().setSelection(0, 3);
+    gList().setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(gName().hasFocus());
+    EXPECT_EQ(gName().selectedText(), "ann");
+}
+
 }  // namespace
 }  // namespace qc::addresses::test

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,15 @@ namespace qc::addresses::naive {
 
 using List = std::vector<std::string>;
 
-// Only for a replacement that cannot go on forming new occurrences.
-inline std::string replaceAll(std::string text, const std::string& find, const std::string& replacement) {
+// Gives up (returns nothing) after `most` replacements: a replacement can go
+// on forming new occurrences.
+inline std::optional<std::string> replaceAll(std::string text, const std::string& find,
+                                             const std::string& replacement, int most = 100000) {
     if (find.empty()) return text;
-    for (std::size_t at; (at = text.find(find)) != std::string::npos;)
+    for (std::size_t at; (at = text.find(find)) != std::string::npos;) {
+        if (most-- == 0) return std::nullopt;
         text.replace(at, find.size(), replacement);
+    }
     return text;
 }
 
