@@ -26,26 +26,23 @@ void appendEscaped(std::string& out, unsigned char byte) {
 }
 
 std::string encode_chunk(std::string_view chunk) {
-    std::string line;
-    line.reserve((chunk.size() + 2) / 3 * 4);
+    std::string line((chunk.size() + 2) / 3 * 4, '=');
+    char* out = line.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(chunk.data());
     std::size_t i = 0;
     for (; i + 3 <= chunk.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(chunk[i]) << 16) |
-                           (static_cast<unsigned char>(chunk[i + 1]) << 8) |
-                           static_cast<unsigned char>(chunk[i + 2]);
-        line += kBase64Alphabet[v >> 18];
-        line += kBase64Alphabet[(v >> 12) & 63];
-        line += kBase64Alphabet[(v >> 6) & 63];
-        line += kBase64Alphabet[v & 63];
+        const unsigned v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
+        *out++ = kBase64Alphabet[v >> 18];
+        *out++ = kBase64Alphabet[(v >> 12) & 63];
+        *out++ = kBase64Alphabet[(v >> 6) & 63];
+        *out++ = kBase64Alphabet[v & 63];
     }
     const std::size_t rest = chunk.size() - i;
     if (rest > 0) {
-        unsigned v = static_cast<unsigned char>(chunk[i]) << 16;
-        if (rest == 2) v |= static_cast<unsigned char>(chunk[i + 1]) << 8;
-        line += kBase64Alphabet[v >> 18];
-        line += kBase64Alphabet[(v >> 12) & 63];
-        line += rest == 2 ? kBase64Alphabet[(v >> 6) & 63] : '=';
-        line += '=';
+        const unsigned v = (in[i] << 16) | (rest == 2 ? in[i + 1] << 8 : 0);
+        *out++ = kBase64Alphabet[v >> 18];
+        *out++ = kBase64Alphabet[(v >> 12) & 63];
+        if (rest == 2) *out = kBase64Alphabet[(v >> 6) & 63];
     }
     return line;
 }
@@ -171,14 +168,19 @@ std::string decode_base64(const std::vector<std::string>& lines) {
 }
 
 std::string eight2seven_quoteprint(std::string_view line) {
-    std::string out;
-    out.reserve(line.size() + line.size() / 4);
+    std::size_t escaped = 0;
+    for (char c : line) escaped += (c == '=' || static_cast<unsigned char>(c) >= 128);
+    std::string out(line.size() + 2 * escaped, '\0');
+    char* to = out.data();
     for (char c : line) {
         const auto b = static_cast<unsigned char>(c);
-        if (b == '=' || b >= 128)
-            appendEscaped(out, b);
-        else
-            out += c;
+        if (b == '=' || b >= 128) {
+            *to++ = '=';
+            *to++ = kHexDigits[b >> 4];
+            *to++ = kHexDigits[b & 15];
+        } else {
+            *to++ = c;
+        }
     }
     return out;
 }

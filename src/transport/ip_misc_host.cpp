@@ -30,7 +30,10 @@ std::string zone_text() {
     const int b = TimeZoneBias();
     if (b == 0) return "GMT";
     const int m = b < 0 ? -b : b;
-    return (b < 0 ? "+" : "-") + zero_padded(m / 60, 2) + zero_padded(m % 60, 2);
+    std::string text(1, b < 0 ? '+' : '-');
+    text += zero_padded(m / 60, 2);
+    text += zero_padded(m % 60, 2);
+    return text;
 }
 
 std::string systemHostText() {

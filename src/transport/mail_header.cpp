@@ -61,7 +61,7 @@ std::vector<Piece> split(std::string_view value, HeaderKind kind) {
                 piece.encode = true;
             }
         } else if (kind == HeaderKind::Address && (c == ',' || c == ';' || c == ':')) {
-            piece.text = value.substr(i++, 1);
+            piece.text.assign(1, value[i++]);
         } else {
             const char* stops = kind == HeaderKind::Address ? " \t\",;:(<" : " \t";
             i = std::min(value.find_first_of(stops, i), value.size());
@@ -152,8 +152,11 @@ public:
             std::size_t room = used < kFoldAt ? kFoldAt - used : 0;
             if (room < encodedLength(rest) && room < 20 && fold(blanks)) room = kFoldAt - blanks.size() - kWordOverhead;
             room = std::min(room, kLongestWord - kWordOverhead);
-            line_ += blanks + std::string(kWordStart) + takeEncoded(rest, room) + std::string(kWordEnd);
-            blanks = " ";
+            line_ += blanks;
+            line_ += kWordStart;
+            line_ += takeEncoded(rest, room);
+            line_ += kWordEnd;
+            blanks.assign(1, ' ');
         }
     }
 
@@ -187,7 +190,9 @@ void append_header(std::vector<std::string>& lines, std::string_view name, std::
         return;
     }
     Folder folder(lines, name);
-    for (const auto& piece : joinRuns(split(" " + safe, kind))) {
+    std::string padded(1, ' ');
+    padded += safe;
+    for (const auto& piece : joinRuns(split(padded, kind))) {
         if (piece.encode)
             folder.encoded(piece);
         else

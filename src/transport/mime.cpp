@@ -1,5 +1,6 @@
 // The MIME multipart writer: file parts in base64 and the text part in
 // quoted-printable, then the mail is composed and sent.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -44,35 +45,35 @@ std::string readWholeFile(const std::string& path) {
 // breaks never split an "=XX", and a line break or a blank at the end of the
 // line is encoded so that it survives the way.
 void appendQuotedPrintable(std::string_view line, std::vector<std::string>& out) {
-    const std::string encoded = eight2seven_quoteprint(line);
-    std::string current;
-    current.reserve(kLongestQuotedLine);
-    auto put = [&](std::string_view piece) {
-        if (current.size() + piece.size() > kLongestQuotedLine - 1) {
-            current += '=';
-            out.push_back(std::move(current));
-            current.clear();
-            current.reserve(kLongestQuotedLine);
-        }
-        current += piece;
-    };
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        const char c = encoded[i];
-        const bool last = i + 1 == encoded.size();
-        if (c == '=') {
-            put(std::string_view(encoded).substr(i, 3));
-            i += 2;
-        } else if (c == '\r' || c == '\n') {
-            put(c == '\r' ? "=0D" : "=0A");
-        } else if (last && (c == ' ' || c == '\t')) {
-            put(c == ' ' ? "=20" : "=09");
-        } else if (last && current.size() + 1 <= kLongestQuotedLine) {
-            current += c;
-        } else {
-            put(std::string_view(&encoded[i], 1));
-        }
+    std::string encoded = eight2seven_quoteprint(line);
+    if (std::any_of(encoded.begin(), encoded.end(), [](char c) { return c == '\r' || c == '\n'; })) {
+        std::string spelt;
+        for (char c : encoded) spelt += c == '\r' ? "=0D" : c == '\n' ? "=0A" : std::string(1, c);
+        encoded = std::move(spelt);
     }
-    out.push_back(std::move(current));
+    if (!encoded.empty() && (encoded.back() == ' ' || encoded.back() == '\t')) {
+        const char* code = encoded.back() == ' ' ? "=20" : "=09";
+        encoded.pop_back();
+        encoded += code;
+    }
+    // Every "=" here starts an escape: a literal one is written "=3D".
+    std::string_view rest = encoded;
+    while (rest.size() > kLongestQuotedLine) {
+        std::size_t cut = kLongestQuotedLine - 1;
+        if (rest[cut - 1] == '=')
+            cut -= 1;
+        else if (rest[cut - 2] == '=')
+            cut -= 2;
+        std::string& soft = out.emplace_back();
+        soft.reserve(cut + 1);
+        soft.append(rest.substr(0, cut));
+        soft += '=';
+        rest.remove_prefix(cut);
+    }
+    if (rest.size() == encoded.size())
+        out.push_back(std::move(encoded));
+    else
+        out.emplace_back(rest);
 }
 
 std::string boundaryFor(std::int64_t now, IpAddress address) {
@@ -102,11 +103,13 @@ int T_Mime::AddAttachment(const std::string& path) {
     return static_cast<int>(Attachments.size()) - 1;
 }
 
-int T_Mime::AddTextPart(const std::vector<std::string>& lines) {
+int T_Mime::AddTextPart(const std::vector<std::string>& lines) { return AddTextPart(std::vector<std::string>(lines)); }
+
+int T_Mime::AddTextPart(std::vector<std::string>&& lines) {
     T_Attachment part;
     part.ContentType = hasEightBit(lines) ? "text/plain; charset=\"windows-1252\"" : "text/plain";
     part.Encoding = peQuotedPrintable;
-    part.Lines = lines;
+    part.Lines = std::move(lines);
     Attachments.push_back(std::move(part));
     return static_cast<int>(Attachments.size()) - 1;
 }
@@ -118,17 +121,21 @@ void T_Mime::DeleteAttachment(int index) {
 void T_Mime::Execute() {
     if (!Mail) return;
     Boundary = boundaryFor(local_now(), my_ip_address());
-    std::vector<std::string> original;
     int textPart = -1;
     const AtScopeEnd removeTextPart([&] { DeleteAttachment(textPart); });
     Mail->Header.push_back("MIME-Version: 1.0");
     Mail->Header.push_back("Content-Type: multipart/mixed; boundary=\"" + Boundary + "\"");
     Mail->Header.push_back("Content-Transfer-Encoding: 7bit");
-    original = std::move(Mail->Body);
+    // The body lines move into the text part, and back once the mail is sent.
+    if (!Mail->Body.empty()) textPart = AddTextPart(std::move(Mail->Body));
     Mail->Body.clear();
-    if (!original.empty()) textPart = AddTextPart(original);
 
     std::vector<std::string>& body = Mail->Body;
+    // One allocation for the lines of a large file, not a doubling of them.
+    std::size_t expected = 2;
+    for (const auto& part : Attachments)
+        expected += 6 + (part.Encoding == peBase64 ? (part.Data.size() + 44) / 45 : part.Lines.size());
+    body.reserve(expected);
     for (const auto& part : Attachments) {
         body.emplace_back();
         body.push_back("--" + Boundary);
@@ -160,7 +167,8 @@ void T_Mime::Execute() {
         throw;
     }
     Mail->bodyLent_ = false;
-    Mail->Body = std::move(original);
+    Mail->Body.clear();
+    if (textPart >= 0) Mail->Body = std::move(Attachments[textPart].Lines);
 }
 
 }  // namespace qc::transport

@@ -1,4 +1,5 @@
 // The SMTP dialogue for one mail.
+#include <algorithm>
 #include <charconv>
 
 #include "transport/tcpip.h"
@@ -41,7 +42,8 @@ void T_SMTP::Execute() {
 // inside a line goes as a line end of its own, under the same rule.
 void T_SMTP::SendMessageLine(std::string_view line) {
     while (true) {
-        const std::size_t cut = line.find_first_of("\r\n");
+        const auto end = std::find_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; });
+        const std::size_t cut = end == line.end() ? std::string_view::npos : std::size_t(end - line.begin());
         const std::string_view piece = line.substr(0, cut);
         if (!piece.empty() && piece.front() == '.') SendText(Socket(), ".");
         SendText(Socket(), piece);

@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "transport/socket_address.h"
@@ -18,6 +19,7 @@ namespace qc::transport {
 namespace {
 
 constexpr int kReceiveBufferSize = 32512;
+constexpr std::size_t kReadAhead = 4096;
 // Commands and message lines gather up to this much before they are written.
 constexpr std::size_t kSendChunk = 64 * 1024;
 
@@ -152,7 +154,11 @@ TSocketState T_TcpIp::SocketState(int socket) {
 
 void T_TcpIp::CloseSocket(int& socket) {
     if (socket == -1) return;
-    if (socket == socket_) outgoing_.clear();
+    if (socket == socket_) {
+        outgoing_.clear();
+        input_.clear();
+        inputAt_ = 0;
+    }
     ::close(socket);
     Trace("Closed socket ID " + std::to_string(socket), tlSocket);
     socket = -1;
@@ -160,13 +166,8 @@ void T_TcpIp::CloseSocket(int& socket) {
 
 bool T_TcpIp::AtEndOfStream(int socket) { return endOfStream_ || SocketState(socket) != ssConnected; }
 
-int T_TcpIp::ReceiveBytes(int socket, char* buffer, int size) {
+int T_TcpIp::ReceiveFromSocket(int socket, char* buffer, int size) {
     Flush(socket);
-    std::string own;
-    if (!buffer) {
-        own.resize(static_cast<std::size_t>(size));
-        buffer = own.data();
-    }
     ssize_t count;
     do count = ::recv(socket, buffer, static_cast<std::size_t>(size), 0);
     while (count < 0 && errno == EINTR);
@@ -181,15 +182,37 @@ int T_TcpIp::ReceiveBytes(int socket, char* buffer, int size) {
     return static_cast<int>(count);
 }
 
+int T_TcpIp::ReceiveBytes(int socket, char* buffer, int size) {
+    std::string own;
+    if (!buffer) {
+        own.resize(static_cast<std::size_t>(size));
+        buffer = own.data();
+    }
+    if (socket == socket_ && inputAt_ < input_.size()) {
+        const std::size_t count = std::min(input_.size() - inputAt_, static_cast<std::size_t>(size));
+        input_.copy(buffer, count, inputAt_);
+        inputAt_ += count;
+        return static_cast<int>(count);
+    }
+    return ReceiveFromSocket(socket, buffer, size);
+}
+
 std::optional<std::string> T_TcpIp::ReceiveLine(int socket) {
     std::string line;
     while (true) {
-        char byte = 0;
-        if (ReceiveBytes(socket, &byte, 1) == 1) {
-            if (byte == '\n') return line;
-            if (byte != '\r') line += byte;
+        if (inputAt_ == input_.size()) {
+            input_.resize(kReadAhead);
+            const int count = ReceiveFromSocket(socket, input_.data(), static_cast<int>(kReadAhead));
+            input_.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+            inputAt_ = 0;
+            if (AtEndOfStream(socket)) return std::nullopt;
         }
-        if (AtEndOfStream(socket)) return std::nullopt;
+        const std::size_t end = input_.find('\n', inputAt_);
+        const std::size_t stop = end == std::string::npos ? input_.size() : end;
+        for (std::size_t i = inputAt_; i < stop; ++i)
+            if (input_[i] != '\r') line += input_[i];
+        inputAt_ = end == std::string::npos ? stop : end + 1;
+        if (end != std::string::npos) return line;
     }
 }
 

@@ -85,9 +85,11 @@ public:
     void ConnectSocket(int& socket, std::uint16_t port, IpAddress address);
     TSocketState SocketState(int socket);
     void CloseSocket(int& socket);
-    // One receive of up to size bytes (buffer may be null); 0 at the end of the stream.
+    // Up to size bytes (buffer may be null): what a line read took ahead, else
+    // one receive; 0 at the end of the stream.
     int ReceiveBytes(int socket, char* buffer, int size);
-    // One line without its CR and LF; nothing when the stream ends first.
+    // One line without its CR and LF; nothing when the stream ends first. Lines
+    // are read ahead in large receives; a new connection starts empty.
     std::optional<std::string> ReceiveLine(int socket);
     // Bytes go out through a buffer that is written in large sends and before
     // every receive; each real send is traced.
@@ -102,6 +104,8 @@ public:
 
 protected:
     void Trace(const std::string& s, TTraceLevel level) const;
+    // One receive on the socket, with trace; sets EndOfStream when it gets nothing.
+    int ReceiveFromSocket(int socket, char* buffer, int size);
     // "host:port" as the time-out messages name the server.
     std::string ServerName() const;
 
@@ -113,6 +117,8 @@ private:
     int lastError_ = 0;
     std::string incoming_;
     std::string outgoing_;
+    std::string input_;  // read ahead, from inputAt_ on
+    std::size_t inputAt_ = 0;
 };
 
 class T_SMTP : public T_TcpIp {
@@ -208,6 +214,7 @@ public:
     // Reads the whole file now; "Cannot open file %s" when it cannot.
     int AddAttachment(const std::string& path);
     int AddTextPart(const std::vector<std::string>& lines);
+    int AddTextPart(std::vector<std::string>&& lines);
     void DeleteAttachment(int index);
     // Rewrites Mail into a multipart/mixed message and sends it.
     void Execute();

@@ -95,7 +95,6 @@ TEST(TcpConnection, ReceiveLineDropsCarriageReturnsAndEndsAtLineFeeds) {
                                    " to host 127.0.0.1 successfully; ID " + t.id());
     t.traces.clear();
     EXPECT_EQ(t.connection.ReceiveLine(socket), "250 OK");
-    EXPECT_EQ(t.traces, std::vector<std::string>(8, "Received 1 bytes on socket ID " + t.id()));
     EXPECT_EQ(t.connection.ReceiveLine(socket), "ab");
     EXPECT_EQ(t.connection.ReceiveLine(socket), "x");
     EXPECT_EQ(t.connection.ReceiveLine(socket), "");
@@ -104,6 +103,28 @@ TEST(TcpConnection, ReceiveLineDropsCarriageReturnsAndEndsAtLineFeeds) {
     EXPECT_TRUE(t.connection.AtEndOfStream(socket));
     EXPECT_TRUE(t.connection.EndOfStream());
     EXPECT_EQ(t.connection.ReceiveLine(socket), std::nullopt);
+    // Every receive is traced with its size; together they hold the whole stream.
+    int received = 0;
+    for (const auto& trace : t.traces) {
+        const std::string tail = " bytes on socket ID " + t.id();
+        ASSERT_TRUE(trace.starts_with("Received ") && trace.ends_with(tail)) << trace;
+        received += std::stoi(trace.substr(9, trace.size() - 9 - tail.size()));
+    }
+    EXPECT_EQ(received, 23);
+}
+
+TEST(TcpConnection, BytesReadAheadForALineComeBeforeTheSocket) {
+    SmtpScriptServer server({raw("line\r\nrest of it"), closeConnection()});
+    T_TcpIp connection;
+    connection.Hostname = server.hostname();
+    connection.Connect();
+    EXPECT_EQ(connection.ReceiveLine(connection.Socket()), "line");
+    std::string rest;
+    char buffer[64];
+    for (int count; (count = connection.ReceiveBytes(connection.Socket(), buffer, sizeof buffer)) > 0;)
+        rest.append(buffer, static_cast<std::size_t>(count));
+    EXPECT_EQ(rest, "rest of it");
+    EXPECT_TRUE(connection.AtEndOfStream(connection.Socket()));
 }
 
 TEST(TcpConnection, ConnectWhileConnectedClosesTheFirstConnection) {

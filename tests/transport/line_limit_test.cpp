@@ -1,0 +1,64 @@
+// Found by fuzzing the MIME writer: no line of a composed mail may pass 998
+// characters (servers refuse or cut such lines), whatever the header values
+// and file names hold.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "fixed_machine.h"
+#include "support/temp_dir.h"
+#include "transport/tcpip.h"
+
+namespace qc::transport {
+namespace {
+
+void expectNoLongLine(const std::vector<std::string>& lines) {
+    for (const auto& line : lines) EXPECT_LE(line.size(), 998u) << line.substr(0, 60) << "...";
+}
+
+TEST(LineLimit, LongPlainHeaderValuesAreFolded) {
+    ScopedMachine machine{test::exampleMachine()};
+    struct Case {
+        const char* what;
+        std::string T_MailNews::*field;
+        std::string value;
+    };
+    std::string words;
+    for (int i = 0; i < 240; ++i) words += "word ";
+    const Case cases[] = {
+        {"subject of many words", &T_MailNews::Subject, words},
+        {"subject of one long word", &T_MailNews::Subject, std::string(1200, 'x')},
+        {"sender", &T_MailNews::Sender, words + "<s@x.y>"},
+        {"reply-to", &T_MailNews::ReplyTo, words + "<r@x.y>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        T_MailNews news;
+        news.From = "ann@x.y";
+        news.*c.field = c.value;
+        news.Execute();
+        expectNoLongLine(news.ComposedLines);
+    }
+}
+
+TEST(LineLimit, LongFileNamesFitTheirHeaderLine) {
+    ScopedMachine machine{test::exampleMachine()};
+    qc::test::TempDir dir;
+    // The longest names a file system holds: specials that are written as
+    // three characters each, with one 8-bit letter so the name is encoded.
+    const std::string names[] = {std::string(200, '(') + "\xE9.txt", std::string(250, 'a') + "\xE9",
+                                 std::string(120, '\xE9') + std::string(100, ' ')};
+    for (const auto& name : names) {
+        std::ofstream(dir.file(name)) << "abc";
+        T_MailNews news;
+        news.From = "ann@x.y";
+        T_Mime mime;
+        mime.Mail = &news;
+        mime.AddAttachment(dir.file(name));
+        mime.Execute();
+        expectNoLongLine(news.ComposedLines);
+    }
+}
+
+}  // namespace
+}  // namespace qc::transport
