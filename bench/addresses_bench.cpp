@@ -6,6 +6,8 @@
 // added entry) run on a sample they can finish; the time scaled to the full
 // list and the ratio to ours are printed as counters.
 #include <benchmark/benchmark.h>
+
+#include "bench_main.h"
 #include <unistd.h>
 
 #include <QApplication>
@@ -353,11 +355,4 @@ BENCHMARK(BM_AddAllBesideFullSearch)->Unit(benchmark::kMillisecond)->Iterations(
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLCAST_BENCHMARK_MAIN()

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <cstdlib>
 #include <memory>
 
@@ -21,47 +23,28 @@ void writeGroupFile(qc::test::TempDir& dir) {
     dir.write("Quillcast.qcg", text);
 }
 
+// Argument 0: the start-up sequence alone; 1: and the window shown.
 void BM_StartUpWithFullGroupFile(benchmark::State& state) {
     qc::test::TempDir dir;
     writeGroupFile(dir);
     dir.enter();
     qc::test::FakePrompts prompts;
+    const bool showWindow = state.range(0) != 0;
     for (auto _ : state) {
         auto form = std::make_unique<qc::app::TMainForm>(prompts);
         form->startUp();
+        if (showWindow) {
+            form->show();
+            QApplication::processEvents();
+        }
         benchmark::DoNotOptimize(form.get());
         state.PauseTiming();
         form.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StartUpWithFullGroupFile)->Unit(benchmark::kMillisecond);
-
-void BM_StartUpAndShowWindow(benchmark::State& state) {
-    qc::test::TempDir dir;
-    writeGroupFile(dir);
-    dir.enter();
-    qc::test::FakePrompts prompts;
-    for (auto _ : state) {
-        auto form = std::make_unique<qc::app::TMainForm>(prompts);
-        form->startUp();
-        form->show();
-        QApplication::processEvents();
-        benchmark::DoNotOptimize(form.get());
-        state.PauseTiming();
-        form.reset();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_StartUpAndShowWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpWithFullGroupFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLCAST_BENCHMARK_MAIN()
