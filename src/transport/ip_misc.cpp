@@ -80,27 +80,61 @@ void decode_line(std::string_view line, std::string& out) {
 // The 7-bit spelling of the Latin-1 letters; nullptr where the byte is escaped.
 const char* germanSpelling(unsigned char b) {
     switch (b) {
-        case 192: case 193: case 194: case 195: case 197: return "A";
-        case 196: case 198: return "Ae";
+        case 192:
+        case 193:
+        case 194:
+        case 195:
+        case 197: return "A";
+        case 196:
+        case 198: return "Ae";
         case 199: return "C";
-        case 200: case 201: case 202: case 203: return "E";
-        case 204: case 205: case 206: case 207: return "I";
+        case 200:
+        case 201:
+        case 202:
+        case 203: return "E";
+        case 204:
+        case 205:
+        case 206:
+        case 207: return "I";
         case 209: return "N";
-        case 210: case 211: case 212: case 213: case 216: return "O";
+        case 210:
+        case 211:
+        case 212:
+        case 213:
+        case 216: return "O";
         case 214: return "Oe";
-        case 217: case 218: case 219: return "U";
+        case 217:
+        case 218:
+        case 219: return "U";
         case 220: return "Ue";
         case 221: return "Y";
         case 223: return "ss";
-        case 224: case 225: case 226: case 227: case 229: return "a";
-        case 228: case 230: return "ae";
+        case 224:
+        case 225:
+        case 226:
+        case 227:
+        case 229: return "a";
+        case 228:
+        case 230: return "ae";
         case 231: return "c";
-        case 232: case 233: case 234: case 235: return "e";
-        case 236: case 237: case 238: case 239: return "i";
+        case 232:
+        case 233:
+        case 234:
+        case 235: return "e";
+        case 236:
+        case 237:
+        case 238:
+        case 239: return "i";
         case 241: return "n";
-        case 242: case 243: case 244: case 245: case 248: return "o";
+        case 242:
+        case 243:
+        case 244:
+        case 245:
+        case 248: return "o";
         case 246: return "oe";
-        case 249: case 250: case 251: return "u";
+        case 249:
+        case 250:
+        case 251: return "u";
         case 252: return "ue";
         case 255: return "y";
         default: return nullptr;

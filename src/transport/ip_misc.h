@@ -44,10 +44,10 @@ std::string seven2eight_quoteprint(std::string_view line);
 // The present moment and the machine's identity as the mail writer sees them.
 // By default every part asks the system; tests replace parts to fix them.
 struct Machine {
-    std::function<std::int64_t()> clock{};  // seconds since 1970-01-01 00:00:00 UTC
-    std::function<int()> zoneBias{};        // minutes to add to local time to get UTC
+    std::function<std::int64_t()> clock{};    // seconds since 1970-01-01 00:00:00 UTC
+    std::function<int()> zoneBias{};          // minutes to add to local time to get UTC
     std::function<std::string()> hostName{};  // answer of my_hostname
-    std::function<IpAddress()> ipAddress{};  // answer of my_ip_address
+    std::function<IpAddress()> ipAddress{};   // answer of my_ip_address
 };
 // The machine in use (system answers until replaced).
 Machine& machine();

@@ -82,13 +82,23 @@ ScopedMachine::ScopedMachine(const Machine& parts) : saved_(machine()) {
     if (parts.ipAddress) m.ipAddress = parts.ipAddress;
 }
 
-ScopedMachine::~ScopedMachine() { machine() = saved_; }
+ScopedMachine::~ScopedMachine() {
+    machine() = saved_;
+}
 
-int TimeZoneBias() { return machine().zoneBias(); }
-std::string my_hostname() { return machine().hostName(); }
-IpAddress my_ip_address() { return machine().ipAddress(); }
+int TimeZoneBias() {
+    return machine().zoneBias();
+}
+std::string my_hostname() {
+    return machine().hostName();
+}
+IpAddress my_ip_address() {
+    return machine().ipAddress();
+}
 
-std::int64_t local_now() { return machine().clock() - std::int64_t{TimeZoneBias()} * 60; }
+std::int64_t local_now() {
+    return machine().clock() - std::int64_t{TimeZoneBias()} * 60;
+}
 
 int system_time_zone_bias() {
     const std::time_t now = std::time(nullptr);
@@ -122,13 +132,16 @@ std::string system_hostname() {
     return name.empty() ? "127.0.0.1" : official_hostname(name);
 }
 
-IpAddress system_ip_address() { return first_ip_address(systemHostText()); }
+IpAddress system_ip_address() {
+    return first_ip_address(systemHostText());
+}
 
 IpAddress lookup_hostname(std::string_view name) {
     if (name.empty()) return kNoAddress;
     const std::string text(name);
     in_addr dotted{};
-    if (::inet_aton(text.c_str(), &dotted) != 0 && from_in_addr(dotted) != kNoAddress) return from_in_addr(dotted);
+    if (::inet_aton(text.c_str(), &dotted) != 0 && from_in_addr(dotted) != kNoAddress)
+        return from_in_addr(dotted);
     const AddrInfoList found = lookupIpv4(text, 0);
     return found ? addressOf(found.get()) : kNoAddress;
 }

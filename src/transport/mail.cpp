@@ -29,7 +29,9 @@ void T_MailNews::Execute() {
     ComposedLines = std::move(lines);
 }
 
-std::vector<std::string>& T_Mail::ComposedMessage() { return SMTP ? SMTP->MessageLines : ComposedLines; }
+std::vector<std::string>& T_Mail::ComposedMessage() {
+    return SMTP ? SMTP->MessageLines : ComposedLines;
+}
 
 void T_Mail::Execute() {
     if (!SMTP || Recipients.empty() || From.empty()) return;
@@ -42,7 +44,8 @@ void T_Mail::Execute() {
     if (Disclose_Receipts) {
         ComposedLines.push_back("To: disclosed recipients list");
     } else {
-        for (const auto& recipient : Recipients) append_header(ComposedLines, "To", recipient, HeaderKind::Address);
+        for (const auto& recipient : Recipients)
+            append_header(ComposedLines, "To", recipient, HeaderKind::Address);
     }
     SMTP->EnvelopeRecipients = Recipients;
     for (const auto& entry : CC) {

@@ -16,7 +16,9 @@ bool isEightBit(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; });
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // One token of a header value and the blanks before it.
 struct Piece {
@@ -111,8 +113,9 @@ constexpr std::size_t kWordOverhead = kWordStart.size() + kWordEnd.size();
 // The text as encoded words of at most 75 characters each.
 std::vector<std::string> encodedWords(std::string_view text) {
     std::vector<std::string> words;
-    do words.push_back(std::string(kWordStart) + takeEncoded(text, kLongestWord - kWordOverhead) +
-                       std::string(kWordEnd));
+    do
+        words.push_back(std::string(kWordStart) + takeEncoded(text, kLongestWord - kWordOverhead) +
+                        std::string(kWordEnd));
     while (!text.empty());
     return words;
 }
@@ -134,7 +137,8 @@ std::vector<Piece> joinRuns(std::vector<Piece> pieces) {
 // needs; the blanks between two encoded words carry no text.
 class Folder {
 public:
-    Folder(std::vector<std::string>& lines, std::string_view name) : lines_(lines), line_(std::string(name) + ":") {
+    Folder(std::vector<std::string>& lines, std::string_view name)
+        : lines_(lines), line_(std::string(name) + ":") {
         nameLength_ = line_.size();
     }
     ~Folder() { lines_.push_back(std::move(line_)); }
@@ -150,7 +154,8 @@ public:
         while (!rest.empty()) {
             const std::size_t used = line_.size() + blanks.size() + kWordOverhead;
             std::size_t room = used < kFoldAt ? kFoldAt - used : 0;
-            if (room < encodedLength(rest) && room < 20 && fold(blanks)) room = kFoldAt - blanks.size() - kWordOverhead;
+            if (room < encodedLength(rest) && room < 20 && fold(blanks))
+                room = kFoldAt - blanks.size() - kWordOverhead;
             room = std::min(room, kLongestWord - kWordOverhead);
             line_ += blanks;
             line_ += kWordStart;
@@ -178,7 +183,8 @@ private:
 
 std::string header_safe(std::string_view value) {
     std::string safe(value);
-    std::replace_if(safe.begin(), safe.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        safe.begin(), safe.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return safe;
 }
 

@@ -91,7 +91,9 @@ T_Mime::~T_Mime() {
     }
 }
 
-void T_Mime::ClearAttachments() { Attachments.clear(); }
+void T_Mime::ClearAttachments() {
+    Attachments.clear();
+}
 
 int T_Mime::AddAttachment(const std::string& path) {
     T_Attachment part;
@@ -103,7 +105,9 @@ int T_Mime::AddAttachment(const std::string& path) {
     return static_cast<int>(Attachments.size()) - 1;
 }
 
-int T_Mime::AddTextPart(const std::vector<std::string>& lines) { return AddTextPart(std::vector<std::string>(lines)); }
+int T_Mime::AddTextPart(const std::vector<std::string>& lines) {
+    return AddTextPart(std::vector<std::string>(lines));
+}
 
 int T_Mime::AddTextPart(std::vector<std::string>&& lines) {
     T_Attachment part;
@@ -115,7 +119,8 @@ int T_Mime::AddTextPart(std::vector<std::string>&& lines) {
 }
 
 void T_Mime::DeleteAttachment(int index) {
-    if (index >= 0 && index < static_cast<int>(Attachments.size())) Attachments.erase(Attachments.begin() + index);
+    if (index >= 0 && index < static_cast<int>(Attachments.size()))
+        Attachments.erase(Attachments.begin() + index);
 }
 
 void T_Mime::Execute() {

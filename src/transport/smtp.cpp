@@ -6,7 +6,9 @@
 
 namespace qc::transport {
 
-T_SMTP::T_SMTP() { Port = 25; }
+T_SMTP::T_SMTP() {
+    Port = 25;
+}
 
 void T_SMTP::Execute() {
     if (EnvelopeRecipients.empty() || MessageLines.empty() || EnvelopeSender.empty()) return;
@@ -42,7 +44,8 @@ void T_SMTP::Execute() {
 // inside a line goes as a line end of its own, under the same rule.
 void T_SMTP::SendMessageLine(std::string_view line) {
     while (true) {
-        const auto end = std::find_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; });
+        const auto end =
+            std::find_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; });
         const std::size_t cut = end == line.end() ? std::string_view::npos : std::size_t(end - line.begin());
         const std::string_view piece = line.substr(0, cut);
         if (!piece.empty() && piece.front() == '.') SendText(Socket(), ".");

@@ -59,7 +59,8 @@ int connectWithin(int socket, const sockaddr_in& peer, int milliseconds) {
                 error = ETIMEDOUT;
             } else {
                 socklen_t size = sizeof error;
-                if (ready < 0 || ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+                if (ready < 0 || ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+                    error = errno;
             }
         }
     }
@@ -96,7 +97,9 @@ std::uint16_t T_TcpIp::EffectivePort() const {
     return static_cast<std::uint16_t>(std::stoi(Hostname.substr(host.size() + 1)));
 }
 
-std::string T_TcpIp::ServerName() const { return HostPart() + ":" + std::to_string(EffectivePort()); }
+std::string T_TcpIp::ServerName() const {
+    return HostPart() + ":" + std::to_string(EffectivePort());
+}
 
 void T_TcpIp::Connect() {
     if (connected_) Disconnect();
@@ -128,7 +131,8 @@ int T_TcpIp::NewSocket() {
 
 void T_TcpIp::ConnectSocket(int& socket, std::uint16_t port, IpAddress address) {
     const std::string target = std::to_string(port) + " to host " + ip2string(address);
-    const int error = socket < 0 ? lastError_ : connectWithin(socket, peerAddress(port, address), ConnectTimeout);
+    const int error =
+        socket < 0 ? lastError_ : connectWithin(socket, peerAddress(port, address), ConnectTimeout);
     if (error == 0) {
         const int on = 1;
         ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -141,7 +145,8 @@ void T_TcpIp::ConnectSocket(int& socket, std::uint16_t port, IpAddress address) 
     CloseSocket(socket);
     Trace("Failed to open output socket " + target, tlSocket);
     if (error == ETIMEDOUT)
-        throw ETcpIpError("Connecting to " + ServerName() + " timed out after " + durationText(ConnectTimeout));
+        throw ETcpIpError("Connecting to " + ServerName() + " timed out after " +
+                          durationText(ConnectTimeout));
 }
 
 TSocketState T_TcpIp::SocketState(int socket) {
@@ -164,7 +169,9 @@ void T_TcpIp::CloseSocket(int& socket) {
     socket = -1;
 }
 
-bool T_TcpIp::AtEndOfStream(int socket) { return endOfStream_ || SocketState(socket) != ssConnected; }
+bool T_TcpIp::AtEndOfStream(int socket) {
+    return endOfStream_ || SocketState(socket) != ssConnected;
+}
 
 int T_TcpIp::ReceiveFromSocket(int socket, char* buffer, int size) {
     Flush(socket);
@@ -172,7 +179,9 @@ int T_TcpIp::ReceiveFromSocket(int socket, char* buffer, int size) {
     do count = ::recv(socket, buffer, static_cast<std::size_t>(size), 0);
     while (count < 0 && errno == EINTR);
     if (count > 0) {
-        if (OnTrace) Trace("Received " + std::to_string(count) + " bytes on socket ID " + std::to_string(socket), tlSocket);
+        if (OnTrace)
+            Trace("Received " + std::to_string(count) + " bytes on socket ID " + std::to_string(socket),
+                  tlSocket);
         return static_cast<int>(count);
     }
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -221,20 +230,25 @@ void T_TcpIp::SendBytes(int socket, const char* bytes, std::size_t length) {
     if (outgoing_.size() >= kSendChunk) Flush(socket);
 }
 
-void T_TcpIp::SendText(int socket, std::string_view text) { SendBytes(socket, text.data(), text.size()); }
+void T_TcpIp::SendText(int socket, std::string_view text) {
+    SendBytes(socket, text.data(), text.size());
+}
 
 void T_TcpIp::Flush(int socket) {
     std::size_t sent = 0;
     while (sent < outgoing_.size()) {
         const ssize_t count = ::send(socket, outgoing_.data() + sent, outgoing_.size() - sent, MSG_NOSIGNAL);
         if (count > 0) {
-            if (OnTrace) Trace("Sent " + std::to_string(count) + " bytes on socket ID " + std::to_string(socket), tlSocket);
+            if (OnTrace)
+                Trace("Sent " + std::to_string(count) + " bytes on socket ID " + std::to_string(socket),
+                      tlSocket);
             sent += static_cast<std::size_t>(count);
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             outgoing_.clear();
-            throw ETcpIpError("Sending to " + ServerName() + " timed out after " + durationText(TransferTimeout));
+            throw ETcpIpError("Sending to " + ServerName() + " timed out after " +
+                              durationText(TransferTimeout));
         } else {
             // A failed send is not reported: the broken connection shows on the next receive.
             break;

@@ -38,7 +38,9 @@ RealSmtpServer::RealSmtpServer(const std::string& folder, int mails) : folder_(f
     port_ = static_cast<std::uint16_t>(std::stoi(line));
 }
 
-RealSmtpServer::~RealSmtpServer() { finish(); }
+RealSmtpServer::~RealSmtpServer() {
+    finish();
+}
 
 bool RealSmtpServer::finish() {
     if (pid_ < 0) return false;

@@ -37,7 +37,9 @@ SmtpScriptServer::~SmtpScriptServer() {
     ::close(listener_);
 }
 
-std::string SmtpScriptServer::hostname() const { return "127.0.0.1:" + std::to_string(port_); }
+std::string SmtpScriptServer::hostname() const {
+    return "127.0.0.1:" + std::to_string(port_);
+}
 
 void SmtpScriptServer::finish() {
     if (thread_.joinable()) thread_.join();
@@ -97,12 +99,8 @@ bool SmtpScriptServer::play(int client) {
     for (const auto& step : script_) {
         std::string line;
         switch (step.kind) {
-            case SmtpStep::Reply:
-                sendAll(client, step.text + "\r\n");
-                break;
-            case SmtpStep::Raw:
-                sendAll(client, step.text);
-                break;
+            case SmtpStep::Reply: sendAll(client, step.text + "\r\n"); break;
+            case SmtpStep::Raw: sendAll(client, step.text); break;
             case SmtpStep::ReplyBytes:
                 for (char c : step.text + "\r\n") sendAll(client, std::string_view(&c, 1));
                 break;
@@ -111,9 +109,9 @@ bool SmtpScriptServer::play(int client) {
                 std::lock_guard lock(mutex_);
                 if (got) received_.push_back(line);
                 const bool prefix = !step.text.empty() && step.text.back() == '*';
-                const bool same = prefix ? line.compare(0, step.text.size() - 1, step.text, 0,
-                                                        step.text.size() - 1) == 0
-                                         : line == step.text;
+                const bool same =
+                    prefix ? line.compare(0, step.text.size() - 1, step.text, 0, step.text.size() - 1) == 0
+                           : line == step.text;
                 if (!got || !same)
                     mismatches_.push_back("expected " + step.text + ", got " + (got ? line : "the end"));
                 if (!got) return false;
@@ -131,8 +129,7 @@ bool SmtpScriptServer::play(int client) {
                 }
                 break;
             }
-            case SmtpStep::Close:
-                return false;
+            case SmtpStep::Close: return false;
             case SmtpStep::Stall:
                 while (readLine(client, line)) {
                 }

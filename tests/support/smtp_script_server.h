@@ -13,25 +13,39 @@ namespace qc::test {
 
 struct SmtpStep {
     enum Kind {
-        Reply,        // the server sends the text and CR LF
-        ReplyBytes,   // the same, one byte a send
-        Raw,          // the server sends exactly these bytes
-        Expect,       // the client must send this line ("*" at the end: any rest)
-        Data,         // the client sends message lines up to the lone "."
-        Close,        // the server closes the connection
-        Stall,        // the server goes silent until the client closes
+        Reply,       // the server sends the text and CR LF
+        ReplyBytes,  // the same, one byte a send
+        Raw,         // the server sends exactly these bytes
+        Expect,      // the client must send this line ("*" at the end: any rest)
+        Data,        // the client sends message lines up to the lone "."
+        Close,       // the server closes the connection
+        Stall,       // the server goes silent until the client closes
     };
     Kind kind;
     std::string text;
 };
 
-inline SmtpStep reply(std::string text) { return {SmtpStep::Reply, std::move(text)}; }
-inline SmtpStep replyBytes(std::string text) { return {SmtpStep::ReplyBytes, std::move(text)}; }
-inline SmtpStep raw(std::string bytes) { return {SmtpStep::Raw, std::move(bytes)}; }
-inline SmtpStep expect(std::string line) { return {SmtpStep::Expect, std::move(line)}; }
-inline SmtpStep data() { return {SmtpStep::Data, {}}; }
-inline SmtpStep closeConnection() { return {SmtpStep::Close, {}}; }
-inline SmtpStep stall() { return {SmtpStep::Stall, {}}; }
+inline SmtpStep reply(std::string text) {
+    return {SmtpStep::Reply, std::move(text)};
+}
+inline SmtpStep replyBytes(std::string text) {
+    return {SmtpStep::ReplyBytes, std::move(text)};
+}
+inline SmtpStep raw(std::string bytes) {
+    return {SmtpStep::Raw, std::move(bytes)};
+}
+inline SmtpStep expect(std::string line) {
+    return {SmtpStep::Expect, std::move(line)};
+}
+inline SmtpStep data() {
+    return {SmtpStep::Data, {}};
+}
+inline SmtpStep closeConnection() {
+    return {SmtpStep::Close, {}};
+}
+inline SmtpStep stall() {
+    return {SmtpStep::Stall, {}};
+}
 
 // The usual dialogue of one accepted mail, from the greeting to the reply after the data.
 std::vector<SmtpStep> acceptingDialogue(const std::string& helo, const std::string& from,

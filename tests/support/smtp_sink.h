@@ -63,7 +63,8 @@ private:
                     const std::size_t end = pending.find("\r\n.\r\n", start);
                     if (end == std::string::npos) {
                         // Keep what could be the start of the end line.
-                        const std::size_t cut = std::max(start, pending.size() - std::min<std::size_t>(pending.size(), 4));
+                        const std::size_t cut =
+                            std::max(start, pending.size() - std::min<std::size_t>(pending.size(), 4));
                         dataBytes_ += static_cast<long long>(cut - start);
                         pending.erase(0, cut);
                         start = 0;

@@ -20,7 +20,8 @@ TEST(IpMisc, PosnCountsOccurrencesFromEitherEnd) {
         {"@", "abc", 1, 4},   {"@", "abc", 3, 6},    {"x", "abc", -1, 0},   {"aa", "aaa", 2, 2},
         {"aa", "aaa", -1, 2}, {"aa", "aaa", -2, 1},  {"@", "a@b", 0, 0},    {"b", "abc", 1, 2},
     };
-    for (const auto& c : cases) EXPECT_EQ(posn(c.s, c.t, c.n), c.expected) << c.s << " in " << c.t << " #" << c.n;
+    for (const auto& c : cases)
+        EXPECT_EQ(posn(c.s, c.t, c.n), c.expected) << c.s << " in " << c.t << " #" << c.n;
 }
 
 TEST(IpMisc, PoscnFindsCharactersThatDiffer) {
@@ -74,8 +75,13 @@ TEST(IpMisc, QuotedPrintableEscapesEqualsAndEightBitBytes) {
         std::string out;
     };
     const Case cases[] = {
-        {"a=b", "a=3Db"},           {"\xFC", "=FC"},  {"Gr\xFC\xDF" "e", "Gr=FC=DFe"},
-        {"tab\there ", "tab\there "}, {"\x01\x7F", "\x01\x7F"},
+        {"a=b", "a=3Db"},
+        {"\xFC", "=FC"},
+        {"Gr\xFC\xDF"
+         "e",
+         "Gr=FC=DFe"},
+        {"tab\there ", "tab\there "},
+        {"\x01\x7F", "\x01\x7F"},
     };
     for (const auto& c : cases) EXPECT_EQ(eight2seven_quoteprint(c.in), c.out) << c.in;
     const std::string wide(200, 'w');
@@ -83,7 +89,9 @@ TEST(IpMisc, QuotedPrintableEscapesEqualsAndEightBitBytes) {
 }
 
 TEST(IpMisc, GermanSpellingCoversTheWholeTable) {
-    EXPECT_EQ(eight2seven_german("Gr\xFC\xDF" "e"), "Gruesse");
+    EXPECT_EQ(eight2seven_german("Gr\xFC\xDF"
+                                 "e"),
+              "Gruesse");
     EXPECT_EQ(eight2seven_german("="), "=3D");
     EXPECT_EQ(eight2seven_german("\xD7"), "=D7");
     EXPECT_EQ(eight2seven_german("\xFD"), "=FD");
@@ -101,8 +109,17 @@ TEST(IpMisc, QuotedPrintableDecodingKeepsWhatIsNoCode) {
         std::string out;
     };
     const Case cases[] = {
-        {"a=3Db", "a=b"}, {"=fc", "\xFC"}, {"=A", "\n"}, {"a=", "a="}, {"=G1", "=G1"}, {"=1G", "=1G"},
-        {"x=Gr=FC=DFe", "x=Gr\xFC\xDF" "e"}, {"=", "="}, {"=Z", "=Z"},
+        {"a=3Db", "a=b"},
+        {"=fc", "\xFC"},
+        {"=A", "\n"},
+        {"a=", "a="},
+        {"=G1", "=G1"},
+        {"=1G", "=1G"},
+        {"x=Gr=FC=DFe",
+         "x=Gr\xFC\xDF"
+         "e"},
+        {"=", "="},
+        {"=Z", "=Z"},
     };
     for (const auto& c : cases) EXPECT_EQ(seven2eight_quoteprint(c.in), c.out) << c.in;
 }

@@ -30,11 +30,18 @@ TEST(MailHeader, EightBitWordsBecomeEncodedWords) {
         const char* line;
     };
     const Case cases[] = {
-        {"Subject", "Gr\xFC\xDF" "e aus K\xF6ln!", HeaderKind::Text,
-         "Subject: =?windows-1252?Q?Gr=FC=DFe?= aus =?windows-1252?Q?K=F6ln!?="},
-        {"Subject", "sch\xF6n \xFC" "ber alles", HeaderKind::Text, "Subject: =?windows-1252?Q?sch=F6n_=FCber?= alles"},
-        {"Subject", "Hi J\xF6rg, how are you", HeaderKind::Text, "Subject: Hi =?windows-1252?Q?J=F6rg=2C?= how are you"},
-        {"From", "J\xF6rg M\xFCller <j@x.y>", HeaderKind::Address, "From: =?windows-1252?Q?J=F6rg_M=FCller?= <j@x.y>"},
+        {"Subject",
+         "Gr\xFC\xDF"
+         "e aus K\xF6ln!",
+         HeaderKind::Text, "Subject: =?windows-1252?Q?Gr=FC=DFe?= aus =?windows-1252?Q?K=F6ln!?="},
+        {"Subject",
+         "sch\xF6n \xFC"
+         "ber alles",
+         HeaderKind::Text, "Subject: =?windows-1252?Q?sch=F6n_=FCber?= alles"},
+        {"Subject", "Hi J\xF6rg, how are you", HeaderKind::Text,
+         "Subject: Hi =?windows-1252?Q?J=F6rg=2C?= how are you"},
+        {"From", "J\xF6rg M\xFCller <j@x.y>", HeaderKind::Address,
+         "From: =?windows-1252?Q?J=F6rg_M=FCller?= <j@x.y>"},
         {"To", "\"M\xFCller, J\xF6rg\" <j@x.y>, Ann <a@x.y>", HeaderKind::Address,
          "To: =?windows-1252?Q?M=FCller=2C_J=F6rg?= <j@x.y>, Ann <a@x.y>"},
         {"CC", "R\xE9my <r@x.y>,Z\xFC <z@x.y>", HeaderKind::Address,

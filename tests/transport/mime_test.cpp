@@ -16,7 +16,9 @@ using ::testing::IsEmpty;
 
 constexpr const char* kBoundary = "9466310450501A8C0==";
 
-std::string b(const std::string& text) { return text; }
+std::string b(const std::string& text) {
+    return text;
+}
 
 class Mime : public ::testing::Test {
 protected:
@@ -30,6 +32,14 @@ protected:
         mime_.Mail = &news_;
     }
 
+    // Sends through a mail component from Ann to Bob instead of only composing.
+    void linkMail(T_Mail& mail, T_SMTP& smtp) {
+        mail.SMTP = &smtp;
+        mail.From = "Ann Smith <ann@x.y>";
+        mail.Recipients = {"Bob <bob@x.y>"};
+        mime_.Mail = &mail;
+    }
+
     // The body part of the composed message: everything after the header's empty line.
     std::vector<std::string> composedBody() const {
         const auto& lines = news_.ComposedLines;
@@ -41,13 +51,12 @@ protected:
 TEST_F(Mime, ExampleMessageArrivesLineByLine) {
     T_SMTP smtp;
     T_Mail mail;
-    mail.SMTP = &smtp;
-    mail.From = "Ann Smith <ann@x.y>";
-    mail.Recipients = {"Bob <bob@x.y>"};
+    linkMail(mail, smtp);
     mail.Subject = "Hello";
     mail.Header = {"X-Priority: 3"};
-    mail.Body = {"Hi Bob,", "Gr\xFC\xDF" "e"};
-    mime_.Mail = &mail;
+    mail.Body = {"Hi Bob,",
+                 "Gr\xFC\xDF"
+                 "e"};
     dir_.write("a.txt", "abc");
     mime_.AddAttachment(dir_.file("a.txt"));
     qc::test::SmtpScriptServer server(qc::test::acceptingDialogue("pc1.x.y", "ann@x.y", {"bob@x.y"}));
@@ -71,7 +80,9 @@ TEST_F(Mime, ExampleMessageArrivesLineByLine) {
                             "Content-Transfer-Encoding: quoted-printable", "", "Hi Bob,", "Gr=FC=DFe", "",
                             "--" + boundary + "--"));
     EXPECT_EQ(mime_.Boundary, kBoundary);
-    EXPECT_THAT(mail.Body, ElementsAre("Hi Bob,", "Gr\xFC\xDF" "e"));
+    EXPECT_THAT(mail.Body, ElementsAre("Hi Bob,",
+                                       "Gr\xFC\xDF"
+                                       "e"));
     EXPECT_EQ(mime_.Attachments.size(), 1u);
     EXPECT_EQ(mail.Header.size(), 4u);
 }
@@ -82,10 +93,9 @@ TEST_F(Mime, AMailWithoutBodyOrFilesIsStillMultipart) {
     news_.ComposedLines.clear();
     news_.Body = {"plain"};
     mime_.Execute();
-    EXPECT_THAT(composedBody(),
-                ElementsAre("", "--" + b(kBoundary), "Content-Type: text/plain",
-                            "Content-Transfer-Encoding: quoted-printable", "", "plain", "",
-                            "--" + b(kBoundary) + "--"));
+    EXPECT_THAT(composedBody(), ElementsAre("", "--" + b(kBoundary), "Content-Type: text/plain",
+                                            "Content-Transfer-Encoding: quoted-printable", "", "plain", "",
+                                            "--" + b(kBoundary) + "--"));
     // Two sends without emptying the header leave two sets of MIME lines.
     EXPECT_EQ(std::count(news_.Header.begin(), news_.Header.end(), "MIME-Version: 1.0"), 2);
     EXPECT_THAT(news_.Body, ElementsAre("plain"));
@@ -140,7 +150,8 @@ TEST_F(Mime, FileNamesAreQuotedSafely) {
         {"plain.txt", "attachment; filename=\"plain.txt\""},
         {"say \"hi\".txt", "attachment; filename=\"say \\\"hi\\\".txt\""},
         {"a\r\nb.txt", "attachment; filename=\"a  b.txt\""},
-        {"Gr\xFC\xDF" "e 1.txt",
+        {"Gr\xFC\xDF"
+         "e 1.txt",
          "attachment; filename*=windows-1252''Gr%FC%DFe%201.txt; "
          "filename=\"=?windows-1252?Q?Gr=FC=DFe_1=2Etxt?=\""},
     };
@@ -172,9 +183,16 @@ std::string decodeQuotedPrintable(const std::vector<std::string>& lines, std::si
 TEST_F(Mime, TextLinesKeepWithinTheLineLimitAndDecodeExactly) {
     std::string every;
     for (int c = 1; c < 256; ++c) every += static_cast<char>(c);
-    const std::vector<std::string> cases = {
-        std::string(300, 'a'), "a=b", "trailing space ", "trailing tab\t", std::string(74, 'x') + "\xFC\xFC",
-        std::string(75, 'x') + "=", every, "cr\rlf\nboth\r\n", std::string(76, 'y'), ""};
+    const std::vector<std::string> cases = {std::string(300, 'a'),
+                                            "a=b",
+                                            "trailing space ",
+                                            "trailing tab\t",
+                                            std::string(74, 'x') + "\xFC\xFC",
+                                            std::string(75, 'x') + "=",
+                                            every,
+                                            "cr\rlf\nboth\r\n",
+                                            std::string(76, 'y'),
+                                            ""};
     for (const auto& line : cases) {
         news_.Body = {line};
         news_.ComposedLines.clear();
@@ -198,25 +216,23 @@ TEST_F(Mime, TextLinesKeepWithinTheLineLimitAndDecodeExactly) {
 TEST_F(Mime, AFailedSendLeavesTheMultipartLinesInTheMail) {
     T_SMTP smtp;
     T_Mail mail;
-    mail.SMTP = &smtp;
-    mail.From = "ann@x.y";
-    mail.Recipients = {"bob@x.y"};
+    linkMail(mail, smtp);
     mail.Body = {"Hi"};
-    mime_.Mail = &mail;
     dir_.write("a.txt", "abc");
     mime_.AddAttachment(dir_.file("a.txt"));
-    qc::test::SmtpScriptServer server({qc::test::reply("554 go away"), qc::test::expect("HELO pc1.x.y"),
-                                       qc::test::reply("554 go away")});
+    qc::test::SmtpScriptServer server(
+        {qc::test::reply("554 go away"), qc::test::expect("HELO pc1.x.y"), qc::test::reply("554 go away")});
     smtp.Hostname = server.hostname();
     EXPECT_THROW(mime_.Execute(), EProtocolError);
     const std::string part = "--" + b(kBoundary);
-    EXPECT_THAT(mail.Body, ElementsAre("", part, "Content-Type: application/octet-stream",
-                                       "Content-Disposition: attachment; filename=\"a.txt\"",
-                                       "Content-Transfer-Encoding: base64", "", "YWJj", "", part,
-                                       "Content-Type: text/plain", "Content-Transfer-Encoding: quoted-printable",
-                                       "", "Hi", "", part + "--"));
-    EXPECT_THAT(mail.Header, ElementsAre("MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"" +
-                                                                  b(kBoundary) + "\"",
+    EXPECT_THAT(
+        mail.Body,
+        ElementsAre("", part, "Content-Type: application/octet-stream",
+                    "Content-Disposition: attachment; filename=\"a.txt\"",
+                    "Content-Transfer-Encoding: base64", "", "YWJj", "", part, "Content-Type: text/plain",
+                    "Content-Transfer-Encoding: quoted-printable", "", "Hi", "", part + "--"));
+    EXPECT_THAT(mail.Header, ElementsAre("MIME-Version: 1.0",
+                                         "Content-Type: multipart/mixed; boundary=\"" + b(kBoundary) + "\"",
                                          "Content-Transfer-Encoding: 7bit"));
     EXPECT_EQ(mime_.Attachments.size(), 1u);
     EXPECT_THAT(mail.ComposedLines, IsEmpty());

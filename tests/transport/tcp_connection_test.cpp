@@ -42,8 +42,8 @@ TEST(TcpConnection, HostnameMayNameThePort) {
         const char* host;
         std::uint16_t port;
     };
-    const Case cases[] = {{"mail.x.y", "mail.x.y", 25},        {"127.0.0.1:2525", "127.0.0.1", 2525},
-                          {"mail.x.y:587", "mail.x.y", 587},   {"mail.x.y:", "mail.x.y:", 25},
+    const Case cases[] = {{"mail.x.y", "mail.x.y", 25},           {"127.0.0.1:2525", "127.0.0.1", 2525},
+                          {"mail.x.y:587", "mail.x.y", 587},      {"mail.x.y:", "mail.x.y:", 25},
                           {"mail.x.y:smtp", "mail.x.y:smtp", 25}, {"h:99999", "h:99999", 25}};
     for (const auto& c : cases) {
         T_TcpIp connection;
@@ -211,7 +211,8 @@ TEST(TcpConnection, AConnectThatIsNeverAnsweredHitsTheTimeLimit) {
             connection.Connect();
             waiting.push_back(::dup(connection.Socket()));
         } catch (const ETcpIpError& e) {
-            EXPECT_EQ(std::string(e.what()), "Connecting to " + connection.Hostname + " timed out after 100 milliseconds");
+            EXPECT_EQ(std::string(e.what()),
+                      "Connecting to " + connection.Hostname + " timed out after 100 milliseconds");
             timedOut = true;
         }
     }
@@ -219,6 +220,20 @@ TEST(TcpConnection, AConnectThatIsNeverAnsweredHitsTheTimeLimit) {
     EXPECT_EQ(connection.Socket(), -1);
     for (int fd : waiting) ::close(fd);
     ::close(listener);
+}
+
+TEST(TcpConnection, SocketStateTellsWhetherThePeerIsThere) {
+    SmtpScriptServer server({});
+    T_TcpIp connection;
+    connection.Hostname = server.hostname();
+    EXPECT_EQ(connection.SocketState(-1), ssNone);
+    int fresh = connection.NewSocket();
+    EXPECT_EQ(connection.SocketState(fresh), ssNotConnected);
+    connection.CloseSocket(fresh);
+    EXPECT_EQ(fresh, -1);
+    EXPECT_EQ(connection.SocketState(1000000), ssFailed);
+    connection.Connect();
+    EXPECT_EQ(connection.SocketState(connection.Socket()), ssConnected);
 }
 
 TEST(TcpConnection, DestroyingAConnectedComponentClosesTheSocket) {
