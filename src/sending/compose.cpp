@@ -26,6 +26,9 @@ void ComposeForRecipient(const std::string& recipient, MailComponents& mail, con
     transport::T_Mail& m = mail.MailClient;
     m.Header.clear();
     m.Recipients.clear();
+    // The previous mail's lines as they went to the server are of no further
+    // use; letting them go first keeps one mail, not two, in memory.
+    std::vector<std::string>().swap(mail.SmtpClient.MessageLines);
 
     // An entry written NAME [MAIL] goes out as NAME <MAIL>.
     const std::string to = addresses::ReplaceAll(addresses::ReplaceAll(recipient, "[", "<"), "]", ">");
