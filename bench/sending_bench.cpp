@@ -54,6 +54,12 @@ pid_t spawn(const std::vector<std::string>& args, int outFd = -1) {
     return pid;
 }
 
+// Postfix puts its tools in /usr/sbin, which a user's PATH may lack.
+std::string postfixTool(const std::string& name) {
+    const std::string inSbin = "/usr/sbin/" + name;
+    return ::access(inSbin.c_str(), X_OK) == 0 ? inSbin : name;
+}
+
 int freeLoopbackPort() {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -83,7 +89,10 @@ public:
     Sink() {
         port_ = freeLoopbackPort();
         const int out = ::open(counterFile_.file("sink.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_ = spawn({"smtp-sink", "-u", "nobody", "-p", "-c", "127.0.0.1:" + std::to_string(port_), "256"}, out);
+        std::vector<std::string> args{postfixTool("smtp-sink")};
+        if (::geteuid() == 0) args.insert(args.end(), {"-u", "nobody"});  // it refuses to run as root
+        args.insert(args.end(), {"-p", "-c", "127.0.0.1:" + std::to_string(port_), "256"});
+        pid_ = spawn(args, out);
         ::close(out);
         // The sink opens its socket right after it starts; wait for it to accept.
         for (int i = 0; pid_ > 0 && i < 500 && !accepts(port_); ++i) {
@@ -132,7 +141,7 @@ void resetPeakMemory() {
 // Mails per second that smtp-source reaches with count mails of size bytes.
 double smtpSourceRate(int count, long size) {
     const auto start = Clock::now();
-    const pid_t pid = spawn({"smtp-source", "-s", "1", "-m", std::to_string(count), "-l", std::to_string(size), "-f",
+    const pid_t pid = spawn({postfixTool("smtp-source"), "-s", "1", "-m", std::to_string(count), "-l", std::to_string(size), "-f",
                              "me@example.org", "-t", "you@example.org", "127.0.0.1:" + std::to_string(sink->port())});
     int status = 0;
     if (pid > 0) ::waitpid(pid, &status, 0);
