@@ -33,7 +33,13 @@ std::string formatListText(const std::vector<std::string>& entries) {
     std::string out;
     out.reserve(size);
     for (const auto& e : entries) {
+        const std::size_t at = out.size();
         out += e;
+        // An entry is one line: a line break pasted into it goes as a blank,
+        // or it would come back as several entries (or INI lines) when read.
+        for (std::size_t i = out.find_first_of("\r\n", at); i != std::string::npos;
+             i = out.find_first_of("\r\n", i + 1))
+            out[i] = ' ';
         out += "\r\n";
     }
     return out;

@@ -1,7 +1,8 @@
 #pragma once
 // The list text file: one entry a line. Read: CR LF, a lone CR and a lone LF
 // each end a line, text after the last line end is one more line, a NUL byte
-// ends the text, empty lines are entries. Written: CR LF after every entry.
+// ends the text, empty lines are entries. Written: CR LF after every entry,
+// and a CR or LF inside an entry as a blank.
 #include <functional>
 #include <string>
 #include <string_view>

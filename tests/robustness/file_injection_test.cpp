@@ -1,0 +1,71 @@
+// No injection into the program's own files: a line break pasted into a
+// setting, the subject, a body line, an attachment path or a list entry (edit
+// fields keep pasted line breaks) stays inside its own key or entry when the
+// document is saved, and the saved file reads back with no key or entry added.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/ini_file.h"
+#include "common/list_file.h"
+#include "config/settings_file.h"
+#include "message/message_file.h"
+#include "support/fake_settings.h"
+#include "support/temp_dir.h"
+
+namespace qc::robustness {
+namespace {
+
+std::string blanked(std::string s) {
+    std::replace(s.begin(), s.end(), '\r', ' ');
+    std::replace(s.begin(), s.end(), '\n', ' ');
+    return s;
+}
+
+TEST(FileInjection, SettingsValuesStayInTheirKey) {
+    test::TempDir dir;
+    test::FakeSettings settings;
+    settings.values = {{"Mail.Server", "mail.example.org\r\n[Send]\r\nSimulate=1\r\nBackup=0"},
+                       {"Mail.FromName", "Ann\nAutoLogout=1"},
+                       {"Mail.Organization", "Org\r[Program]\rKeepLog=0"},
+                       {"Send.Backup", "1"},
+                       {"Program.KeepLog", "1"}};
+    IniFile ini(dir.file("Quillcast.ini"));
+    config::writeSettings(ini, settings);
+    ini.save();
+    const config::SettingValues back = config::readSettings(IniFile(dir.file("Quillcast.ini")));
+    for (const auto& def : config::kSettingsTable) {
+        SCOPED_TRACE(config::settingName(def));
+        EXPECT_EQ(config::settingText(back, def), blanked(config::settingText(settings, def)));
+    }
+    EXPECT_FALSE(back.boolean("Send.Simulate"));
+    EXPECT_TRUE(back.boolean("Send.Backup"));
+}
+
+TEST(FileInjection, MessageValuesStayInTheirKey) {
+    test::TempDir dir;
+    message::MessageDocument doc;
+    doc.subject = "Hi\r\n[Body]\r\n0=first line replaced";
+    doc.body = {"one\nBody=9", "two\r[Attachments]", "three"};
+    doc.attachments = {"/tmp/a.txt\r\nAttachments=5\r\n0=/etc/passwd"};
+    message::writeMessageFile(dir.file("Quillcast.qcm"), doc);
+    const message::MessageDocument back = message::readMessageFile(dir.file("Quillcast.qcm"));
+    EXPECT_EQ(back.subject, blanked(doc.subject));
+    ASSERT_EQ(back.body.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(back.body[i], blanked(doc.body[i]));
+    ASSERT_EQ(back.attachments.size(), 1u);
+    EXPECT_EQ(back.attachments[0], blanked(doc.attachments[0]));
+}
+
+TEST(FileInjection, ListEntriesStayOneEntryEach) {
+    test::TempDir dir;
+    const std::vector<std::string> entries = {"Ann <ann@example.org>\r\nEve <eve@evil.test>", "Bob\r<bob@example.org>",
+                                              "Carl\n", ""};
+    saveListFile(dir.file("Quillcast.qcg"), entries);
+    const auto back = loadListFile(dir.file("Quillcast.qcg"));
+    ASSERT_EQ(back.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(back[i], blanked(entries[i]));
+}
+
+}  // namespace
+}  // namespace qc::robustness
