@@ -5,10 +5,8 @@
 // connection per mail, to the same sink. Prints both rates and their ratio,
 // and for the attachment job the peak memory above the idle program.
 #include <QAbstractButton>
-#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
@@ -27,6 +25,7 @@
 #include <vector>
 
 #include "addresses/progress_form.h"
+#include "bench_main.h"
 #include "app/main_form.h"
 #include "sending/send_job.h"
 #include "support/fake_prompts.h"
@@ -122,7 +121,11 @@ private:
     pid_t pid_ = -1;
 };
 
-Sink* sink = nullptr;
+// Started at the first benchmark that needs it, stopped at the end of the run.
+Sink& theSink() {
+    static Sink sink;
+    return sink;
+}
 
 long memoryKb(const char* field) {
     std::ifstream in("/proc/self/status");
@@ -140,6 +143,7 @@ void resetPeakMemory() {
 
 // Mails per second that smtp-source reaches with count mails of size bytes.
 double smtpSourceRate(int count, long size) {
+    const Sink* sink = &theSink();
     const auto start = Clock::now();
     const pid_t pid = spawn({postfixTool("smtp-source"), "-s", "1", "-m", std::to_string(count), "-l", std::to_string(size), "-f",
                              "me@example.org", "-t", "you@example.org", "127.0.0.1:" + std::to_string(sink->port())});
@@ -159,7 +163,8 @@ std::string bodyOfAbout2Kb() {
 // One mailing through the window: count recipients, the 2 KB body with
 // macros and, when attachmentSize > 0, one attachment of that size.
 void sendJob(benchmark::State& state, int count, long attachmentSize) {
-    if (!sink || !sink->running()) {
+    Sink* sink = &theSink();
+    if (!sink->running()) {
         state.SkipWithError("smtp-sink is not available (postfix)");
         return;
     }
@@ -229,14 +234,4 @@ BENCHMARK(BM_SendJob200MailsWith1MbAttachment)->Unit(benchmark::kMillisecond)->I
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    Sink theSink;
-    sink = &theSink;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    sink = nullptr;
-    return 0;
-}
+QUILLCAST_BENCHMARK_MAIN()
