@@ -8,6 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto entries = qc::addresses::fromLineEntries(bytes(data, size));
     check(entries.size() <= size / 5, "more entries than From lines could give");
     for (const auto& e : entries)
-        check(e.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos, "entry holds a line end", e);
+        check(e.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos, "entry holds a line end",
+              e);
     return 0;
 }

@@ -26,7 +26,8 @@ bool allSurvive(const qc::message::MessageDocument& d) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qc::fuzz;
     const auto doc = qc::message::readMessageFile(scratchFile("fuzz.qcm", bytes(data, size)));
-    check(doc.body.size() <= static_cast<std::size_t>(qc::message::kMaxMessageCount), "body count past the cap");
+    check(doc.body.size() <= static_cast<std::size_t>(qc::message::kMaxMessageCount),
+          "body count past the cap");
     check(doc.attachments.size() <= static_cast<std::size_t>(qc::message::kMaxMessageCount),
           "attachment count past the cap");
     const std::string again = scratchDir() + "/again.qcm";

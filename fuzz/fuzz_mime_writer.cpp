@@ -25,7 +25,9 @@ public:
     }
 };
 
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool startsWith(std::string_view s, std::string_view p) {
+    return s.substr(0, p.size()) == p;
+}
 
 // A file name the file system can hold: no "/" or NUL, at most 255 bytes.
 std::string storableName(std::string_view from) {
@@ -91,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> want = {"From", "Message-ID", "Date", "Subject", "To"};
     if (!mail.Sender.empty()) want.push_back("Sender");
     if (!mail.ReplyTo.empty()) want.push_back("Reply-To");
-    for (const char* n : {"X-Priority", "Organization", "MIME-Version", "Content-Type", "Content-Transfer-Encoding"})
+    for (const char* n :
+         {"X-Priority", "Organization", "MIME-Version", "Content-Type", "Content-Transfer-Encoding"})
         want.push_back(n);
     check(fieldNames == want, "header fields other than the mail's own", f[2]);
 
@@ -99,9 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string delimiter = "--" + mime.Boundary;
     std::size_t opens = 0, closes = 0;
     for (auto it = end; it != lines.end(); ++it) {
-        if (*it == delimiter) ++opens;
-        else if (*it == delimiter + "--") ++closes;
-        else check(!startsWith(*it, delimiter), "boundary inside a part", *it);
+        if (*it == delimiter)
+            ++opens;
+        else if (*it == delimiter + "--")
+            ++closes;
+        else
+            check(!startsWith(*it, delimiter), "boundary inside a part", *it);
     }
     const std::size_t parts = 1 + (mail.Body.empty() ? 0 : 1);
     check(opens == parts && closes == 1 && lines.back() == delimiter + "--", "parts and boundaries disagree");

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string decoded = seven2eight_quoteprint(line);
     check(decoded.size() <= size, "decoded line longer than the encoded one");
     const std::string encoded = eight2seven_quoteprint(line);
-    for (char c : encoded) check(static_cast<unsigned char>(c) < 128, "8-bit byte in quoted-printable", encoded);
+    for (char c : encoded)
+        check(static_cast<unsigned char>(c) < 128, "8-bit byte in quoted-printable", encoded);
     check(seven2eight_quoteprint(encoded) == line, "quoted-printable round trip", line);
     (void)eight2seven_german(line);
     return 0;

@@ -15,8 +15,10 @@ void fail(const char* what, std::string_view detail) {
         std::fprintf(stderr, "  at: ");
         for (char c : detail.substr(0, 400)) {
             auto u = static_cast<unsigned char>(c);
-            if (u >= 32 && u < 127) std::fputc(c, stderr);
-            else std::fprintf(stderr, "\\x%02X", u);
+            if (u >= 32 && u < 127)
+                std::fputc(c, stderr);
+            else
+                std::fprintf(stderr, "\\x%02X", u);
         }
         std::fputc('\n', stderr);
     }

@@ -80,11 +80,14 @@ protected:
         settingsPage->findChild<QLineEdit*>("sServer")->setText("mail.example.org");
         state.messageChange = state.groupChange = state.recipientChange = state.configChange = true;
         return {
-            {"message", "Quillcast.qcm", &DocumentState::messageChange, [this] { messagePage->mSaveClick(); }},
-            {"group list", "Quillcast.qcg", &DocumentState::groupChange, [this] { recipientsPage->gSaveClick(); }},
+            {"message", "Quillcast.qcm", &DocumentState::messageChange,
+             [this] { messagePage->mSaveClick(); }},
+            {"group list", "Quillcast.qcg", &DocumentState::groupChange,
+             [this] { recipientsPage->gSaveClick(); }},
             {"recipient list", "Quillcast.qcr", &DocumentState::recipientChange,
              [this] { recipientsPage->rSaveClick(); }},
-            {"settings", "Quillcast.ini", &DocumentState::configChange, [this] { settingsPage->sSaveClick(); }},
+            {"settings", "Quillcast.ini", &DocumentState::configChange,
+             [this] { settingsPage->sSaveClick(); }},
         };
     }
 

@@ -8,7 +8,8 @@
 namespace qc::robustness {
 
 std::vector<Act> accepting(int recipients) {
-    std::vector<Act> script = {say("220 fault.test ready"), hear(), say("250 hello"), hear(), say("250 sender ok")};
+    std::vector<Act> script = {say("220 fault.test ready"), hear(), say("250 hello"), hear(),
+                               say("250 sender ok")};
     for (int i = 0; i < recipients; ++i) {
         script.push_back(hear());
         script.push_back(say("250 recipient ok"));
@@ -33,7 +34,9 @@ FaultServer::~FaultServer() {
     ::close(listener_);
 }
 
-std::string FaultServer::hostname() const { return "127.0.0.1:" + std::to_string(port_); }
+std::string FaultServer::hostname() const {
+    return "127.0.0.1:" + std::to_string(port_);
+}
 
 std::vector<FaultServer::Connection> FaultServer::connections() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -122,10 +125,8 @@ void FaultServer::play(int client, const std::vector<Act>& script, Connection& r
                 } while (line != ".");
                 dataEnded = true;
                 break;
-            case Act::Close:
-                return;
-            case Act::Stall:
-                break;
+            case Act::Close: return;
+            case Act::Stall: break;
         }
     }
     // After the script, and while stalled, read on until the client closes.

@@ -24,12 +24,24 @@ struct Act {
     std::string text;
 };
 
-inline Act say(std::string text) { return {Act::Send, std::move(text)}; }
-inline Act sayBytewise(std::string text) { return {Act::Bytewise, std::move(text)}; }
-inline Act hear() { return {Act::Line, {}}; }
-inline Act hearData() { return {Act::Data, {}}; }
-inline Act hangUp() { return {Act::Close, {}}; }
-inline Act goSilent() { return {Act::Stall, {}}; }
+inline Act say(std::string text) {
+    return {Act::Send, std::move(text)};
+}
+inline Act sayBytewise(std::string text) {
+    return {Act::Bytewise, std::move(text)};
+}
+inline Act hear() {
+    return {Act::Line, {}};
+}
+inline Act hearData() {
+    return {Act::Data, {}};
+}
+inline Act hangUp() {
+    return {Act::Close, {}};
+}
+inline Act goSilent() {
+    return {Act::Stall, {}};
+}
 
 // A server that accepts one mail for each of `recipients` RCPT commands.
 std::vector<Act> accepting(int recipients = 1);
@@ -37,7 +49,7 @@ std::vector<Act> accepting(int recipients = 1);
 class FaultServer {
 public:
     struct Connection {
-        std::string bytes;   // everything the client sent, as sent
+        std::string bytes;       // everything the client sent, as sent
         bool delivered = false;  // the data ended and the server answered 2xx
     };
 

@@ -59,8 +59,8 @@ TEST(FileInjection, MessageValuesStayInTheirKey) {
 
 TEST(FileInjection, ListEntriesStayOneEntryEach) {
     test::TempDir dir;
-    const std::vector<std::string> entries = {"Ann <ann@example.org>\r\nEve <eve@evil.test>", "Bob\r<bob@example.org>",
-                                              "Carl\n", ""};
+    const std::vector<std::string> entries = {"Ann <ann@example.org>\r\nEve <eve@evil.test>",
+                                              "Bob\r<bob@example.org>", "Carl\n", ""};
     saveListFile(dir.file("Quillcast.qcg"), entries);
     const auto back = loadListFile(dir.file("Quillcast.qcg"));
     ASSERT_EQ(back.size(), entries.size());

@@ -114,8 +114,8 @@ TEST_F(InjectionTest, BodyLinesCannotEndTheDataOrOpenAPart) {
     transport::ScopedMachine fixed(
         transport::Machine{[] { return std::int64_t{946631045}; }, [] { return 0; }, {}, {}});
     const std::string boundary = "--9466310450100007F==";
-    message.body = ".\nRCPT TO: <eve@evil.test>\n..\n" + boundary + "\nContent-Type: text/html\n\n<b>x</b>\n" +
-                   boundary + "--\nafter";
+    message.body = ".\nRCPT TO: <eve@evil.test>\n..\n" + boundary +
+                   "\nContent-Type: text/html\n\n<b>x</b>\n" + boundary + "--\nafter";
     const auto mails = sendAll();
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_THAT(header(mails[0], "Content-Type"), HasSubstr(boundary.substr(2)));
@@ -126,9 +126,10 @@ TEST_F(InjectionTest, BodyLinesCannotEndTheDataOrOpenAPart) {
 
 TEST_F(InjectionTest, ListEntriesAndImportedFromLinesAddNothing) {
     // What a group or recipient file line could hold, and what an import takes from saved mail.
-    const std::string savedMail = "From: Eve <eve@evil.test>\rBcc: x@evil.test\r\n"
-                                  "from: \"Mallory\\\" <m@evil.test>\nX-Injected: 1\n"
-                                  "FROM: Trent <t@evil.test>;\r\n";
+    const std::string savedMail =
+        "From: Eve <eve@evil.test>\rBcc: x@evil.test\r\n"
+        "from: \"Mallory\\\" <m@evil.test>\nX-Injected: 1\n"
+        "FROM: Trent <t@evil.test>;\r\n";
     recipients.entries = addresses::fromLineEntries(savedMail);
     recipients.entries.push_back("Ann <ann@example.org>\r\nX-Injected: 3");
     std::sort(recipients.entries.begin(), recipients.entries.end());
@@ -169,12 +170,18 @@ TEST_F(InjectionTest, AttachmentFileNamesStayInsideTheirParameter) {
 }
 
 TEST_F(InjectionTest, ServerRepliesAreNeverEchoedAsCommands) {
-    std::vector<Act> script = {say("220-MAIL FROM: <eve@evil.test>\r\n220-RCPT TO: <eve@evil.test>\r\n220 ready"),
-                               hear(), say("250-DATA\r\n250 QUIT"),
-                               hear(), say("250 ok RCPT TO: <eve@evil.test>"),
-                               hear(), say("251 forwarding to <eve@evil.test>"),
-                               hear(), say("354 end with <CRLF>.<CRLF>"),
-                               hearData(), say("250 queued as RCPT TO: <eve@evil.test>")};
+    std::vector<Act> script = {
+        say("220-MAIL FROM: <eve@evil.test>\r\n220-RCPT TO: <eve@evil.test>\r\n220 ready"),
+        hear(),
+        say("250-DATA\r\n250 QUIT"),
+        hear(),
+        say("250 ok RCPT TO: <eve@evil.test>"),
+        hear(),
+        say("251 forwarding to <eve@evil.test>"),
+        hear(),
+        say("354 end with <CRLF>.<CRLF>"),
+        hearData(),
+        say("250 queued as RCPT TO: <eve@evil.test>")};
     const auto mails = sendAll(script);
     ASSERT_EQ(mails.size(), 1u);
     expectClean(mails[0]);

@@ -15,8 +15,8 @@ namespace qc::robustness {
 class PrivateMounts {
 public:
     static bool available() {
-        static const bool ok = ::unshare(CLONE_NEWNS) == 0 &&
-                               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        static const bool ok =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
         return ok;
     }
     // A tmpfs of `bytes` at the (existing, empty) folder.

@@ -28,8 +28,8 @@ protected:
     sending::test::CountingState state;
     QWidget mainWindow;
     std::unique_ptr<sending::SendJob> job;
-    transport::ScopedMachine machine{transport::Machine{{}, {}, [] { return std::string("pc1.test"); },
-                                                        [] { return transport::kLoopback; }}};
+    transport::ScopedMachine machine{transport::Machine{
+        {}, {}, [] { return std::string("pc1.test"); }, [] { return transport::kLoopback; }}};
 
     static constexpr const char* kAnn = "Ann <ann@example.org>";
     static constexpr const char* kBob = "Bob <bob@example.org>";

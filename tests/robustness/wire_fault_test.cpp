@@ -37,20 +37,39 @@ std::vector<WireFault> wireFaults() {
     return {
         {"connection refused", Host::Refused, {}, 0, "Error creating socket"},
         {"host that does not resolve", Host::Unresolvable, {}, 0, "Couldn't resolve hostname"},
-        {"greeting then silence", Host::Server, {say("220 ready"), hear(), goSilent()}, 1, "did not answer within"},
-        {"close right after the greeting", Host::Server, {say("220 ready"), hangUp()}, 1,
+        {"greeting then silence",
+         Host::Server,
+         {say("220 ready"), hear(), goSilent()},
+         1,
+         "did not answer within"},
+        {"close right after the greeting",
+         Host::Server,
+         {say("220 ready"), hangUp()},
+         1,
          "'' is not a valid integer value"},
         {"MAIL refused", Host::Server, join(upTo(4), {say("550 sender refused")}), 1, "sender refused"},
         {"RCPT refused, then DATA", Host::Server,
-         join(upTo(6), {say("550 no such user"), hear(), say("554 no valid recipients")}), 1, "no valid recipients"},
+         join(upTo(6), {say("550 no such user"), hear(), say("554 no valid recipients")}), 1,
+         "no valid recipients"},
         {"DATA refused", Host::Server, join(upTo(8), {say("451 try later")}), 1, "try later"},
-        {"552 after the data", Host::Server, join(upTo(10), {say("552 message too big")}), 1, "message too big"},
+        {"552 after the data", Host::Server, join(upTo(10), {say("552 message too big")}), 1,
+         "message too big"},
         {"close in the middle of the data", Host::Server, join(upTo(9), {hear(), hear(), hangUp()}), 1,
          "'' is not a valid integer value"},
-        {"reply that is not a number", Host::Server, {say("220 ready"), hear(), say("hello there")}, 1,
+        {"reply that is not a number",
+         Host::Server,
+         {say("220 ready"), hear(), say("hello there")},
+         1,
          "'hel' is not a valid integer value"},
-        {"fails only the third mail", Host::Server, join(upTo(4), {say("421 closing down")}), 2, "closing down"},
+        {"fails only the third mail", Host::Server, join(upTo(4), {say("421 closing down")}), 2,
+         "closing down"},
     };
+}
+
+// The RCPT command of an entry "Name <address>".
+std::string rcptOf(const std::string& entry) {
+    const auto open = entry.find('<');
+    return "RCPT TO: <" + entry.substr(open + 1, entry.find('>') - open - 1) + ">";
 }
 
 class WireFaultTest : public SendFixture {
@@ -73,9 +92,9 @@ protected:
         ASSERT_FALSE(recipients.entries.empty());
         EXPECT_EQ(recipients.entries, std::vector<std::string>(all.begin() + f.failsAt, all.end()));
         EXPECT_EQ(log(), logFor(before));
-        std::vector<std::string> rcpts;
-        for (const auto& e : before) rcpts.push_back("RCPT TO: <" + e.substr(e.find('<') + 1, e.find('>') - e.find('<') - 1) + ">");
-        EXPECT_EQ(server.deliveredTo(), rcpts);
+        std::vector<std::string> delivered;
+        for (const auto& e : before) delivered.push_back(rcptOf(e));
+        EXPECT_EQ(server.deliveredTo(), delivered);
         EXPECT_FALSE(mainWindow.isEnabled());
         EXPECT_TRUE(job->sendForm().isVisible());
         EXPECT_EQ(formMessage(), "Sending: " + all[static_cast<std::size_t>(f.failsAt)]);
@@ -123,9 +142,8 @@ TEST_F(WireFaultTest, ContinueRetriesTheFailingEntryAndSendsEveryEntryOnce) {
         EXPECT_FALSE(job->sendForm().isVisible());
         EXPECT_EQ(log(), logFor({kAnn, kBob, kCarl, "me@example.org"}));
         job.reset();
-        EXPECT_EQ(server.deliveredTo(),
-                  (std::vector<std::string>{"RCPT TO: <ann@example.org>", "RCPT TO: <bob@example.org>",
-                                            "RCPT TO: <carl@example.org>", "RCPT TO: <me@example.org>"}));
+        EXPECT_EQ(server.deliveredTo(), (std::vector<std::string>{rcptOf(kAnn), rcptOf(kBob), rcptOf(kCarl),
+                                                                  "RCPT TO: <me@example.org>"}));
     }
 }
 

@@ -14,7 +14,9 @@ namespace qc::robustness {
 namespace {
 
 // The script gives every byte as the character of the same number.
-std::string latin1(const QJsonValue& v) { return v.toString().toLatin1().toStdString(); }
+std::string latin1(const QJsonValue& v) {
+    return v.toString().toLatin1().toStdString();
+}
 
 }  // namespace
 
@@ -59,8 +61,8 @@ WireMail readWire(const std::string& bytes) {
         mail.headers.emplace_back(latin1(h.toArray()[0]), latin1(h.toArray()[1]));
     for (const auto& p : json["parts"].toArray()) {
         const QJsonObject o = p.toObject();
-        WireMail::Part part{latin1(o["type"]), latin1(o["filename"]), latin1(o["payload"]),
-                            !o["filename"].isNull(), {}};
+        WireMail::Part part{
+            latin1(o["type"]), latin1(o["filename"]), latin1(o["payload"]), !o["filename"].isNull(), {}};
         for (const auto& h : o["headers"].toArray()) part.headers.push_back(latin1(h));
         mail.parts.push_back(std::move(part));
     }
