@@ -70,8 +70,11 @@ LogoStrip::LogoStrip(QWidget* parent) : QWidget(parent) {
 }
 
 void LogoStrip::paintEvent(QPaintEvent*) {
+    // The artwork is drawn once per size; repaints while a send job runs only
+    // copy it.
+    if (cache_.size() != size()) cache_ = paintLogo(size(), true);
     QPainter p(this);
-    p.drawPixmap(0, 0, paintLogo(size(), true));
+    p.drawPixmap(0, 0, cache_);
 }
 
 void LogoStrip::mouseReleaseEvent(QMouseEvent* event) {

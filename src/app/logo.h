@@ -19,6 +19,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPixmap cache_;
 };
 
 }  // namespace qc::app

@@ -131,7 +131,11 @@ void TMainForm::startUp() {
 }
 
 void TMainForm::setCommandEnabled(const char* name, bool enabled) {
-    if (auto* w = findChild<QWidget*>(name)) w->setEnabled(enabled);
+    // The send job refreshes the status after every mail: find each command
+    // by its name once.
+    auto it = commands_.find(name);
+    if (it == commands_.end()) it = commands_.emplace(name, findChild<QWidget*>(name)).first;
+    if (it->second) it->second->setEnabled(enabled);
 }
 
 void TMainForm::UpdateStatus() {
@@ -139,11 +143,14 @@ void TMainForm::UpdateStatus() {
     const int attachments = messagePage_->attachmentCount();
     const int recipients = recipientsPage_->recipientCount();
     const int group = recipientsPage_->groupCount();
-    statusAttachments_->setText(QString::number(attachments) + " attachments");
-    statusRecipients_->setText(QString::number(recipients) + " of " + QString::number(group) +
-                               " recipients selected");
-    statusAttachments_->setAccessibleName(statusAttachments_->text());
-    statusRecipients_->setAccessibleName(statusRecipients_->text());
+    auto setPanel = [](QLabel* panel, const QString& text) {
+        if (panel->text() == text) return;
+        panel->setText(text);
+        panel->setAccessibleName(text);
+    };
+    setPanel(statusAttachments_, QString::number(attachments) + " attachments");
+    setPanel(statusRecipients_, QString::number(recipients) + " of " + QString::number(group) +
+                                    " recipients selected");
     setCommandEnabled("sSave", configChange);
     for (const char* name : {"rExecute", "rClear", "rSave", "rDelete"}) setCommandEnabled(name, recipients > 0);
     for (const char* name : {"gExcludeList", "gDelete", "gClear", "gClones", "rCopyAll", "gSave"})

@@ -2,7 +2,9 @@
 // The main window: builds the three pages, the logo strip, the status bar and
 // the Help button, wires the areas, and keeps the document state.
 #include <QMainWindow>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "app/layout.h"
 #include "common/document_state.h"
@@ -78,6 +80,7 @@ private:
     message::MessagePage* messagePage_ = nullptr;
     addresses::RecipientsPage* recipientsPage_ = nullptr;
     std::unique_ptr<sending::SendJob> sendJob_;
+    std::map<std::string, QWidget*, std::less<>> commands_;
     TFormEnhance* constrain_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;
     HelpWindow* helpWindow_ = nullptr;
