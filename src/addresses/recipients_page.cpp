@@ -13,6 +13,7 @@
 #include "addresses/progress_form.h"
 #include "common/files.h"
 #include "common/icons.h"
+#include "common/picture_button.h"
 #include "common/list_file.h"
 #include "common/text.h"
 
@@ -72,12 +73,7 @@ RecipientsPage::RecipientsPage(DocumentState& state, Prompts& prompts, const Set
 RecipientsPage::~RecipientsPage() = default;
 
 QToolButton* RecipientsPage::commandButton(QWidget* parent, const Command& command) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(command.name);
-    b->setToolTip(command.hint);
-    b->setAccessibleName(command.hint);
-    b->setIcon(iconForButton(command.name));
-    b->setAutoRaise(true);
+    QToolButton* b = pictureButton(parent, command.name, command.hint);
     b->setFixedSize(24, 22);
     b->setFocusPolicy(Qt::TabFocus);
     if (command.handler) connect(b, &QToolButton::clicked, this, command.handler);

@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "common/icons.h"
+#include "common/picture_button.h"
 #include "config/navigation.h"
 #include "config/settings_page.h"
 
@@ -32,12 +33,7 @@ constexpr int kFieldHeight = 21;
 constexpr int kFirstRow = 8;
 
 QToolButton* fileButton(QWidget* column, const char* name, const char* hint, int left) {
-    auto* button = new QToolButton(column);
-    button->setObjectName(name);
-    button->setToolTip(hint);
-    button->setAccessibleName(hint);
-    button->setIcon(iconForButton(name));
-    button->setAutoRaise(true);
+    QToolButton* button = pictureButton(column, name, hint);
     button->setGeometry(left, 2, 20, 20);
     return button;
 }

@@ -13,6 +13,7 @@
 
 #include "common/files.h"
 #include "common/icons.h"
+#include "common/picture_button.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "message/attachment_order.h"
@@ -57,12 +58,7 @@ MessagePage::MessagePage(DocumentState& state, Prompts& prompts, const SettingsV
 }
 
 QToolButton* MessagePage::addButton(QWidget* panel, const char* name, const char* hint, int left) {
-    auto* button = new QToolButton(panel);
-    button->setObjectName(name);
-    button->setToolTip(hint);
-    button->setAccessibleName(hint);
-    button->setIcon(iconForButton(name));
-    button->setAutoRaise(true);
+    QToolButton* button = pictureButton(panel, name, hint);
     button->setGeometry(left, 2, 22, 22);
     return button;
 }
