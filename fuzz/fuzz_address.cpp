@@ -21,8 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (f[1].size() <= 8 && f[2].size() <= 64 && f[3].size() <= 4096) {
         const std::string replaced = ReplaceAll(f[3], f[1], f[2]);
-        if (!f[1].empty() && f[2].find(f[1]) == std::string::npos && f[1].find(f[2]) == std::string::npos &&
-            !f[2].empty())
+        // Where a replacement can grow the text without end, ReplaceAll stops
+        // at a limit of growth, so only shrinking or equal replacements must leave none.
+        if (!f[1].empty() && f[2].find(f[1]) == std::string::npos && f[2].size() <= f[1].size())
             check(replaced.find(f[1]) == std::string::npos, "ReplaceAll left an occurrence", f[3]);
         qc::test::FakeSettings settings;
         settings.values = {{"Macro.ToName", f[1]},     {"Macro.ToMail", "{tm}"},   {"Macro.FromName", f[2]},
