@@ -1,5 +1,6 @@
 // The SMTP dialogue against a server that sends arbitrary bytes and then
-// closes: every reply is read or refused with the dialogue's own errors, and
+// closes, whole or in small pieces: every reply is read or refused with the
+// dialogue's own errors, and
 // nothing waits without end.
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,13 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                              [] { return std::string("pc1.x.y"); },
                                              [] { return kLoopback; }});
     static const std::string host = "127.0.0.1:" + std::to_string(listenerPort());
-    const std::string replies(bytes(data, size));
+    if (size == 0) return 0;
+    // The first byte sets how the replies are cut into sends (0: all at once),
+    // so that replies also arrive in pieces that split lines anywhere.
+    const std::size_t piece = data[0] % 8 == 0 ? size : data[0] % 8;
+    const std::string replies(bytes(data + 1, size - 1));
 
     // The server: sends the bytes, closes its sending side and reads to the end.
-    std::thread server([&replies] {
+    std::thread server([&replies, piece] {
         const int client = ::accept(listener(), nullptr, nullptr);
         if (client < 0) return;
-        qc::test::sendAll(client, replies);
+        qc::test::setNoDelay(client);
+        for (std::size_t at = 0; at < replies.size(); at += piece)
+            if (!qc::test::sendAll(client, std::string_view(replies).substr(at, piece))) break;
         ::shutdown(client, SHUT_WR);
         char sink[4096];
         while (::recv(client, sink, sizeof sink, 0) > 0) {
