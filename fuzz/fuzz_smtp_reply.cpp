@@ -1,7 +1,6 @@
 // The SMTP dialogue against a server that sends arbitrary bytes and then
 // closes, whole or in small pieces: every reply is read or refused with the
-// dialogue's own errors, and
-// nothing waits without end.
+// dialogue's own errors, and nothing waits without end.
 #include <sys/socket.h>
 #include <unistd.h>
 
