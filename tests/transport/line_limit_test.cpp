@@ -39,6 +39,11 @@ TEST(LineLimit, LongPlainHeaderValuesAreFolded) {
         news.Execute();
         expectNoLongLine(news.ComposedLines);
     }
+    T_MailNews news;
+    news.From = "ann@x.y";
+    news.Header = {"Organization: " + words};
+    news.Execute();
+    expectNoLongLine(news.ComposedLines);
 }
 
 TEST(LineLimit, LongFileNamesFitTheirHeaderLine) {
