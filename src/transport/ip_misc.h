@@ -75,7 +75,8 @@ std::string internet_date(std::int64_t localSeconds);
 std::string my_hostname();
 IpAddress my_ip_address();
 
-// What the system answers, behind the machine's defaults.
+// What the system answers, behind the machine's defaults; the host name and
+// address are looked up once a run.
 int system_time_zone_bias();
 std::string system_hostname();
 IpAddress system_ip_address();

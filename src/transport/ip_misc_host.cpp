@@ -127,13 +127,20 @@ IpAddress first_ip_address(const std::string& name) {
     return found ? addressOf(found.get()) : kLoopback;
 }
 
+// The name and address of this machine are looked up once for the whole run:
+// every mail names them (HELO, Message-ID, boundary), and a lookup through the
+// resolver costs more than the rest of a small mail's dialogue.
 std::string system_hostname() {
-    const std::string name = systemHostText();
-    return name.empty() ? "127.0.0.1" : official_hostname(name);
+    static const std::string official = [] {
+        const std::string name = systemHostText();
+        return name.empty() ? std::string("127.0.0.1") : official_hostname(name);
+    }();
+    return official;
 }
 
 IpAddress system_ip_address() {
-    return first_ip_address(systemHostText());
+    static const IpAddress first = first_ip_address(systemHostText());
+    return first;
 }
 
 IpAddress lookup_hostname(std::string_view name) {
