@@ -1,6 +1,7 @@
 // The SMTP dialogue for one mail.
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "transport/tcpip.h"
 
@@ -44,9 +45,14 @@ void T_SMTP::Execute() {
 // inside a line goes as a line end of its own, under the same rule.
 void T_SMTP::SendMessageLine(std::string_view line) {
     while (true) {
-        const auto end =
-            std::find_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; });
-        const std::size_t cut = end == line.end() ? std::string_view::npos : std::size_t(end - line.begin());
+        // The first CR or LF, found by two fast searches: most lines have neither.
+        const char* const begin = line.data();
+        const std::size_t size = line.size();
+        const auto* cr = size ? static_cast<const char*>(std::memchr(begin, '\r', size)) : nullptr;
+        const std::size_t beforeCr = cr ? std::size_t(cr - begin) : size;
+        const auto* lf = beforeCr ? static_cast<const char*>(std::memchr(begin, '\n', beforeCr)) : nullptr;
+        const char* const end = lf ? lf : cr;
+        const std::size_t cut = end ? std::size_t(end - begin) : std::string_view::npos;
         const std::string_view piece = line.substr(0, cut);
         if (!piece.empty() && piece.front() == '.') SendText(Socket(), ".");
         SendText(Socket(), piece);

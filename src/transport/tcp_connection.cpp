@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "transport/socket_address.h"
 #include "transport/tcpip.h"
@@ -161,8 +162,7 @@ void T_TcpIp::CloseSocket(int& socket) {
     if (socket == -1) return;
     if (socket == socket_) {
         outgoing_.clear();
-        input_.clear();
-        inputAt_ = 0;
+        inputAt_ = inputEnd_ = 0;
     }
     ::close(socket);
     Trace("Closed socket ID " + std::to_string(socket), tlSocket);
@@ -197,8 +197,8 @@ int T_TcpIp::ReceiveBytes(int socket, char* buffer, int size) {
         own.resize(static_cast<std::size_t>(size));
         buffer = own.data();
     }
-    if (socket == socket_ && inputAt_ < input_.size()) {
-        const std::size_t count = std::min(input_.size() - inputAt_, static_cast<std::size_t>(size));
+    if (socket == socket_ && inputAt_ < inputEnd_) {
+        const std::size_t count = std::min(inputEnd_ - inputAt_, static_cast<std::size_t>(size));
         input_.copy(buffer, count, inputAt_);
         inputAt_ += count;
         return static_cast<int>(count);
@@ -208,20 +208,28 @@ int T_TcpIp::ReceiveBytes(int socket, char* buffer, int size) {
 
 std::optional<std::string> T_TcpIp::ReceiveLine(int socket) {
     std::string line;
+    if (input_.size() != kReadAhead) input_.resize(kReadAhead);
     while (true) {
-        if (inputAt_ == input_.size()) {
-            input_.resize(kReadAhead);
+        if (inputAt_ == inputEnd_) {
             const int count = ReceiveFromSocket(socket, input_.data(), static_cast<int>(kReadAhead));
-            input_.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
             inputAt_ = 0;
-            if (AtEndOfStream(socket)) return std::nullopt;
+            inputEnd_ = count > 0 ? static_cast<std::size_t>(count) : 0;
+            if (count <= 0) return std::nullopt;
         }
-        const std::size_t end = input_.find('\n', inputAt_);
-        const std::size_t stop = end == std::string::npos ? input_.size() : end;
-        for (std::size_t i = inputAt_; i < stop; ++i)
-            if (input_[i] != '\r') line += input_[i];
-        inputAt_ = end == std::string::npos ? stop : end + 1;
-        if (end != std::string::npos) return line;
+        const char* const from = input_.data() + inputAt_;
+        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', inputEnd_ - inputAt_));
+        const char* const stop = lf ? lf : input_.data() + inputEnd_;
+        // A CR anywhere in the line is dropped.
+        for (const char* piece = from; piece < stop;) {
+            const auto* cr = static_cast<const char*>(std::memchr(piece, '\r', std::size_t(stop - piece)));
+            const char* const pieceEnd = cr ? cr : stop;
+            line.append(piece, pieceEnd);
+            piece = cr ? cr + 1 : stop;
+        }
+        inputAt_ = std::size_t(stop - input_.data()) + (lf ? 1 : 0);
+        if (lf) return line;
+        // The line goes on in the next receive, unless the stream ended.
+        if (AtEndOfStream(socket)) return std::nullopt;
     }
 }
 

@@ -117,8 +117,9 @@ private:
     int lastError_ = 0;
     std::string incoming_;
     std::string outgoing_;
-    std::string input_;  // read ahead, from inputAt_ on
+    std::string input_;  // the read-ahead buffer: its bytes from inputAt_ to inputEnd_ are unread
     std::size_t inputAt_ = 0;
+    std::size_t inputEnd_ = 0;
 };
 
 class T_SMTP : public T_TcpIp {
