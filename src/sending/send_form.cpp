@@ -37,7 +37,10 @@ TSendForm::TSendForm(QWidget* parent)
         l->setAccessibleName(accessibleName);
         l->setAccessibleDescription(kNothingSent);
         l->setAlignment(Qt::AlignCenter);
-        l->setGeometry(0, top, kWidth, height);
+        // A label of fixed size asks for no new layout when its text changes,
+        // which it does after every mail.
+        l->setFixedSize(kWidth, height);
+        l->move(0, top);
         return l;
     };
     message_ = label("Message", "Message being sent", 0, 23);
