@@ -1,6 +1,11 @@
 #include "transport/ip_misc.h"
 
 #include <array>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 namespace qc::transport {
 
@@ -9,7 +14,6 @@ const bool tcpip_ready = true;
 namespace {
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr std::size_t kBase64LineBytes = 45;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 int hexValue(char c) {
@@ -25,25 +29,84 @@ void appendEscaped(std::string& out, unsigned char byte) {
     out += kHexDigits[byte & 15];
 }
 
-std::string encode_chunk(std::string_view chunk) {
-    std::string line((chunk.size() + 2) / 3 * 4, '=');
-    char* out = line.data();
-    const auto* in = reinterpret_cast<const unsigned char*>(chunk.data());
+// Every pair of base64 characters for a 12-bit value: three input bytes are
+// two look-ups.
+const std::array<std::array<char, 2>, 4096>& base64Pairs() {
+    static const auto table = [] {
+        std::array<std::array<char, 2>, 4096> t{};
+        for (unsigned v = 0; v < 4096; ++v) t[v] = {kBase64Alphabet[v >> 6], kBase64Alphabet[v & 63]};
+        return t;
+    }();
+    return table;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Twelve input bytes (sixteen are read) to sixteen base64 characters at once
+// with SSSE3: each 32-bit lane takes three bytes, multiplies move the four
+// 6-bit values into bytes, and one byte shuffle turns every value into the
+// offset of its character range.
+__attribute__((target("ssse3"))) std::size_t encodeWide(const unsigned char* in, std::size_t size, char* out) {
     std::size_t i = 0;
+    for (; i + 16 <= size; i += 12, out += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        v = _mm_shuffle_epi8(v, _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1));
+        const __m128i high = _mm_mulhi_epu16(_mm_and_si128(v, _mm_set1_epi32(0x0fc0fc00)),
+                                             _mm_set1_epi32(0x04000040));
+        const __m128i low = _mm_mullo_epi16(_mm_and_si128(v, _mm_set1_epi32(0x003f03f0)),
+                                            _mm_set1_epi32(0x01000010));
+        const __m128i values = _mm_or_si128(high, low);
+        // 0-25 'A', 26-51 'a', 52-61 '0', 62 '+', 63 '/': which range, then its offset.
+        __m128i range = _mm_subs_epu8(values, _mm_set1_epi8(51));
+        range = _mm_or_si128(range, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), values), _mm_set1_epi8(13)));
+        const __m128i offsets = _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                                              '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi8(_mm_shuffle_epi8(offsets, range), values));
+    }
+    return i;
+}
+
+bool hasWideEncoding() {
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported;
+}
+#else
+std::size_t encodeWide(const unsigned char*, std::size_t, char*) { return 0; }
+bool hasWideEncoding() { return false; }
+#endif
+
+}  // namespace
+
+std::size_t encode_base64_chunk(std::string_view chunk, char* out) {
+    const auto& pairs = base64Pairs();
+    const auto* in = reinterpret_cast<const unsigned char*>(chunk.data());
+    char* const start = out;
+    std::size_t i = 0;
+    if (hasWideEncoding()) {
+        i = encodeWide(in, chunk.size(), out);
+        out += i / 3 * 4;
+    }
     for (; i + 3 <= chunk.size(); i += 3) {
-        const unsigned v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
-        *out++ = kBase64Alphabet[v >> 18];
-        *out++ = kBase64Alphabet[(v >> 12) & 63];
-        *out++ = kBase64Alphabet[(v >> 6) & 63];
-        *out++ = kBase64Alphabet[v & 63];
+        const unsigned v = (unsigned{in[i]} << 16) | (unsigned{in[i + 1]} << 8) | in[i + 2];
+        std::memcpy(out, pairs[v >> 12].data(), 2);
+        std::memcpy(out + 2, pairs[v & 4095].data(), 2);
+        out += 4;
     }
     const std::size_t rest = chunk.size() - i;
     if (rest > 0) {
-        const unsigned v = (in[i] << 16) | (rest == 2 ? in[i + 1] << 8 : 0);
+        const unsigned v = (unsigned{in[i]} << 16) | (rest == 2 ? unsigned{in[i + 1]} << 8 : 0u);
         *out++ = kBase64Alphabet[v >> 18];
         *out++ = kBase64Alphabet[(v >> 12) & 63];
-        if (rest == 2) *out = kBase64Alphabet[(v >> 6) & 63];
+        *out++ = rest == 2 ? kBase64Alphabet[(v >> 6) & 63] : '=';
+        *out++ = '=';
     }
+    return std::size_t(out - start);
+}
+
+namespace {
+
+std::string encode_chunk(std::string_view chunk) {
+    std::string line(base64_length(chunk.size()), '=');
+    encode_base64_chunk(chunk, line.data());
     return line;
 }
 

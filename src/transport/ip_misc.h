@@ -33,6 +33,11 @@ std::string filename_of(std::string_view path);
 std::vector<std::string> encode_base64(std::string_view data);
 // Appends the lines of encode_base64 to an existing list.
 void encode_base64_into(std::string_view data, std::vector<std::string>& lines);
+// The input bytes of one base64 line, and the characters of a line of n bytes.
+inline constexpr std::size_t kBase64LineBytes = 45;
+constexpr std::size_t base64_length(std::size_t n) { return (n + 2) / 3 * 4; }
+// Writes the base64 of chunk (padded with "=") at out; gives the characters written.
+std::size_t encode_base64_chunk(std::string_view chunk, char* out);
 std::string decode_base64(const std::vector<std::string>& lines);
 
 // "=" and bytes of 128 or more become "=XX"; one line in, one line out.

@@ -63,6 +63,36 @@ TEST(IpMisc, Base64RoundTripsEveryByte) {
         EXPECT_EQ(decode_base64(encode_base64(bytes.substr(0, length))), bytes.substr(0, length)) << length;
 }
 
+// Base64 written out bit by bit, six at a time, as the standard describes it.
+std::string base64BitByBit(std::string_view data) {
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bits;
+    for (unsigned char c : data)
+        for (int b = 7; b >= 0; --b) bits += (c >> b & 1) ? '1' : '0';
+    while (bits.size() % 6 != 0) bits += '0';
+    std::string out;
+    for (std::size_t i = 0; i < bits.size(); i += 6) out += alphabet[std::stoi(bits.substr(i, 6), nullptr, 2)];
+    while (out.size() % 4 != 0) out += '=';
+    return out;
+}
+
+TEST(IpMisc, Base64LinesMatchTheEncodingBitByBit) {
+    std::string bytes(300, '\0');
+    unsigned state = 7;
+    for (auto& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 23);
+    }
+    for (std::size_t length = 0; length <= bytes.size(); ++length) {
+        const std::string_view data = std::string_view(bytes).substr(bytes.size() - length);
+        std::string expected;
+        for (std::size_t at = 0; at < data.size(); at += 45) expected += base64BitByBit(data.substr(at, 45)) + "|";
+        std::string got;
+        for (const auto& line : encode_base64(data)) got += line + "|";
+        ASSERT_EQ(got, expected) << length;
+    }
+}
+
 TEST(IpMisc, Base64DecodingSkipsWhatItCannotRead) {
     EXPECT_EQ(decode_base64({"TW Fu", "TQ==", "TWE=ignored"}), "ManMMa");
     EXPECT_EQ(decode_base64({"T*W*F*u"}), "Man");
