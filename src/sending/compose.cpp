@@ -27,8 +27,10 @@ void ComposeForRecipient(const std::string& recipient, MailComponents& mail, con
     m.Header.clear();
     m.Recipients.clear();
     // The previous mail's lines as they went to the server are of no further
-    // use; letting them go first keeps one mail, not two, in memory.
-    std::vector<std::string>().swap(mail.SmtpClient.MessageLines);
+    // use; their storage takes the next mail's lines, which keeps one mail, not
+    // two, in memory and spares a large attachment an allocation per line.
+    mail.MimeClient.ReuseLines(std::move(mail.SmtpClient.MessageLines));
+    mail.SmtpClient.MessageLines.clear();
 
     // An entry written NAME [MAIL] goes out as NAME <MAIL>.
     const std::string to = addresses::ReplaceAll(addresses::ReplaceAll(recipient, "[", "<"), "]", ">");

@@ -1,4 +1,6 @@
 // The RFC 822 message writer: header and body lines of one mail.
+#include <iterator>
+
 #include "transport/mail_header.h"
 #include "transport/scope_end.h"
 #include "transport/tcpip.h"
@@ -19,14 +21,15 @@ void T_MailNews::Execute() {
     if (!ReplyTo.empty()) append_header(lines, "Reply-To", ReplyTo, HeaderKind::Address);
     for (const auto& line : Header) append_header_line(lines, line);
     lines.emplace_back();
-    lines.reserve(lines.size() + Body.size());
     if (bodyLent_) {
-        for (auto& line : Body) lines.push_back(std::move(line));
-        std::vector<std::string>().swap(Body);
+        // The header goes in front of the lent lines, in their list.
+        Body.insert(Body.begin(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+        ComposedLines = std::move(Body);
+        Body.clear();
     } else {
         lines.insert(lines.end(), Body.begin(), Body.end());
+        ComposedLines = std::move(lines);
     }
-    ComposedLines = std::move(lines);
 }
 
 std::vector<std::string>& T_Mail::ComposedMessage() {

@@ -15,6 +15,8 @@ namespace qc::transport {
 namespace {
 
 constexpr std::size_t kLongestQuotedLine = 76;
+// Lines the message writer puts in front of the body as a rule: the header.
+constexpr std::size_t kHeaderRoom = 32;
 
 bool hasEightBit(const std::vector<std::string>& lines) {
     for (const auto& line : lines)
@@ -41,10 +43,39 @@ std::string readWholeFile(const std::string& path) {
     return data;
 }
 
+// Lines written one after another into a list whose strings may already
+// hold storage from an earlier mail; finish() drops the lines not written.
+class LineWriter {
+public:
+    explicit LineWriter(std::vector<std::string>& lines) : lines_(lines) {}
+    // The next line, empty.
+    std::string& next() {
+        if (used_ == lines_.size()) lines_.emplace_back();
+        std::string& line = lines_[used_++];
+        line.clear();
+        return line;
+    }
+    void add(std::string_view text) { next().assign(text); }
+    void finish() { lines_.resize(used_); }
+
+private:
+    std::vector<std::string>& lines_;
+    std::size_t used_ = 0;
+};
+
+void appendBase64(std::string_view data, LineWriter& out) {
+    for (std::size_t at = 0; at < data.size(); at += kBase64LineBytes) {
+        const std::string_view chunk = data.substr(at, kBase64LineBytes);
+        std::string& line = out.next();
+        line.resize(base64_length(chunk.size()));
+        encode_base64_chunk(chunk, line.data());
+    }
+}
+
 // One body line as quoted-printable lines of at most 76 characters: soft line
 // breaks never split an "=XX", and a line break or a blank at the end of the
 // line is encoded so that it survives the way.
-void appendQuotedPrintable(std::string_view line, std::vector<std::string>& out) {
+void appendQuotedPrintable(std::string_view line, LineWriter& out) {
     std::string encoded = eight2seven_quoteprint(line);
     if (std::any_of(encoded.begin(), encoded.end(), [](char c) { return c == '\r' || c == '\n'; })) {
         std::string spelt;
@@ -64,16 +95,12 @@ void appendQuotedPrintable(std::string_view line, std::vector<std::string>& out)
             cut -= 1;
         else if (rest[cut - 2] == '=')
             cut -= 2;
-        std::string& soft = out.emplace_back();
-        soft.reserve(cut + 1);
+        std::string& soft = out.next();
         soft.append(rest.substr(0, cut));
         soft += '=';
         rest.remove_prefix(cut);
     }
-    if (rest.size() == encoded.size())
-        out.push_back(std::move(encoded));
-    else
-        out.emplace_back(rest);
+    out.add(rest);
 }
 
 std::string boundaryFor(std::int64_t now, IpAddress address) {
@@ -89,6 +116,11 @@ T_Mime::~T_Mime() {
         ClearAttachments();
     } catch (...) {
     }
+}
+
+void T_Mime::ReuseLines(std::vector<std::string>&& spent) {
+    spare_ = std::move(spent);
+    spent.clear();
 }
 
 void T_Mime::ClearAttachments() {
@@ -135,28 +167,34 @@ void T_Mime::Execute() {
     if (!Mail->Body.empty()) textPart = AddTextPart(std::move(Mail->Body));
     Mail->Body.clear();
 
+    // The lines go into the storage of the last mail's lines where there is
+    // some, and the list has room for the header from the start: one
+    // allocation for the lines of a large file, not a doubling of them.
     std::vector<std::string>& body = Mail->Body;
-    // One allocation for the lines of a large file, not a doubling of them.
-    std::size_t expected = 2;
+    body = std::move(spare_);
+    spare_.clear();
+    std::size_t expected = 2 + kHeaderRoom;
     for (const auto& part : Attachments)
         expected += 6 + (part.Encoding == peBase64 ? (part.Data.size() + 44) / 45 : part.Lines.size());
     body.reserve(expected);
+    LineWriter out(body);
     for (const auto& part : Attachments) {
-        body.emplace_back();
-        body.push_back("--" + Boundary);
-        body.push_back("Content-Type: " + part.ContentType);
-        if (!part.Disposition.empty()) body.push_back("Content-Disposition: " + part.Disposition);
-        body.push_back(part.Encoding == peBase64 ? "Content-Transfer-Encoding: base64"
-                                                 : "Content-Transfer-Encoding: quoted-printable");
-        body.emplace_back();
+        out.next();
+        out.next().append("--").append(Boundary);
+        out.next().append("Content-Type: ").append(part.ContentType);
+        if (!part.Disposition.empty()) out.next().append("Content-Disposition: ").append(part.Disposition);
+        out.add(part.Encoding == peBase64 ? "Content-Transfer-Encoding: base64"
+                                          : "Content-Transfer-Encoding: quoted-printable");
+        out.next();
         if (part.Encoding == peBase64) {
-            encode_base64_into(part.Data, body);
+            appendBase64(part.Data, out);
         } else {
-            for (const auto& line : part.Lines) appendQuotedPrintable(line, body);
+            for (const auto& line : part.Lines) appendQuotedPrintable(line, out);
         }
     }
-    body.emplace_back();
-    body.push_back("--" + Boundary + "--");
+    out.next();
+    out.next().append("--").append(Boundary).append("--");
+    out.finish();
 
     // The mail composes from the multipart lines without copying them; when
     // the send fails they are put back, as the caller finds them then.

@@ -219,6 +219,13 @@ public:
     void DeleteAttachment(int index);
     // Rewrites Mail into a multipart/mixed message and sends it.
     void Execute();
+    // The lines of a mail that went out: the next Execute writes its lines
+    // into their storage instead of allocating each line anew (what they
+    // hold does not matter).
+    void ReuseLines(std::vector<std::string>&& spent);
+
+private:
+    std::vector<std::string> spare_;
 };
 
 }  // namespace qc::transport

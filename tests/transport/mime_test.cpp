@@ -121,6 +121,29 @@ TEST_F(Mime, FilePartsComeInTheOrderAddedAndTheTextLast) {
     EXPECT_EQ(mime_.Attachments.size(), 2u);
 }
 
+TEST_F(Mime, LinesWrittenIntoAnEarlierMailsStorageAreTheSame) {
+    std::string bytes(1000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 13);
+    dir_.write("a.bin", bytes);
+    mime_.AddAttachment(dir_.file("a.bin"));
+    const std::vector<std::string> body = {"Hi Bob,", "a=b", std::string(100, 'x') + " "};
+    news_.Body = body;
+    mime_.Execute();
+    const std::vector<std::string> fresh = news_.ComposedLines;
+    // Storage with more lines than needed, longer ones, and fewer than needed.
+    const std::vector<std::vector<std::string>> spent = {
+        std::vector<std::string>(fresh.size() + 40, std::string(200, '#')), {"x", ""}, {}};
+    for (const auto& lines : spent) {
+        news_.ComposedLines.clear();
+        news_.Header.clear();
+        news_.Body = body;
+        mime_.ReuseLines(std::vector<std::string>(lines));
+        mime_.Execute();
+        EXPECT_EQ(news_.ComposedLines, fresh) << lines.size();
+        EXPECT_EQ(news_.Body, body);
+    }
+}
+
 TEST_F(Mime, AttachmentsAreReadWhenAdded) {
     dir_.write("a.txt", "first");
     mime_.AddAttachment(dir_.file("a.txt"));
