@@ -50,14 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     page->mSaveClick();
     page->LoadMessage(saved);
     const Seen back = seen(page->messageView());
-    // A value in one pair of quotes loses them when read: the file format's rule.
-    auto quoted = [](const std::string& v) {
-        return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
-    };
-    bool anyQuoted = quoted(loaded.subject);
-    for (const auto& l : loaded.body) anyQuoted = anyQuoted || quoted(l);
-    for (const auto& a : loaded.attachments) anyQuoted = anyQuoted || quoted(a);
-    if (!anyQuoted) check(back == loaded, "the message changed on save and load", loaded.subject);
+    check(back == loaded, "the message changed on save and load", loaded.subject);
     prompts.asked.clear();
     return 0;
 }

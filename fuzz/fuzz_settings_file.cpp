@@ -18,9 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string name = settingName(def);
         const std::string v = settingText(values, def);
         check(v.size() <= qc::IniFile::kMaxValue, "setting longer than the limit", name);
-        // A value in one pair of quotes loses them when read: the file format's rule.
-        const bool quoted = v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
-        if (!quoted) check(settingText(back, def) == v, "setting changed on save and load", name + "=" + v);
+        check(settingText(back, def) == v, "setting changed on save and load", name + "=" + v);
     }
     return 0;
 }

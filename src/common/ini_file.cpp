@@ -46,6 +46,18 @@ std::string valueOf(std::string_view line) {
     return std::string(v);
 }
 
+// The value as the line holds it. A value that reading would change (blanks
+// at an end, or one pair of enclosing quotes) goes in double quotes, which
+// reading takes off again, so that every value reads back as written.
+std::string stored(std::string_view value) {
+    if (value.empty()) return {};
+    const char f = value.front(), b = value.back();
+    const bool blankEnd = f == ' ' || f == '\t' || b == ' ' || b == '\t';
+    const bool quoted = value.size() >= 2 && (f == '"' || f == '\'') && b == f;
+    if (!blankEnd && !quoted) return std::string(value);
+    return "\"" + std::string(value) + "\"";
+}
+
 }  // namespace
 
 bool parseIniInteger(std::string_view text, long& out) {
@@ -180,7 +192,7 @@ IniFile::Section& IniFile::sectionToWrite(std::string_view section) {
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
-    std::string line = std::string(key) + "=" + std::string(value);
+    std::string line = std::string(key) + "=" + stored(value);
     Section* s = &sectionToWrite(section);
     long i = findKey(*s, key);
     if (i >= 0) {
@@ -208,7 +220,7 @@ void IniFile::writeStrings(std::string_view section,
         if (!s->keys[i].empty()) where.emplace(s->keys[i], i);
     std::vector<std::string> addedLines, addedKeys;
     for (const auto& [key, value] : values) {
-        std::string line = key + "=" + value;
+        std::string line = key + "=" + stored(value);
         std::string want = lowerCase(trim(key));
         auto [it, added] = where.emplace(want, held + addedLines.size());
         if (!added) {

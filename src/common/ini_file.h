@@ -33,7 +33,9 @@ public:
     std::vector<std::pair<std::string, std::string>> sectionValues(std::string_view section) const;
 
     // Replaces the value where it stands, or appends the key to its section,
-    // adding the section at the end when needed.
+    // adding the section at the end when needed. A value with a blank at an
+    // end or in one pair of quotes is written in double quotes, so that it
+    // reads back as written.
     void writeString(std::string_view section, std::string_view key, std::string_view value);
     void writeInteger(std::string_view section, std::string_view key, long value);
     void writeBool(std::string_view section, std::string_view key, bool value);

@@ -39,7 +39,7 @@ TEST(MessageFile, SavingOverAFileReplacesOnlyTheMessage) {
               "[Body]\r\n0=only\r\n");
 }
 
-TEST(MessageFile, RoundTripKeepsWhatTheReadingRulesKeep) {
+TEST(MessageFile, RoundTripKeepsEveryValueUpToItsLimit) {
     test::TempDir dir;
     const std::string longLine(3000, 'x');
     MessageDocument doc{"  Re: \"quoted\"  ",
@@ -47,9 +47,10 @@ TEST(MessageFile, RoundTripKeepsWhatTheReadingRulesKeep) {
                         {"/z/b.txt", "/a/B.txt"}};
     writeMessageFile(dir.file("m.qcm"), doc);
     const MessageDocument back = readMessageFile(dir.file("m.qcm"));
-    EXPECT_EQ(back.subject, "Re: \"quoted\"");
-    EXPECT_EQ(back.body,
-              (Lines{"padded", "quoted", "single", "'mixed\"", std::string(2047, 'x'), "a=b=c", "\xE9t\xE9"}));
+    // Blanks at the ends and enclosing quotes survive: the writer quotes such values.
+    EXPECT_EQ(back.subject, doc.subject);
+    EXPECT_EQ(back.body, (Lines{"  padded  ", "\"quoted\"", "'single'", "'mixed\"", std::string(2047, 'x'),
+                                "a=b=c", "\xE9t\xE9"}));
     EXPECT_EQ(back.attachments, doc.attachments);
 }
 

@@ -122,13 +122,13 @@ TEST_F(PageTest, BodyLinesAreTheDisplayedLines) {
     for (std::size_t i = 0; i + 2 < lines.size(); ++i) joined += lines[i];
     EXPECT_EQ(joined, paragraph);
 
-    // Saved and loaded again, each displayed line is a line of its own (its
-    // trailing blank trimmed by the reading rules).
+    // Saved and loaded again, each displayed line is a line of its own, its
+    // trailing blank kept.
     prompts.files.push_back(dir.file("wrap.qcm"));
     page.mSaveClick();
     page.LoadMessage(dir.file("wrap.qcm"));
     EXPECT_EQ(body().document()->blockCount(), static_cast<int>(lines.size()) + 1);
-    EXPECT_EQ(body().document()->firstBlock().text().toStdString() + " ", lines.front());
+    EXPECT_EQ(body().document()->firstBlock().text().toStdString(), lines.front());
 
     body().setLineWrapMode(QPlainTextEdit::NoWrap);
     body().setPlainText(QString::fromStdString(paragraph));

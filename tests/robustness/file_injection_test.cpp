@@ -1,7 +1,8 @@
 // No injection into the program's own files: a line break pasted into a
 // setting, the subject, a body line, an attachment path or a list entry (edit
 // fields keep pasted line breaks) stays inside its own key or entry when the
-// document is saved, and the saved file reads back with no key or entry added.
+// document is saved, and the saved file reads back with no key or entry added
+// and every value as it was written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +56,32 @@ TEST(FileInjection, MessageValuesStayInTheirKey) {
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(back.body[i], blanked(doc.body[i]));
     ASSERT_EQ(back.attachments.size(), 1u);
     EXPECT_EQ(back.attachments[0], blanked(doc.attachments[0]));
+}
+
+// Reading takes blanks off the ends of a value and one pair of enclosing
+// quotes: an indented body line or a quoted name must still come back as written.
+TEST(FileInjection, ValuesWithBlanksOrQuotesAtTheirEndsReadBackAsWritten) {
+    test::TempDir dir;
+    const std::vector<std::string> values = {"  indented", "trailing  ", "\"a quotation\"", "'single'",
+                                             "\"", "\t", "\"\"", " \"both\" ", "plain"};
+    message::MessageDocument doc;
+    doc.subject = "\"Quoted subject\"";
+    doc.body = values;
+    doc.attachments = {" /tmp/a file.txt "};
+    message::writeMessageFile(dir.file("Quillcast.qcm"), doc);
+    const message::MessageDocument back = message::readMessageFile(dir.file("Quillcast.qcm"));
+    EXPECT_EQ(back.subject, doc.subject);
+    EXPECT_EQ(back.body, doc.body);
+    EXPECT_EQ(back.attachments, doc.attachments);
+
+    test::FakeSettings settings;
+    settings.values = {{"Mail.FromName", "\"Ann Smith\""}, {"Mail.Organization", " Org "}};
+    IniFile ini(dir.file("Quillcast.ini"));
+    config::writeSettings(ini, settings);
+    ini.save();
+    const config::SettingValues read = config::readSettings(IniFile(dir.file("Quillcast.ini")));
+    EXPECT_EQ(read.text("Mail.FromName"), "\"Ann Smith\"");
+    EXPECT_EQ(read.text("Mail.Organization"), " Org ");
 }
 
 TEST(FileInjection, ListEntriesStayOneEntryEach) {
