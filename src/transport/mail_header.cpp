@@ -11,6 +11,10 @@ constexpr std::string_view kWordStart = "=?windows-1252?Q?";
 constexpr std::string_view kWordEnd = "?=";
 constexpr std::size_t kLongestWord = 75;
 constexpr std::size_t kFoldAt = 76;
+// The longest line a mail may carry, and the longest word that goes as it
+// stands in free text: a longer one goes as encoded words, which can be folded.
+constexpr std::size_t kLongestLine = 998;
+constexpr std::size_t kLongestPlainWord = 900;
 
 bool isEightBit(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; });
@@ -68,7 +72,8 @@ std::vector<Piece> split(std::string_view value, HeaderKind kind) {
             const char* stops = kind == HeaderKind::Address ? " \t\",;:(<" : " \t";
             i = std::min(value.find_first_of(stops, i), value.size());
             piece.text = value.substr(start, i - start);
-            piece.encode = isEightBit(piece.text);
+            piece.encode = isEightBit(piece.text) ||
+                           (kind == HeaderKind::Text && piece.text.size() > kLongestPlainWord);
         }
         pieces.push_back(std::move(piece));
     }
@@ -191,7 +196,7 @@ std::string header_safe(std::string_view value) {
 void append_header(std::vector<std::string>& lines, std::string_view name, std::string_view value,
                    HeaderKind kind) {
     const std::string safe = header_safe(value);
-    if (!isEightBit(safe)) {
+    if (!isEightBit(safe) && name.size() + 2 + safe.size() <= kLongestLine) {
         lines.push_back(std::string(name) + ": " + safe);
         return;
     }
@@ -206,10 +211,22 @@ void append_header(std::vector<std::string>& lines, std::string_view name, std::
     }
 }
 
+void append_long_line(std::vector<std::string>& lines, std::string line) {
+    while (line.size() > kLongestLine) {
+        // The fold goes before the last blank that keeps this line within the
+        // limit; unfolding gives the line back as it was.
+        const std::size_t cut = line.find_last_of(" \t", kLongestLine);
+        if (cut == std::string::npos || cut == 0) break;
+        lines.push_back(line.substr(0, cut));
+        line.erase(0, cut);
+    }
+    lines.push_back(std::move(line));
+}
+
 void append_header_line(std::vector<std::string>& lines, std::string_view line) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos || !isEightBit(line.substr(colon + 1))) {
-        lines.push_back(header_safe(line));
+        append_long_line(lines, header_safe(line));
         return;
     }
     std::string_view value = line.substr(colon + 1);

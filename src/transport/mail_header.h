@@ -17,6 +17,9 @@ std::string header_safe(std::string_view value);
 // "Name: value" as one line, or folded into several when encoded words make it long.
 void append_header(std::vector<std::string>& lines, std::string_view name, std::string_view value,
                    HeaderKind kind);
+// A header line as it stands or, when it would pass the 998 characters a line
+// of a mail may have, folded at its blanks.
+void append_long_line(std::vector<std::string>& lines, std::string line);
 // An extra header line, whole ("Organization: Grün & Co"), made safe the same way.
 void append_header_line(std::vector<std::string>& lines, std::string_view line);
 // The value of Content-Disposition for a file part.

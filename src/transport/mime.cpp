@@ -182,7 +182,12 @@ void T_Mime::Execute() {
         out.next();
         out.next().append("--").append(Boundary);
         out.next().append("Content-Type: ").append(part.ContentType);
-        if (!part.Disposition.empty()) out.next().append("Content-Disposition: ").append(part.Disposition);
+        if (!part.Disposition.empty()) {
+            // A long file name's line is folded to keep within the limit of a mail line.
+            std::vector<std::string> disposition;
+            append_long_line(disposition, "Content-Disposition: " + part.Disposition);
+            for (const auto& line : disposition) out.add(line);
+        }
         out.add(part.Encoding == peBase64 ? "Content-Transfer-Encoding: base64"
                                           : "Content-Transfer-Encoding: quoted-printable");
         out.next();
