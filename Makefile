@@ -1,5 +1,5 @@
 # A thin front over the CMake presets.
-.PHONY: all build run test test-sanitize bench demo deps clean fuzz tidy
+.PHONY: all build run test test-sanitize bench demo deps clean fuzz tidy deb screenshots
 
 all: build
 
@@ -37,6 +37,12 @@ fuzz:
 
 tidy: build
 	@scripts/tidy build/default
+
+deb: deps
+	@scripts/build-deb
+
+screenshots: build
+	@scripts/screenshots
 
 clean:
 	rm -rf build

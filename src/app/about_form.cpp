@@ -2,7 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextBlockFormat>
@@ -11,6 +11,7 @@
 
 #include "app/about_text.h"
 #include "app/logo.h"
+#include "common/icons.h"
 #include "common/text.h"
 
 namespace qc::app {
@@ -42,7 +43,7 @@ TAboutForm::TAboutForm(QWidget* parent)
     logo->setAccessibleName("Quillcast logo");
     layout->addWidget(logoPanel);
 
-    auto* credits = new QPlainTextEdit(this);
+    auto* credits = new QTextEdit(this);
     credits->setObjectName("Credits");
     credits->setReadOnly(true);
     credits->setFrameShape(QFrame::NoFrame);
@@ -67,9 +68,10 @@ TAboutForm::TAboutForm(QWidget* parent)
     buttonPanel->setFixedHeight(22);
     auto* ok = new QPushButton("Thanks for the information!", buttonPanel);
     ok->setObjectName("Button_OK");
-    ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ok->setFixedSize(184, 20);
-    ok->move((302 - 184) / 2, 1);
+    ok->setIcon(iconForButton("Button_OK"));
+    // 184 x 20 as designed, wider where this platform's font needs it.
+    ok->setFixedSize(qMax(184, ok->sizeHint().width()), 20);
+    ok->move((302 - ok->width()) / 2, 1);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &TAboutForm::Button_OKClick);
     layout->addWidget(buttonPanel);

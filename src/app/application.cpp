@@ -1,6 +1,8 @@
 #include "app/application.h"
 
 #include <cstdio>
+
+#include "common/icons.h"
 #include <exception>
 
 namespace qc::app {
@@ -9,6 +11,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Quillcast");
     setApplicationDisplayName("Quillcast");
     setDesktopFileName("quillcast");
+    setWindowIcon(applicationIcon());
 }
 
 void Application::showError(const std::string& message) {
