@@ -3,6 +3,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "transport/tcpip.h"
 
 namespace qc::transport {
@@ -40,23 +44,44 @@ void T_SMTP::Execute() {
     if (ReplyCode >= 300) RaiseProtocolError();
 }
 
+namespace {
+
+// Where the first CR or LF of text is, npos when there is none: sixteen bytes
+// at a time, since most message lines have neither.
+std::size_t lineBreakIn(std::string_view text) {
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const auto breaksAt = [&](std::size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+    };
+    for (; i + 16 <= size; i += 16)
+        if (const unsigned found = breaksAt(i)) return i + static_cast<std::size_t>(__builtin_ctz(found));
+    if (size >= 16 && i < size) {
+        // The last sixteen bytes, of which those before i were looked at already.
+        const std::size_t last = size - 16;
+        const unsigned found = breaksAt(last) >> (i - last);
+        return found ? i + static_cast<std::size_t>(__builtin_ctz(found)) : std::string_view::npos;
+    }
+#endif
+    for (; i < size; ++i)
+        if (text[i] == '\r' || text[i] == '\n') return i;
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 // A line that starts with "." goes with the dot doubled, so the server keeps it
 // as written and no line of the message can end the data early. A line break
 // inside a line goes as a line end of its own, under the same rule.
 void T_SMTP::SendMessageLine(std::string_view line) {
     while (true) {
-        // The first CR or LF, found by two fast searches: most lines have neither.
-        const char* const begin = line.data();
-        const std::size_t size = line.size();
-        const auto* cr = size ? static_cast<const char*>(std::memchr(begin, '\r', size)) : nullptr;
-        const std::size_t beforeCr = cr ? std::size_t(cr - begin) : size;
-        const auto* lf = beforeCr ? static_cast<const char*>(std::memchr(begin, '\n', beforeCr)) : nullptr;
-        const char* const end = lf ? lf : cr;
-        const std::size_t cut = end ? std::size_t(end - begin) : std::string_view::npos;
+        const std::size_t cut = lineBreakIn(line);
         const std::string_view piece = line.substr(0, cut);
-        if (!piece.empty() && piece.front() == '.') SendText(Socket(), ".");
-        SendText(Socket(), piece);
-        SendText(Socket(), "\r\n");
+        const bool dotted = !piece.empty() && piece.front() == '.';
+        SendTextLine(Socket(), std::string_view(".", dotted ? 1 : 0), piece);
         if (cut == std::string_view::npos) return;
         const std::size_t next = line.compare(cut, 2, "\r\n") == 0 ? cut + 2 : cut + 1;
         line.remove_prefix(next);

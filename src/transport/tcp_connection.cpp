@@ -242,6 +242,11 @@ void T_TcpIp::SendText(int socket, std::string_view text) {
     SendBytes(socket, text.data(), text.size());
 }
 
+void T_TcpIp::SendTextLine(int socket, std::string_view prefix, std::string_view text) {
+    outgoing_.append(prefix).append(text).append("\r\n", 2);
+    if (outgoing_.size() >= kSendChunk) Flush(socket);
+}
+
 void T_TcpIp::Flush(int socket) {
     std::size_t sent = 0;
     while (sent < outgoing_.size()) {

@@ -95,6 +95,8 @@ public:
     // every receive; each real send is traced.
     void SendBytes(int socket, const char* bytes, std::size_t length);
     void SendText(int socket, std::string_view text);
+    // SendText of prefix, text and CR LF, as one addition to the buffer.
+    void SendTextLine(int socket, std::string_view prefix, std::string_view text);
     // Writes what the buffer holds.
     void Flush(int socket);
 

@@ -188,14 +188,20 @@ TEST_F(Smtp, AddressesComeFromEveryRecipientText) {
 TEST_F(Smtp, DottedLinesReachTheServerAsWritten) {
     SmtpScriptServer server(acceptingDialogue("pc1.x.y", "ann@x.y", {"bob@x.y"}));
     prepare(server);
-    const std::vector<std::string> lines = {".", ".hidden", "..", "a.", "x\n.\r\ny", ""};
+    // Line breaks early, late and past the first eight bytes of a long line.
+    const std::vector<std::string> lines = {".", ".hidden", "..", "a.", "x\n.\r\ny", "",
+                                            "0123456789abcdef\r.long", "0123456789abcdefghi\n", "0123456789abcdefg",
+                                            "0123\n.456789abcdefghijkl"};
     smtp_.MessageLines = lines;
     smtp_.Execute();
     EXPECT_EQ(smtp_.MessageLines, lines);
     smtp_.Disconnect();
     server.finish();
     ASSERT_EQ(server.messages().size(), 1u);
-    EXPECT_THAT(server.messages()[0], ElementsAre("..", "..hidden", "...", "a.", "x", "..", "y", ""));
+    EXPECT_THAT(server.messages()[0],
+                ElementsAre("..", "..hidden", "...", "a.", "x", "..", "y", "", "0123456789abcdef", "..long",
+                            "0123456789abcdefghi", "", "0123456789abcdefg", "0123",
+                            "..456789abcdefghijkl"));
 }
 
 TEST_F(Smtp, NothingHappensWithoutRecipientsLinesOrSender) {
