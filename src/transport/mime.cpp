@@ -25,10 +25,11 @@ bool hasEightBit(const std::vector<std::string>& lines) {
     return false;
 }
 
-std::string readWholeFile(const std::string& path) {
+// Reads into the storage data already has, so that a file attached to every
+// mail of a job keeps one buffer.
+void readWholeFile(const std::string& path, std::string& data) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw FileError::cannotOpen(path);
-    std::string data;
     const std::streamoff size = in.tellg();
     if (size > 0) {
         data.resize(static_cast<std::size_t>(size));
@@ -40,7 +41,6 @@ std::string readWholeFile(const std::string& path) {
         data.assign(std::istreambuf_iterator<char>(in), {});
         if (in.bad()) throw FileError::cannotOpen(path);
     }
-    return data;
 }
 
 // Lines written one after another into a list whose strings may already
@@ -124,6 +124,8 @@ void T_Mime::ReuseLines(std::vector<std::string>&& spent) {
 }
 
 void T_Mime::ClearAttachments() {
+    for (auto& part : Attachments)
+        if (part.Data.capacity() > 0) spareData_.push_back(std::move(part.Data));
     Attachments.clear();
 }
 
@@ -131,7 +133,11 @@ int T_Mime::AddAttachment(const std::string& path) {
     T_Attachment part;
     part.ContentType = "application/octet-stream";
     part.Encoding = peBase64;
-    part.Data = readWholeFile(path);
+    if (!spareData_.empty()) {
+        part.Data = std::move(spareData_.back());
+        spareData_.pop_back();
+    }
+    readWholeFile(path, part.Data);
     part.Disposition = attachment_disposition(filename_of(path));
     Attachments.push_back(std::move(part));
     return static_cast<int>(Attachments.size()) - 1;
@@ -157,6 +163,7 @@ void T_Mime::DeleteAttachment(int index) {
 
 void T_Mime::Execute() {
     if (!Mail) return;
+    spareData_.clear();
     Boundary = boundaryFor(local_now(), my_ip_address());
     int textPart = -1;
     const AtScopeEnd removeTextPart([&] { DeleteAttachment(textPart); });

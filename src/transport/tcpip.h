@@ -228,6 +228,9 @@ public:
 
 private:
     std::vector<std::string> spare_;
+    // The byte buffers of cleared file parts, which the next AddAttachment
+    // reads into; Execute lets go of those left over.
+    std::vector<std::string> spareData_;
 };
 
 }  // namespace qc::transport

@@ -162,6 +162,14 @@ TEST_F(Mime, AttachmentsAreReadWhenAdded) {
     EXPECT_EQ(mime_.Attachments.size(), 1u);
     mime_.DeleteAttachment(0);
     EXPECT_THAT(mime_.Attachments, IsEmpty());
+    // Parts added after a clear hold exactly their own file, whatever was read before.
+    dir_.write("long.txt", "a longer file");
+    dir_.write("empty.txt", "");
+    for (const char* name : {"long.txt", "a.txt", "empty.txt", "long.txt"}) {
+        mime_.ClearAttachments();
+        mime_.AddAttachment(dir_.file(name));
+        EXPECT_EQ(mime_.Attachments[0].Data, dir_.read(name)) << name;
+    }
 }
 
 TEST_F(Mime, FileNamesAreQuotedSafely) {
