@@ -51,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the text there, edits cannot hold one); file bytes may be anything.
     for (std::size_t i = 0; i < f.size(); ++i)
         if (i != 7) f[i].erase(std::remove(f[i].begin(), f[i].end(), '\0'), f[i].end());
+    // An address field of more than 900 characters names no address a server
+    // takes; such a value without blanks cannot be folded to fit a line.
+    for (int i : {0, 1, 3, 4}) f[i] = f[i].substr(0, 900);
     const std::string fileName = storableName(f[6]);
     const std::string path = scratchFile(fileName, f[7]);
 

@@ -8,8 +8,10 @@ namespace qc::addresses {
 namespace {
 
 // A replacement longer than its search text can, in rare texts, keep forming
-// new occurrences; the text stops growing here.
-constexpr std::size_t kGrowthLimit = 64u << 20;
+// new occurrences; the text stops growing here. A recipient's name from saved
+// mail can be such a text, so the limit is one every mail can afford (the
+// text of each macro of each mail grows by at most this much).
+constexpr std::size_t kGrowthLimit = 1u << 20;
 
 // Position of the opening delimiter: the first "<", else the first "[".
 std::size_t delimiter(std::string_view entry) {
