@@ -3,60 +3,86 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <algorithm>
+#include <utility>
 
 namespace qc::sending {
 
-// Keeps back the layout requests of the held windows' widgets while it is
-// installed, and hands them over when it is released. A label whose text
-// changes after every mail asks its window for a new layout each time, which
-// costs more than the rest of the step; nobody sees the layout before the
-// next frame.
-class FramePacer::LayoutHold : public QObject {
+namespace {
+
+using Widgets = std::vector<QPointer<QWidget>>;
+
+bool contains(const Widgets& widgets, const QWidget* widget) {
+    return std::any_of(widgets.begin(), widgets.end(), [&](const auto& w) { return w == widget; });
+}
+
+void addOnce(Widgets& widgets, QWidget* widget) {
+    if (!contains(widgets, widget)) widgets.emplace_back(widget);
+}
+
+// Sends each widget that is still there the event now.
+void deliver(Widgets widgets, QEvent::Type type) {
+    for (const auto& widget : widgets) {
+        if (!widget) continue;
+        QEvent event(type);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+}
+
+}  // namespace
+
+// While installed, keeps back the layout requests of the held windows'
+// widgets and the windows' requests to draw what changed; release() hands them
+// over. A status text that changes after every mail asks for a new layout and
+// a drawing each time, which costs more than the rest of the step; nobody sees
+// either before the next frame.
+class FramePacer::Hold : public QObject {
 public:
-    explicit LayoutHold(const std::vector<QPointer<QWidget>>& windows) : windows_(windows) {}
+    explicit Hold(const Widgets& windows) : windows_(windows) {}
 
     void install() { QCoreApplication::instance()->installEventFilter(this); }
 
-    // Done synchronously, so that a frame drawn right after shows the new layout.
+    // Synchronously: the layouts first, so that the drawing shows them.
     void release() {
         if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
-        const auto asked = std::move(asked_);
-        asked_.clear();
-        for (const auto& widget : asked) {
-            if (!widget) continue;
-            QEvent request(QEvent::LayoutRequest);
-            QCoreApplication::sendEvent(widget, &request);
-        }
+        deliver(std::exchange(layouts_, {}), QEvent::LayoutRequest);
+        deliver(std::exchange(drawings_, {}), QEvent::UpdateRequest);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::LayoutRequest || !watched->isWidgetType()) return false;
-        auto* widget = static_cast<QWidget*>(watched);
-        const QWidget* window = widget->window();
-        if (std::none_of(windows_.begin(), windows_.end(), [&](const auto& w) { return w == window; }))
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::LayoutRequest && type != QEvent::UpdateRequest) || !watched->isWidgetType())
             return false;
-        if (std::none_of(asked_.begin(), asked_.end(), [&](const auto& w) { return w == widget; }))
-            asked_.emplace_back(widget);
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!contains(windows_, widget->window())) return false;
+        // A window's request to draw comes to the window itself.
+        addOnce(type == QEvent::LayoutRequest ? layouts_ : drawings_, widget);
         return true;
     }
 
 private:
-    const std::vector<QPointer<QWidget>>& windows_;
-    std::vector<QPointer<QWidget>> asked_;
+    const Widgets& windows_;
+    Widgets layouts_;
+    Widgets drawings_;
 };
 
 FramePacer::FramePacer(std::initializer_list<QWidget*> windows) {
     for (QWidget* w : windows)
         if (w) windows_.emplace_back(w);
-    layouts_ = std::make_unique<LayoutHold>(windows_);
+    hold_ = std::make_unique<Hold>(windows_);
 }
 
 FramePacer::~FramePacer() { hold(false); }
 
 bool FramePacer::frameDue() {
     drawing_ = !sinceFrame_.isValid() || sinceFrame_.hasExpired(kFrameMs);
-    if (drawing_) hold(false);
+    if (drawing_) {
+        hold(false);
+        // The first frame, with nothing held yet, draws the windows whole.
+        if (!sinceFrame_.isValid())
+            for (const auto& w : windows_)
+                if (w) w->repaint();
+    }
     return drawing_;
 }
 
@@ -70,11 +96,9 @@ void FramePacer::hold(bool held) {
     if (held == held_) return;
     held_ = held;
     if (held)
-        layouts_->install();
+        hold_->install();
     else
-        layouts_->release();
-    for (const auto& w : windows_)
-        if (w) w->setUpdatesEnabled(!held);
+        hold_->release();
 }
 
 }  // namespace qc::sending

@@ -116,10 +116,10 @@ void SendJob::RunSendLoop() {
         }
         sendForm_->setTime(TimeText(elapsed, estimated, remaining));
 
-        const bool draw = pacer.frameDue();
-        if (draw) sendForm_->repaint();
+        // A frame draws what changed in both windows; the status texts that
+        // UpdateStatus changes then draw while the step's events run.
+        pacer.frameDue();
         state_.updateStatus();
-        if (draw && mainWindow_) mainWindow_->repaint();
         QCoreApplication::processEvents();
         pacer.stepDone();
         ++sentCount_;

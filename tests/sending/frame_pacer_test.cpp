@@ -9,20 +9,46 @@
 namespace qc::sending {
 namespace {
 
-TEST(FramePacer, HoldsDrawingBetweenFramesAndGivesItBackAtTheEnd) {
-    QWidget a, b;
+// A window that counts how often it is drawn.
+class Counted : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+TEST(FramePacer, HoldsDrawingBetweenFramesAndDrawsTheChangesAtTheEnd) {
+    Counted a, b;
+    for (Counted* w : {&a, &b}) {
+        w->resize(100, 30);
+        w->show();
+    }
+    QApplication::processEvents();
+    int before = 0;
     {
         FramePacer pacer{&a, &b, nullptr};
         EXPECT_TRUE(pacer.frameDue()) << "the first step draws";
+        EXPECT_GT(a.paints, 0);
         pacer.stepDone();
-        EXPECT_FALSE(a.updatesEnabled());
-        EXPECT_FALSE(b.updatesEnabled());
+        before = a.paints;
+        a.update();
+        b.update();
+        QApplication::processEvents();
+        EXPECT_EQ(a.paints, before) << "held between frames";
         pacer.frameDue();
         pacer.stepDone();
-        EXPECT_FALSE(a.updatesEnabled()) << "held again after each step";
+        before = a.paints;
+        a.update();
+        QApplication::processEvents();
+        EXPECT_EQ(a.paints, before) << "held again after each step, whether or not it drew";
     }
-    EXPECT_TRUE(a.updatesEnabled());
-    EXPECT_TRUE(b.updatesEnabled());
+    EXPECT_GT(a.paints, before) << "what changed is drawn as the pacer goes, without waiting for events";
+    EXPECT_TRUE(a.updatesEnabled() && b.updatesEnabled());
+    before = a.paints;
+    a.update();
+    QApplication::processEvents();
+    EXPECT_GT(a.paints, before) << "nothing is held afterwards";
 }
 
 TEST(FramePacer, LayoutsWaitForTheNextFrameAndAreDoneBeforeItIsDrawn) {
