@@ -225,8 +225,12 @@ void append_long_line(std::vector<std::string>& lines, std::string line) {
 
 void append_header_line(std::vector<std::string>& lines, std::string_view line) {
     const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos || !isEightBit(line.substr(colon + 1))) {
+    if (colon == std::string_view::npos) {
         append_long_line(lines, header_safe(line));
+        return;
+    }
+    if (!isEightBit(line.substr(colon + 1)) && line.size() <= kLongestLine) {
+        lines.push_back(header_safe(line));
         return;
     }
     std::string_view value = line.substr(colon + 1);

@@ -41,9 +41,12 @@ TEST(LineLimit, LongPlainHeaderValuesAreFolded) {
     }
     T_MailNews news;
     news.From = "ann@x.y";
-    news.Header = {"Organization: " + words};
-    news.Execute();
-    expectNoLongLine(news.ComposedLines);
+    for (const std::string& organization : {words, std::string(1021, 'x')}) {
+        news.Header = {"Organization: " + organization};
+        news.Execute();
+        expectNoLongLine(news.ComposedLines);
+        news.ComposedLines.clear();
+    }
 }
 
 TEST(LineLimit, LongFileNamesFitTheirHeaderLine) {
