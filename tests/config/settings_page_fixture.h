@@ -18,17 +18,13 @@
 #include "common/text.h"
 #include "config/settings_file.h"
 #include "config/settings_page.h"
+#include "support/counting_state.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 
 namespace qc::config::test {
 
-class CountingState : public DocumentState {
-public:
-    int updates = 0;
-    void updateStatus() override { ++updates; }
-    void showListLimitMessage() override {}
-};
+using CountingState = qc::test::CountingState;
 
 class SettingsPageTest : public ::testing::Test {
 protected:

@@ -10,19 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "message/message_page.h"
+#include "support/counting_state.h"
 #include "support/fake_prompts.h"
 #include "support/fake_settings.h"
 #include "support/temp_dir.h"
 
 namespace qc::message::test {
 
-class CountingState : public DocumentState {
-public:
-    int updates = 0;
-    int limitMessages = 0;
-    void updateStatus() override { ++updates; }
-    void showListLimitMessage() override { ++limitMessages; }
-};
+using CountingState = qc::test::CountingState;
 
 class PageTest : public ::testing::Test {
 protected:

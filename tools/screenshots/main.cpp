@@ -13,13 +13,11 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "addresses/progress_form.h"
-#include "app/about_form.h"
 #include "app/application.h"
 #include "app/main_form.h"
+#include "app/windows.h"
 #include "app/qt_prompts.h"
 #include "common/text.h"
-#include "message/char_form.h"
 #include "sending/send_job.h"
 
 namespace {
@@ -76,14 +74,10 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     qc::app::QtPrompts prompts;
     app.setPrompts(&prompts);
-    qc::app::TMainForm mainForm(prompts);
-    prompts.setParent(&mainForm);
-    qc::message::TCharForm charForm(&mainForm);
-    prompts.setCharPicker([&](const std::string& font) { return charForm.pick(qc::toQString(font)); });
-    qc::app::TAboutForm aboutForm(&mainForm);
-    mainForm.setAboutForm(&aboutForm);
-    qc::addresses::TProgressForm progressForm(&mainForm);
-    mainForm.setProgressForm(&progressForm);
+    qc::app::Windows windows(prompts);
+    qc::app::TMainForm& mainForm = windows.mainForm;
+    qc::message::TCharForm& charForm = windows.charForm;
+    qc::app::TAboutForm& aboutForm = windows.aboutForm;
     mainForm.startUp();
     mainForm.resize(640, 420);
     mainForm.show();
