@@ -108,7 +108,11 @@ void T_TcpIp::Connect() {
     if (address_ == kNoAddress) throw ETcpIpError("Couldn't resolve hostname " + Hostname);
     lastError_ = 0;
     OpenConnection(socket_, EffectivePort(), address_);
-    if (socket_ == -1) throw ESocketError("Error creating socket", static_cast<std::int16_t>(lastError_));
+    // The design's text leads; the server and the system's reason follow so a
+    // person can tell a typing error in the server name from a server that is down.
+    if (socket_ == -1)
+        throw ESocketError("Error creating socket (" + ServerName() + ": " + std::strerror(lastError_) + ")",
+                           static_cast<std::int16_t>(lastError_));
     endOfStream_ = false;
     connected_ = true;
 }

@@ -76,7 +76,8 @@ TEST(TcpConnection, RefusedConnectionRaisesTheSocketError) {
         t.connection.Connect();
         ADD_FAILURE() << "connected";
     } catch (const ESocketError& e) {
-        EXPECT_STREQ(e.what(), "Error creating socket");
+        EXPECT_EQ(std::string(e.what()),
+                  "Error creating socket (127.0.0.1:" + std::to_string(port) + ": Connection refused)");
         EXPECT_EQ(e.ErrorCode, ECONNREFUSED);
     }
     EXPECT_EQ(t.connection.Socket(), -1);
