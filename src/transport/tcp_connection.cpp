@@ -108,7 +108,7 @@ void T_TcpIp::Connect() {
     if (address_ == kNoAddress) throw ETcpIpError("Couldn't resolve hostname " + Hostname);
     lastError_ = 0;
     OpenConnection(socket_, EffectivePort(), address_);
-    // The design's text leads; the server and the system's reason follow so a
+    // The program's own text leads; the server and the system's reason follow so a
     // person can tell a typing error in the server name from a server that is down.
     if (socket_ == -1)
         throw ESocketError("Error creating socket (" + ServerName() + ": " + std::strerror(lastError_) + ")",

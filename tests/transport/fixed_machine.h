@@ -1,5 +1,5 @@
 #pragma once
-// The machine of the design's examples: 09:04:05 on 31 December 1999 in a zone
+// The machine of the worked examples: 09:04:05 on 31 December 1999 in a zone
 // one hour east of Greenwich, on the host "pc1.x.y" with the address 192.168.1.5.
 #include "transport/ip_misc.h"
 
