@@ -102,19 +102,21 @@ void TMainForm::buildStatusBar() {
     status->setObjectName("Status");
     status->setSizeGripEnabled(false);
     status->setFixedHeight(16);
-    auto panel = [&](const char* name, int width, const char* description) {
+    auto panel = [&](const char* name, int width, const char* widest, const char* description) {
         auto* label = new QLabel(status);
         label->setObjectName(name);
-        // The panels are as wide as designed, and wider where this
-        // platform's font needs the room to show the whole text.
-        label->setMinimumWidth(width);
+        // The panels are as wide as designed, or as wide as this platform's
+        // font needs for the longest text they show. The width is fixed, so a
+        // new count asks for no layout while a send job runs.
+        const int needed = label->fontMetrics().horizontalAdvance(widest) + 2 * label->frameWidth() + 8;
+        label->setFixedWidth(qMax(width, needed));
         label->setFrameShape(QFrame::StyledPanel);
         label->setAccessibleDescription(description);
         status->addWidget(label);
         return label;
     };
-    statusAttachments_ = panel("StatusAttachments", 102, "attachment count");
-    statusRecipients_ = panel("StatusRecipients", 125, "recipient count");
+    statusAttachments_ = panel("StatusAttachments", 102, "9999 attachments", "attachment count");
+    statusRecipients_ = panel("StatusRecipients", 125, "32677 of 32677 recipients selected", "recipient count");
 }
 
 void TMainForm::setProgressForm(addresses::TProgressForm* form) { recipientsPage_->setProgressForm(form); }
