@@ -171,7 +171,7 @@ TEST_F(FullDiskLogTest, TheSendLogOnAFullDiskHaltsTheJobWithTheEntryKept) {
     fs::create_directory(folder);
     if (!PrivateMounts::mountTmpfs(folder, 64 * 1024)) GTEST_SKIP() << "no tmpfs can be mounted here";
     ASSERT_EQ(::chdir(folder.c_str()), 0);
-    FaultServer server({accepting()});
+    test::SmtpScriptServer server(test::perConnection, {accepting()});
     useServer(server);
     // The subject fills the log's first block up to a few bytes, so that
     // Ann's line still fits in it and Bob's needs a block the disk no longer has.

@@ -34,8 +34,8 @@ protected:
     }
 
     // Sends to every entry through a server that accepts everything; one mail a connection.
-    std::vector<WireMail> sendAll(std::vector<Act> script = accepting()) {
-        FaultServer server({script});
+    std::vector<WireMail> sendAll(std::vector<test::SmtpStep> script = accepting()) {
+        test::SmtpScriptServer server(test::perConnection, {script});
         useServer(server);
         job->rExecuteClick();
         job.reset();  // closes the last connection, so the server has all of it
@@ -170,18 +170,18 @@ TEST_F(InjectionTest, AttachmentFileNamesStayInsideTheirParameter) {
 }
 
 TEST_F(InjectionTest, ServerRepliesAreNeverEchoedAsCommands) {
-    std::vector<Act> script = {
-        say("220-MAIL FROM: <eve@evil.test>\r\n220-RCPT TO: <eve@evil.test>\r\n220 ready"),
-        hear(),
-        say("250-DATA\r\n250 QUIT"),
-        hear(),
-        say("250 ok RCPT TO: <eve@evil.test>"),
-        hear(),
-        say("251 forwarding to <eve@evil.test>"),
-        hear(),
-        say("354 end with <CRLF>.<CRLF>"),
-        hearData(),
-        say("250 queued as RCPT TO: <eve@evil.test>")};
+    std::vector<test::SmtpStep> script = {
+        test::reply("220-MAIL FROM: <eve@evil.test>\r\n220-RCPT TO: <eve@evil.test>\r\n220 ready"),
+        anyLine(),
+        test::reply("250-DATA\r\n250 QUIT"),
+        anyLine(),
+        test::reply("250 ok RCPT TO: <eve@evil.test>"),
+        anyLine(),
+        test::reply("251 forwarding to <eve@evil.test>"),
+        anyLine(),
+        test::reply("354 end with <CRLF>.<CRLF>"),
+        test::data(),
+        test::reply("250 queued as RCPT TO: <eve@evil.test>")};
     const auto mails = sendAll(script);
     ASSERT_EQ(mails.size(), 1u);
     expectClean(mails[0]);

@@ -9,14 +9,40 @@
 #include <QWidget>
 #include <memory>
 
-#include "robustness/fault_server.h"
+#include "robustness/wire_reading.h"
 #include "sending/send_fakes.h"
 #include "sending/send_job.h"
 #include "sending/sending_settings.h"
 #include "support/fake_prompts.h"
+#include "support/smtp_script_server.h"
 #include "support/temp_dir.h"
 
 namespace qc::robustness {
+
+// Any one line of the client.
+inline test::SmtpStep anyLine() {
+    return test::expect("*");
+}
+
+// A server that accepts one mail for each of `recipients` RCPT commands, whatever the commands say.
+inline std::vector<test::SmtpStep> accepting(int recipients = 1) {
+    auto steps =
+        test::acceptingDialogue({}, {}, std::vector<std::string>(static_cast<std::size_t>(recipients)));
+    for (auto& step : steps)
+        if (step.kind == test::SmtpStep::Expect) step = anyLine();
+    return steps;
+}
+
+// The RCPT TO commands of the mails the server accepted, in order.
+inline std::vector<std::string> deliveredTo(const test::SmtpScriptServer& server) {
+    std::vector<std::string> out;
+    for (const auto& c : server.connections()) {
+        if (!c.delivered) continue;
+        for (const auto& line : wireLines(c.bytes))
+            if (line.rfind("RCPT TO:", 0) == 0) out.push_back(line);
+    }
+    return out;
+}
 
 class SendFixture : public ::testing::Test {
 protected:
@@ -55,7 +81,9 @@ protected:
         mainWindow.show();
     }
 
-    void useServer(const FaultServer& server) { settings.values["Mail.Server"] = server.hostname(); }
+    void useServer(const test::SmtpScriptServer& server) {
+        settings.values["Mail.Server"] = server.hostname();
+    }
     void click(const char* button) {
         auto* b = job->sendForm().findChild<QAbstractButton*>(button);
         ASSERT_NE(b, nullptr) << button;

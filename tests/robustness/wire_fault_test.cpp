@@ -18,9 +18,9 @@ enum class Host { Server, Refused, Unresolvable };
 struct WireFault {
     const char* name;
     Host host;
-    std::vector<Act> failing;  // the script of the failing connection
-    int failsAt;               // index of the entry whose mail fails
-    const char* error;         // part of the error's message
+    std::vector<test::SmtpStep> failing;  // the script of the failing connection
+    int failsAt;                          // index of the entry whose mail fails
+    const char* error;                    // part of the error's message
 };
 
 // Recipients sorted Ann, Bob, Carl; the backup copy is the fourth mail.
@@ -30,7 +30,7 @@ std::vector<WireFault> wireFaults() {
         s.resize(static_cast<std::size_t>(steps));
         return s;
     };
-    auto join = [](std::vector<Act> a, std::vector<Act> b) {
+    auto join = [](std::vector<test::SmtpStep> a, std::vector<test::SmtpStep> b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
@@ -39,29 +39,31 @@ std::vector<WireFault> wireFaults() {
         {"host that does not resolve", Host::Unresolvable, {}, 0, "Couldn't resolve hostname"},
         {"greeting then silence",
          Host::Server,
-         {say("220 ready"), hear(), goSilent()},
+         {test::reply("220 ready"), anyLine(), test::stall()},
          1,
          "did not answer within"},
         {"close right after the greeting",
          Host::Server,
-         {say("220 ready"), hangUp()},
+         {test::reply("220 ready"), test::closeConnection()},
          1,
          "'' is not a valid integer value"},
-        {"MAIL refused", Host::Server, join(upTo(4), {say("550 sender refused")}), 1, "sender refused"},
+        {"MAIL refused", Host::Server, join(upTo(4), {test::reply("550 sender refused")}), 1,
+         "sender refused"},
         {"RCPT refused, then DATA", Host::Server,
-         join(upTo(6), {say("550 no such user"), hear(), say("554 no valid recipients")}), 1,
-         "no valid recipients"},
-        {"DATA refused", Host::Server, join(upTo(8), {say("451 try later")}), 1, "try later"},
-        {"552 after the data", Host::Server, join(upTo(10), {say("552 message too big")}), 1,
+         join(upTo(6), {test::reply("550 no such user"), anyLine(), test::reply("554 no valid recipients")}),
+         1, "no valid recipients"},
+        {"DATA refused", Host::Server, join(upTo(8), {test::reply("451 try later")}), 1, "try later"},
+        {"552 after the data", Host::Server, join(upTo(10), {test::reply("552 message too big")}), 1,
          "message too big"},
-        {"close in the middle of the data", Host::Server, join(upTo(9), {hear(), hear(), hangUp()}), 1,
+        {"close in the middle of the data", Host::Server,
+         join(upTo(9), {anyLine(), anyLine(), test::closeConnection()}), 1,
          "'' is not a valid integer value"},
         {"reply that is not a number",
          Host::Server,
-         {say("220 ready"), hear(), say("hello there")},
+         {test::reply("220 ready"), anyLine(), test::reply("hello there")},
          1,
          "'hel' is not a valid integer value"},
-        {"fails only the third mail", Host::Server, join(upTo(4), {say("421 closing down")}), 2,
+        {"fails only the third mail", Host::Server, join(upTo(4), {test::reply("421 closing down")}), 2,
          "closing down"},
     };
 }
@@ -75,7 +77,7 @@ std::string rcptOf(const std::string& entry) {
 class WireFaultTest : public SendFixture {
 protected:
     // Runs the job into the fault and checks the state it halts in.
-    void runIntoFault(const WireFault& f, FaultServer& server) {
+    void runIntoFault(const WireFault& f, test::SmtpScriptServer& server) {
         useServer(server);
         if (f.host == Host::Refused) {
             std::uint16_t port = 0;
@@ -94,7 +96,7 @@ protected:
         EXPECT_EQ(log(), logFor(before));
         std::vector<std::string> delivered;
         for (const auto& e : before) delivered.push_back(rcptOf(e));
-        EXPECT_EQ(server.deliveredTo(), delivered);
+        EXPECT_EQ(deliveredTo(server), delivered);
         EXPECT_FALSE(mainWindow.isEnabled());
         EXPECT_TRUE(job->sendForm().isVisible());
         EXPECT_EQ(formMessage(), "Sending: " + all[static_cast<std::size_t>(f.failsAt)]);
@@ -106,10 +108,10 @@ TEST_F(WireFaultTest, StopEndsTheJobWithTheFailingEntryKept) {
     for (const WireFault& f : wireFaults()) {
         SCOPED_TRACE(f.name);
         freshJob();
-        std::vector<std::vector<Act>> scripts(static_cast<std::size_t>(f.failsAt), accepting());
+        std::vector<std::vector<test::SmtpStep>> scripts(static_cast<std::size_t>(f.failsAt), accepting());
         scripts.push_back(f.host == Host::Server ? f.failing : accepting());
         scripts.push_back(accepting());
-        FaultServer server(scripts);
+        test::SmtpScriptServer server(test::perConnection, scripts);
         runIntoFault(f, server);
 
         click("Stop");
@@ -126,10 +128,10 @@ TEST_F(WireFaultTest, ContinueRetriesTheFailingEntryAndSendsEveryEntryOnce) {
     for (const WireFault& f : wireFaults()) {
         SCOPED_TRACE(f.name);
         freshJob();
-        std::vector<std::vector<Act>> scripts(static_cast<std::size_t>(f.failsAt), accepting());
+        std::vector<std::vector<test::SmtpStep>> scripts(static_cast<std::size_t>(f.failsAt), accepting());
         if (f.host == Host::Server) scripts.push_back(f.failing);
         scripts.push_back(accepting());
-        FaultServer server(scripts);
+        test::SmtpScriptServer server(test::perConnection, scripts);
         runIntoFault(f, server);
 
         click("Pause");  // the first click only clears the running state
@@ -142,26 +144,26 @@ TEST_F(WireFaultTest, ContinueRetriesTheFailingEntryAndSendsEveryEntryOnce) {
         EXPECT_FALSE(job->sendForm().isVisible());
         EXPECT_EQ(log(), logFor({kAnn, kBob, kCarl, "me@example.org"}));
         job.reset();
-        EXPECT_EQ(server.deliveredTo(), (std::vector<std::string>{rcptOf(kAnn), rcptOf(kBob), rcptOf(kCarl),
-                                                                  "RCPT TO: <me@example.org>"}));
+        EXPECT_EQ(deliveredTo(server), (std::vector<std::string>{rcptOf(kAnn), rcptOf(kBob), rcptOf(kCarl),
+                                                                 "RCPT TO: <me@example.org>"}));
     }
 }
 
 TEST_F(WireFaultTest, RepliesOneByteAtATimeStillDeliverEveryMail) {
-    std::vector<Act> script;
-    for (Act a : accepting()) {
-        if (a.kind == Act::Send) a.kind = Act::Bytewise;
+    std::vector<test::SmtpStep> script;
+    for (test::SmtpStep a : accepting()) {
+        if (a.kind == test::SmtpStep::Reply) a.kind = test::SmtpStep::ReplyBytes;
         script.push_back(a);
     }
     // A reply of several lines, byte by byte, is one reply.
-    script[2] = sayBytewise("250-hello\r\n250-SIZE 1000\r\n250 HELP");
-    FaultServer server({script});
+    script[2] = test::replyBytes("250-hello\r\n250-SIZE 1000\r\n250 HELP");
+    test::SmtpScriptServer server(test::perConnection, {script});
     useServer(server);
     EXPECT_EQ(sendExpectingError(), "");
     EXPECT_TRUE(recipients.entries.empty());
     EXPECT_EQ(log(), logFor({kAnn, kBob, kCarl, "me@example.org"}));
     job.reset();
-    EXPECT_EQ(server.deliveredTo().size(), 4u);
+    EXPECT_EQ(deliveredTo(server).size(), 4u);
 }
 
 }  // namespace

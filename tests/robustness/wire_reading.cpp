@@ -8,8 +8,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "robustness/fault_server.h"
-
 namespace qc::robustness {
 namespace {
 
@@ -19,6 +17,18 @@ std::string latin1(const QJsonValue& v) {
 }
 
 }  // namespace
+
+std::vector<std::string> wireLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) end = bytes.size();
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
 
 WireMail readWire(const std::string& bytes) {
     WireMail mail;

@@ -21,6 +21,9 @@ struct WireMail {
     std::vector<std::string> defects;
 };
 
+// The lines of raw bytes at CR LF; a CR or LF standing alone is kept in its line.
+std::vector<std::string> wireLines(const std::string& bytes);
+
 // The bytes a client sent over one connection, its mail parsed.
 WireMail readWire(const std::string& bytes);
 

@@ -3,6 +3,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
 #include "support/smtp_loopback.h"
 
 namespace qc::test {
@@ -21,7 +25,14 @@ std::vector<SmtpStep> acceptingDialogue(const std::string& helo, const std::stri
 }
 
 SmtpScriptServer::SmtpScriptServer(std::vector<SmtpStep> script, int connections)
-    : script_(std::move(script)), connections_(connections) {
+    : scripts_{std::move(script)}, connectionLimit_(connections) {
+    listener_ = listenOnLoopback(port_);
+    thread_ = std::thread([this] { run(); });
+}
+
+SmtpScriptServer::SmtpScriptServer(PerConnection, std::vector<std::vector<SmtpStep>> scripts)
+    : scripts_(std::move(scripts)), connectionLimit_(-1) {
+    if (scripts_.empty()) throw std::invalid_argument("a script per connection needs at least one script");
     listener_ = listenOnLoopback(port_);
     thread_ = std::thread([this] { run(); });
 }
@@ -62,11 +73,16 @@ std::vector<std::string> SmtpScriptServer::mismatches() const {
 
 int SmtpScriptServer::connectionsAccepted() const {
     std::lock_guard lock(mutex_);
-    return accepted_;
+    return static_cast<int>(connections_.size());
+}
+
+std::vector<SmtpConnection> SmtpScriptServer::connections() const {
+    std::lock_guard lock(mutex_);
+    return connections_;
 }
 
 void SmtpScriptServer::run() {
-    for (int i = 0; i < connections_; ++i) {
+    for (std::size_t n = 0; connectionLimit_ < 0 || n < static_cast<std::size_t>(connectionLimit_); ++n) {
         const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) return;
         {
@@ -76,11 +92,11 @@ void SmtpScriptServer::run() {
                 return;
             }
             client_ = client;
-            ++accepted_;
+            connections_.emplace_back();
             pending_.clear();
         }
         setNoDelay(client);
-        if (play(client)) {
+        if (play(client, scripts_[std::min(n, scripts_.size() - 1)])) {
             std::string line;
             while (readLine(client, line)) {
                 std::lock_guard lock(mutex_);
@@ -95,15 +111,15 @@ void SmtpScriptServer::run() {
 }
 
 // False when the connection has ended.
-bool SmtpScriptServer::play(int client) {
-    for (const auto& step : script_) {
+bool SmtpScriptServer::play(int client, const std::vector<SmtpStep>& script) {
+    bool dataEnded = false;  // the step before was a Data step that ended with "."
+    for (const auto& step : script) {
         std::string line;
+        const bool afterData = std::exchange(dataEnded, false);
         switch (step.kind) {
-            case SmtpStep::Reply: sendAll(client, step.text + "\r\n"); break;
-            case SmtpStep::Raw: sendAll(client, step.text); break;
-            case SmtpStep::ReplyBytes:
-                for (char c : step.text + "\r\n") sendAll(client, std::string_view(&c, 1));
-                break;
+            case SmtpStep::Reply:
+            case SmtpStep::Raw:
+            case SmtpStep::ReplyBytes: sendReply(client, step, afterData); break;
             case SmtpStep::Expect: {
                 const bool got = readLine(client, line);
                 std::lock_guard lock(mutex_);
@@ -127,6 +143,7 @@ bool SmtpScriptServer::play(int client) {
                     mismatches_.push_back("the data ended without \".\"");
                     return false;
                 }
+                dataEnded = true;
                 break;
             }
             case SmtpStep::Close: return false;
@@ -137,6 +154,22 @@ bool SmtpScriptServer::play(int client) {
         }
     }
     return true;
+}
+
+void SmtpScriptServer::sendReply(int client, const SmtpStep& step, bool dataEnded) {
+    // Counted before the reply goes out: the client may go on at once.
+    if (dataEnded && !step.text.empty() && step.text[0] == '2') {
+        std::lock_guard lock(mutex_);
+        connections_.back().delivered = true;
+    }
+    if (step.kind == SmtpStep::Raw) {
+        sendAll(client, step.text);
+    } else if (step.kind == SmtpStep::Reply) {
+        sendAll(client, step.text + "\r\n");
+    } else {
+        for (char c : step.text + "\r\n")
+            if (!sendAll(client, std::string_view(&c, 1))) return;
+    }
 }
 
 bool SmtpScriptServer::readLine(int client, std::string& line) {
@@ -152,6 +185,8 @@ bool SmtpScriptServer::readLine(int client, std::string& line) {
         const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
         if (count <= 0) return false;
         pending_.append(buffer, static_cast<std::size_t>(count));
+        std::lock_guard lock(mutex_);
+        connections_.back().bytes.append(buffer, static_cast<std::size_t>(count));
     }
 }
 

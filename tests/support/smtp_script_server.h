@@ -2,7 +2,9 @@
 // A scripted SMTP server on 127.0.0.1 for protocol tests. It plays a
 // transcript table on every connection it accepts: what the server sends,
 // what the client must have sent, the message data, a close or a stall.
-// Every line the client sent is kept for the test to compare.
+// Every line the client sent is kept for the test to compare. It can also
+// play its own script on each connection, so that a test fails exactly one
+// mail of a job, and keeps the raw bytes each connection received.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -51,12 +53,26 @@ inline SmtpStep stall() {
 std::vector<SmtpStep> acceptingDialogue(const std::string& helo, const std::string& from,
                                         const std::vector<std::string>& recipients);
 
+// Selects the constructor that plays one script for each connection.
+struct PerConnection {};
+inline constexpr PerConnection perConnection{};
+
+// What one connection received: its bytes as they came, and whether a mail
+// was accepted on it (a Data step ended and the next reply began with "2").
+struct SmtpConnection {
+    std::string bytes;
+    bool delivered = false;
+};
+
 class SmtpScriptServer {
 public:
     // Plays the script on each of the first `connections` connections. After
     // the script the server reads on until the client closes; anything the
     // client sends then counts as unexpected.
     explicit SmtpScriptServer(std::vector<SmtpStep> script, int connections = 1);
+    // Plays scripts[n] on the n-th connection and the last script on every
+    // later one; accepts connections until the server is destroyed.
+    SmtpScriptServer(PerConnection, std::vector<std::vector<SmtpStep>> scripts);
     ~SmtpScriptServer();
     SmtpScriptServer(const SmtpScriptServer&) = delete;
     SmtpScriptServer& operator=(const SmtpScriptServer&) = delete;
@@ -66,6 +82,7 @@ public:
     std::string hostname() const;
 
     // Waits until every connection has been played and closed; then the results hold.
+    // Only for a counted number of connections: with a script per connection it would wait forever.
     void finish();
     // Every line the client sent, CR LF removed, in order over all connections.
     std::vector<std::string> received() const;
@@ -74,22 +91,25 @@ public:
     // Rows the client did not follow: "expected X, got Y", "unexpected X".
     std::vector<std::string> mismatches() const;
     int connectionsAccepted() const;
+    // Each accepted connection in order; the bytes of an open one so far.
+    std::vector<SmtpConnection> connections() const;
 
 private:
     void run();
-    bool play(int client);
+    bool play(int client, const std::vector<SmtpStep>& script);
     bool readLine(int client, std::string& line);
+    void sendReply(int client, const SmtpStep& step, bool dataEnded);
 
-    std::vector<SmtpStep> script_;
-    int connections_;
+    std::vector<std::vector<SmtpStep>> scripts_;
+    int connectionLimit_;  // -1: no limit
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;
     int client_ = -1;
     bool stopping_ = false;
-    int accepted_ = 0;
     std::string pending_;
+    std::vector<SmtpConnection> connections_;
     std::vector<std::string> received_;
     std::vector<std::vector<std::string>> messages_;
     std::vector<std::string> mismatches_;
