@@ -219,20 +219,28 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
     help_->raise();
 }
 
+// Gives the Message page's upper part or the group side its share of a
+// splitter of the given size, and the rest to the other side.
+void TMainForm::applyShare(QSplitter* splitter, QSize size) {
+    if (!splitter || splitter->count() < 2) return;
+    const bool vertical = splitter->orientation() == Qt::Vertical;
+    const int first = static_cast<int>(vertical ? refs_.messageHeightRef : refs_.groupWidthRef);
+    const int total = (vertical ? size.height() : size.width()) - splitter->handleWidth();
+    splitter->setSizes({first, qMax(0, total - first)});
+}
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) {
         if (watched == pageStack_) {
             const QSize page = static_cast<QResizeEvent*>(event)->size();
             FormResize(refs_, page.width(), page.height());
+            // A splitter may have had its new size before the page did; it
+            // gets the share just computed. One still to be resized gets it
+            // again when its own size arrives.
+            for (QSplitter* splitter : {mSplitter_, gSplitter_})
+                if (splitter) applyShare(splitter, splitter->size());
         } else if (watched == mSplitter_ || watched == gSplitter_) {
-            // The splitter has its new size now: give the upper part or the
-            // group side its share, and the rest to the other side.
-            auto* splitter = static_cast<QSplitter*>(watched);
-            const QSize size = static_cast<QResizeEvent*>(event)->size();
-            const bool vertical = splitter->orientation() == Qt::Vertical;
-            const int first = static_cast<int>(vertical ? refs_.messageHeightRef : refs_.groupWidthRef);
-            const int total = (vertical ? size.height() : size.width()) - splitter->handleWidth();
-            if (splitter->count() >= 2) splitter->setSizes({first, qMax(0, total - first)});
+            applyShare(static_cast<QSplitter*>(watched), static_cast<QResizeEvent*>(event)->size());
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QTabWidget>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
@@ -46,6 +47,30 @@ TEST_F(MainFormTest, HelpButtonStaysAtTheRightEdgeAndTheWindowHasItsMinimum) {
         EXPECT_EQ(control("Help")->x(), form->frameGeometry().width() - 64) << w;
     }
     EXPECT_GE(form->minimumWidth() + (form->frameGeometry().width() - form->width()), 460);
+}
+
+// The Message page's upper part and the group side keep their share of the
+// page (150 of 242 pixels high, 214 of 406 wide) from the first showing on,
+// whatever order the page and its splitters get their sizes in.
+TEST_F(MainFormTest, ThePagesKeepTheirSharesWhenShownAndResized) {
+    start();
+    auto* pages = control<QTabWidget>("PageControl");
+    auto expectShares = [&](const char* when) {
+        QApplication::processEvents();
+        const QSize page = pages->currentWidget()->size();
+        if (pages->currentIndex() == 0)
+            EXPECT_NEAR(control("mContainer")->height(), page.height() * 150.0 / 242, 1.5) << when;
+        else
+            EXPECT_NEAR(control("gContainer")->width(), page.width() * 214.0 / 406, 1.5) << when;
+    };
+    form->show();
+    expectShares("message page shown");
+    pages->setCurrentIndex(1);
+    expectShares("recipients page shown");
+    form->resize(700, 450);
+    expectShares("recipients page resized");
+    pages->setCurrentIndex(0);
+    expectShares("message page after the resize");
 }
 
 }  // namespace
