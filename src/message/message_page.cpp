@@ -87,6 +87,7 @@ void MessagePage::buildControls() {
     body_->setObjectName("mMessage");
     body_->setAccessibleName("Message body");
     body_->setMinimumHeight(4);
+    body_->setTabChangesFocus(true);  // Tab moves on to the attachment commands
     top->layout()->addWidget(mPanel_);
     top->layout()->addWidget(body_);
 

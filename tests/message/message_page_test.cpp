@@ -243,6 +243,18 @@ TEST_F(PageTest, SubjectStaysOneLine) {
     EXPECT_TRUE(state.messageChange);
 }
 
+// The body is left with Tab like every other field, so the attachment
+// commands stay in reach of the keyboard; Tab types no tab character.
+TEST_F(PageTest, TabLeavesTheBodyAndShiftTabComesBack) {
+    body().setFocus();
+    QTest::keyClicks(&body(), "Dear {tn},");
+    QTest::keyClick(&body(), Qt::Key_Tab);
+    EXPECT_EQ(body().toPlainText().toStdString(), "Dear {tn},");
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "aClear");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), &body());
+}
+
 TEST_F(PageTest, Layout) {
     QWidget& panel = *page.findChild<QWidget*>("mPanel");
     for (int width : {300, 520, 900}) {
