@@ -110,6 +110,7 @@ QWidget* SettingsPage::addPage(const char* name) {
     auto* scroll = new QScrollArea(pages_);
     scroll->setObjectName(name);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to the page's controls, which scroll into view
     scroll->setWidgetResizable(true);
     auto* content = new QWidget(scroll);
     scroll->setWidget(content);

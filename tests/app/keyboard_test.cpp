@@ -51,6 +51,16 @@ TEST_F(MainFormTest, TabReachesEveryControlOfAMailingInPageOrder) {
     }
 }
 
+// The settings pages scroll in a small window, but Tab never stops on the
+// page itself, where no focus can be seen.
+TEST_F(MainFormTest, TabSkipsTheSettingsPagesThemselves) {
+    start();
+    const auto stops = tabStops(control("pSettings"));
+    for (const char* page : {"stMailSending", "stSend", "stMacroReplacement", "stTextInsert", "stProgram",
+                             "stMessageBody"})
+        EXPECT_EQ(position(stops, page), std::string::npos) << page;
+}
+
 TEST_F(MainFormTest, EveryCommandButtonTakesTheKeyboardFocus) {
     start();
     for (const char* name : {"gClear", "gLoad", "gSave", "gDelete", "gClones", "gAddFile", "gExcludeList",
