@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/document_state.h"
 #include "common/views.h"
+#include "support/counting_state.h"
 
 namespace qc::sending::test {
 
@@ -37,17 +37,16 @@ struct FakeRecipients : RecipientListView {
     void repaint() override { ++repaints; }
 };
 
-struct CountingState : DocumentState {
-    int updates = 0;
+// The shared counting state, with a hook into every status refresh.
+struct CountingState : qc::test::CountingState {
     // Runs inside every updateStatus, that is in each step just before the
     // queued events run: a click posted here is a click made during that mail.
     std::function<void(int)> onUpdate;
 
     void updateStatus() override {
-        ++updates;
+        qc::test::CountingState::updateStatus();
         if (onUpdate) onUpdate(updates);
     }
-    void showListLimitMessage() override {}
 };
 
 }  // namespace qc::sending::test
