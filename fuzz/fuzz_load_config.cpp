@@ -4,19 +4,14 @@
 #include <QWidget>
 #include <memory>
 
-#include "common/document_state.h"
 #include "config/settings_file.h"
 #include "config/settings_page.h"
 #include "fuzz_support.h"
 #include "fuzz_widgets.h"
+#include "support/counting_state.h"
 #include "support/fake_prompts.h"
 
 namespace {
-
-struct QuietState : qc::DocumentState {
-    void updateStatus() override {}
-    void showListLimitMessage() override {}
-};
 
 std::vector<std::string> allSettings(const qc::SettingsView& view) {
     std::vector<std::string> out;
@@ -33,7 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qc::fuzz;
-    static QuietState state;
+    static qc::test::CountingState state;
     static qc::test::FakePrompts prompts;
     static auto* window = new QWidget;
     static auto* page = new qc::config::SettingsPage(state, prompts, window, window);

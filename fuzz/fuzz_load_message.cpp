@@ -3,19 +3,14 @@
 // loaded again holds the same message.
 #include <QWidget>
 
-#include "common/document_state.h"
 #include "fuzz_support.h"
 #include "fuzz_widgets.h"
 #include "message/message_page.h"
+#include "support/counting_state.h"
 #include "support/fake_prompts.h"
 #include "support/fake_settings.h"
 
 namespace {
-
-struct QuietState : qc::DocumentState {
-    void updateStatus() override {}
-    void showListLimitMessage() override {}
-};
 
 struct Seen {
     std::string subject;
@@ -36,7 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qc::fuzz;
-    static QuietState state;
+    static qc::test::CountingState state;
     static qc::test::FakePrompts prompts;
     static qc::test::FakeSettings settings;
     static auto* page = new qc::message::MessagePage(state, prompts, settings);
