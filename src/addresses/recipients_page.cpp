@@ -12,7 +12,7 @@
 #include "addresses/name_field.h"
 #include "addresses/progress_form.h"
 #include "common/files.h"
-#include "common/icons.h"
+#include "common/page_splitter.h"
 #include "common/picture_button.h"
 #include "common/list_file.h"
 #include "common/text.h"
@@ -57,11 +57,7 @@ RecipientsPage::RecipientsPage(DocumentState& state, Prompts& prompts, const Set
     setObjectName("pGroups");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    gSplitter_ = new QSplitter(Qt::Horizontal, this);
-    gSplitter_->setObjectName("gSplitter");
-    gSplitter_->setHandleWidth(4);
-    gSplitter_->setOpaqueResize(true);
-    gSplitter_->setChildrenCollapsible(false);
+    gSplitter_ = pageSplitter(Qt::Horizontal, "gSplitter", this);
     gSplitter_->addWidget(buildGroupSide());
     gSplitter_->addWidget(buildRecipientSide());
     gSplitter_->setStretchFactor(1, 1);

@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 #include <limits>
 
-#include "common/icons.h"
 #include "common/picture_button.h"
 #include "config/navigation.h"
 #include "config/settings_page.h"

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "common/files.h"
-#include "common/icons.h"
+#include "common/page_splitter.h"
 #include "common/picture_button.h"
 #include "common/paths.h"
 #include "common/text.h"
@@ -66,11 +66,7 @@ QToolButton* MessagePage::addButton(QWidget* panel, const char* name, const char
 void MessagePage::buildControls() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    splitter_ = new QSplitter(Qt::Vertical, this);
-    splitter_->setObjectName("mSplitter");
-    splitter_->setHandleWidth(4);
-    splitter_->setOpaqueResize(true);
-    splitter_->setChildrenCollapsible(false);
+    splitter_ = pageSplitter(Qt::Vertical, "mSplitter", this);
     layout->addWidget(splitter_);
 
     QWidget* top = container("mContainer");
