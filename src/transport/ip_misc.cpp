@@ -23,12 +23,6 @@ int hexValue(char c) {
     return -1;
 }
 
-void appendEscaped(std::string& out, unsigned char byte) {
-    out += '=';
-    out += kHexDigits[byte >> 4];
-    out += kHexDigits[byte & 15];
-}
-
 // Every pair of base64 characters for a 12-bit value: three input bytes are
 // two look-ups.
 const std::array<std::array<char, 2>, 4096>& base64Pairs() {
@@ -253,7 +247,7 @@ std::vector<std::string> encode_base64(std::string_view data) {
 }
 
 void encode_base64_into(std::string_view data, std::vector<std::string>& lines) {
-    lines.reserve(lines.size() + (data.size() + kBase64LineBytes - 1) / kBase64LineBytes);
+    lines.reserve(lines.size() + base64_line_count(data.size()));
     for (std::size_t at = 0; at < data.size(); at += kBase64LineBytes)
         lines.push_back(encode_chunk(data.substr(at, kBase64LineBytes)));
 }
@@ -291,7 +285,7 @@ std::string eight2seven_german(std::string_view line) {
         else if (const char* spelt = germanSpelling(b))
             out += spelt;
         else
-            appendEscaped(out, b);
+            append_hex_escape(out, '=', b);
     }
     return out;
 }
@@ -321,6 +315,12 @@ std::string seven2eight_quoteprint(std::string_view line) {
         out += '=';
     }
     return out;
+}
+
+void append_hex_escape(std::string& out, char marker, unsigned char byte) {
+    out += marker;
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 15];
 }
 
 std::string ip2string(IpAddress a) {

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "transport/ip_misc.h"
+
 namespace qc::transport {
 
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
 constexpr std::string_view kWordStart = "=?windows-1252?Q?";
 constexpr std::string_view kWordEnd = "?=";
 constexpr std::size_t kLongestWord = 75;
@@ -88,9 +89,7 @@ void appendEncodedByte(std::string& out, unsigned char b) {
     } else if (b == ' ') {
         out += '_';
     } else {
-        out += '=';
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
+        append_hex_escape(out, '=', b);
     }
 }
 
@@ -255,9 +254,7 @@ std::string attachment_disposition(std::string_view fileName) {
             std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos) {
             extended += c;
         } else {
-            extended += '%';
-            extended += kHex[b >> 4];
-            extended += kHex[b & 15];
+            append_hex_escape(extended, '%', b);
         }
     }
     std::string words;

@@ -182,7 +182,8 @@ void T_Mime::Execute() {
     spare_.clear();
     std::size_t expected = 2 + kHeaderRoom;
     for (const auto& part : Attachments)
-        expected += 6 + (part.Encoding == peBase64 ? (part.Data.size() + 44) / 45 : part.Lines.size());
+        expected +=
+            6 + (part.Encoding == peBase64 ? base64_line_count(part.Data.size()) : part.Lines.size());
     body.reserve(expected);
     LineWriter out(body);
     for (const auto& part : Attachments) {
