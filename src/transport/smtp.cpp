@@ -1,7 +1,5 @@
 // The SMTP dialogue for one mail.
-#include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -278,7 +278,7 @@ void T_TcpIp::WriteCommand(const std::string& line) {
     std::string safe = line;
     for (char& c : safe)
         if (c == '\r' || c == '\n') c = ' ';
-    SendText(socket_, safe + "\r\n");
+    SendTextLine(socket_, {}, safe);
     Trace(safe, tlCommand);
 }
 
