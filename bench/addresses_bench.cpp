@@ -24,6 +24,7 @@
 #include "addresses/recipients_page.h"
 #include "common/document_state.h"
 #include "common/list_file.h"
+#include "common/sorted_text.h"
 #include "support/counting_state.h"
 #include "support/fake_prompts.h"
 #include "support/fake_settings.h"
@@ -307,7 +308,7 @@ void BM_DuplicatesBesidePairWise(benchmark::State& state) {
     double plain = 0, ours = 0;
     for (auto _ : state) {
         Entries list = sample;
-        qc::addresses::sortEntries(list);
+        qc::sortNoCase(list);
         plain = seconds([&] {
             qc::addresses::naive::removeDuplicates(
                 list, [](auto&, auto&) { return qc::addresses::DuplicateAnswer::KeepBoth; });
@@ -325,7 +326,7 @@ void BM_ExclusionBesideScan(benchmark::State& state) {
     double plain = 0, ours = 0;
     for (auto _ : state) {
         Entries group = members(kSample);
-        qc::addresses::sortEntries(group);
+        qc::sortNoCase(group);
         const Entries exclusion = members(kSample);
         plain = seconds([&] { qc::addresses::naive::exclude(group, exclusion); });
         p.gList().setEntries(members(kFull));
@@ -342,7 +343,7 @@ void BM_AddAllBesideFullSearch(benchmark::State& state) {
     double plain = 0, ours = 0;
     for (auto _ : state) {
         Entries group = members(kSample);
-        qc::addresses::sortEntries(group);
+        qc::sortNoCase(group);
         Entries recipients;
         plain = seconds([&] { qc::addresses::naive::addAll(group, recipients, false); });
         p.gList().setEntries(members(kFull - 1));

@@ -1,5 +1,6 @@
 #include "addresses/entry_list_model.h"
 
+#include "common/sorted_text.h"
 #include "common/text.h"
 
 namespace qc::addresses {
@@ -28,7 +29,7 @@ void EntryListModel::changeEntries(const std::function<void(Entries&)>& change) 
 }
 
 int EntryListModel::insertEntry(std::string entry) {
-    const int row = static_cast<int>(insertPosition(entries_, entry));
+    const int row = static_cast<int>(insertPositionNoCase(entries_, entry));
     beginInsertRows({}, row, row);
     entries_.insert(entries_.begin() + row, std::move(entry));
     endInsertRows();

@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 
+#include "common/sorted_text.h"
+
 namespace qc::addresses {
 
 EntryListView::EntryListView(QWidget* parent) : QListView(parent), model_(this) {
@@ -66,7 +68,7 @@ void EntryListView::changeKeeping(const std::function<void(Entries&, std::vector
 }
 
 void EntryListView::setEntries(Entries entries) {
-    sortEntries(entries);
+    sortNoCase(entries);
     model_.resetEntries(std::move(entries));
 }
 

@@ -2,25 +2,17 @@
 
 #include <algorithm>
 
+#include "common/sorted_text.h"
 #include "common/text.h"
 
 namespace qc::addresses {
-
-void sortEntries(Entries& entries) {
-    std::stable_sort(entries.begin(), entries.end(), LessNoCase{});
-}
-
-std::size_t insertPosition(const Entries& sorted, const std::string& entry) {
-    return static_cast<std::size_t>(std::upper_bound(sorted.begin(), sorted.end(), entry, LessNoCase{}) -
-                                    sorted.begin());
-}
 
 bool holdsEqual(const Entries& sorted, const std::string& entry) {
     return std::binary_search(sorted.begin(), sorted.end(), entry, LessNoCase{});
 }
 
 void mergeEntries(Entries& sorted, Entries additions, std::vector<std::size_t>* newRow) {
-    sortEntries(additions);
+    sortNoCase(additions);
     Entries out;
     out.reserve(sorted.size() + additions.size());
     if (newRow) newRow->assign(sorted.size(), 0);

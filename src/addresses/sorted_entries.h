@@ -9,12 +9,8 @@ namespace qc::addresses {
 
 using Entries = std::vector<std::string>;
 
-// Sorts entries read from a file; equal entries keep their file order, as
-// if each had been put at its sorted position in turn.
-void sortEntries(Entries& entries);
-
-// Where a new entry goes: after every entry equal to it.
-std::size_t insertPosition(const Entries& sorted, const std::string& entry);
+// Sorting entries read from a file and the row of a new entry are
+// qc::sortNoCase and qc::insertPositionNoCase (common/sorted_text.h).
 
 // Whether the sorted list holds an entry equal to this one without regard to case.
 bool holdsEqual(const Entries& sorted, const std::string& entry);

@@ -14,9 +14,9 @@
 #include "common/files.h"
 #include "common/page_splitter.h"
 #include "common/picture_button.h"
+#include "common/sorted_text.h"
 #include "common/paths.h"
 #include "common/text.h"
-#include "message/attachment_order.h"
 #include "message/body_lines.h"
 #include "message/message_file.h"
 
@@ -168,7 +168,7 @@ void MessagePage::LoadMessage(const std::string& path) {
     if (subject_->text() != subject) subject_->setText(subject);
     const QString body = editorTextOf(doc.body);
     if (body_->toPlainText() != body) body_->setPlainText(body);
-    sortAttachments(doc.attachments);
+    sortNoCase(doc.attachments);
     setAttachments(std::move(doc.attachments));
 }
 
@@ -208,7 +208,7 @@ void MessagePage::aAddClick() {
     auto path = prompts_.openFile("", kAttachmentFilter);
     if (!path) return;
     if (std::find(attachments_.begin(), attachments_.end(), *path) != attachments_.end()) return;
-    const std::size_t at = attachmentPosition(attachments_, *path);
+    const std::size_t at = insertPositionNoCase(attachments_, *path);
     attachments_.insert(attachments_.begin() + static_cast<long>(at), *path);
     aList_->insertItem(static_cast<int>(at), pathToQString(*path));
     state_.updateStatus();

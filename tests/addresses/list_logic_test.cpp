@@ -10,6 +10,7 @@
 #include "addresses/naive_lists.h"
 #include "addresses/recipient_plan.h"
 #include "addresses/sorted_entries.h"
+#include "common/sorted_text.h"
 
 namespace qc::addresses {
 namespace {
@@ -25,7 +26,7 @@ List randomList(std::mt19937& random, std::size_t n) {
         e += random() % 2 ? " <" + std::string(mails[random() % 5]) + ">" : std::string(mails[random() % 5]);
         list.push_back(e);
     }
-    sortEntries(list);
+    sortNoCase(list);
     return list;
 }
 
@@ -38,9 +39,9 @@ List kept(const List& list, const std::vector<char>& removed) {
 
 TEST(SortedEntries, SortsWithoutRegardToCaseAndPutsNewEntriesAfterTheirEquals) {
     List list = {"b", "B", "", "a", "A", "c"};
-    sortEntries(list);
+    sortNoCase(list);
     EXPECT_EQ(list, (List{"", "a", "A", "b", "B", "c"}));
-    EXPECT_EQ(insertPosition(list, "a"), 3u);
+    EXPECT_EQ(insertPositionNoCase(list, "a"), 3u);
     EXPECT_TRUE(holdsEqual(list, "C"));
     EXPECT_FALSE(holdsEqual(list, "d"));
 
