@@ -105,8 +105,7 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
     std::string name;
     for (auto& line : parseListText(*data)) {
         if (headerName(line, name)) {
-            sections_.push_back(Section{std::move(line), {}, {}});
-            sectionNames_.push_back(name);
+            sections_.push_back(Section{std::move(line), name, {}, {}});
             current = &sections_.back();
         } else if (current) {
             current->keys.push_back(keyOf(line));
@@ -119,8 +118,8 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
 
 const IniFile::Section* IniFile::findSection(std::string_view section) const {
     const std::string want = lowerCase(trim(section));
-    for (std::size_t i = 0; i < sections_.size(); ++i)
-        if (sectionNames_[i] == want) return &sections_[i];
+    for (const Section& s : sections_)
+        if (s.name == want) return &s;
     return nullptr;
 }
 
@@ -133,6 +132,12 @@ long IniFile::findKey(const Section& s, std::string_view key) {
     for (std::size_t i = 0; i < s.keys.size(); ++i)
         if (s.keys[i] == want) return static_cast<long>(i);
     return -1;
+}
+
+std::size_t IniFile::endOfKeys(const Section& s) {
+    std::size_t at = s.lines.size();
+    while (at > 0 && trim(s.lines[at - 1]).empty()) --at;
+    return at;
 }
 
 const std::string* IniFile::rawLine(std::string_view section, std::string_view key) const {
@@ -186,8 +191,7 @@ IniFile::Section& IniFile::sectionToWrite(std::string_view section) {
     header += '[';
     header += section;
     header += ']';
-    sections_.push_back(Section{std::move(header), {}, {}});
-    sectionNames_.push_back(lowerCase(section));
+    sections_.push_back(Section{std::move(header), lowerCase(section), {}, {}});
     return sections_.back();
 }
 
@@ -199,9 +203,7 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
         s->lines[static_cast<std::size_t>(i)] = std::move(line);
         return;
     }
-    // A new key goes after the section's last key, before trailing empty lines.
-    std::size_t at = s->lines.size();
-    while (at > 0 && trim(s->lines[at - 1]).empty()) --at;
+    const std::size_t at = endOfKeys(*s);
     s->lines.insert(s->lines.begin() + static_cast<long>(at), std::move(line));
     s->keys.insert(s->keys.begin() + static_cast<long>(at), lowerCase(trim(key)));
 }
@@ -230,9 +232,7 @@ void IniFile::writeStrings(std::string_view section,
         addedLines.push_back(std::move(line));
         addedKeys.push_back(std::move(want));
     }
-    // New keys go after the section's last key, before trailing empty lines.
-    std::size_t at = held;
-    while (at > 0 && trim(s->lines[at - 1]).empty()) --at;
+    const std::size_t at = endOfKeys(*s);
     s->lines.insert(s->lines.begin() + static_cast<long>(at), std::make_move_iterator(addedLines.begin()),
                     std::make_move_iterator(addedLines.end()));
     s->keys.insert(s->keys.begin() + static_cast<long>(at), std::make_move_iterator(addedKeys.begin()),
@@ -249,14 +249,7 @@ void IniFile::writeBool(std::string_view section, std::string_view key, bool val
 
 void IniFile::eraseSection(std::string_view section) {
     const std::string want = lowerCase(trim(section));
-    for (std::size_t i = 0; i < sections_.size();) {
-        if (sectionNames_[i] == want) {
-            sections_.erase(sections_.begin() + static_cast<long>(i));
-            sectionNames_.erase(sectionNames_.begin() + static_cast<long>(i));
-        } else {
-            ++i;
-        }
-    }
+    std::erase_if(sections_, [&](const Section& s) { return s.name == want; });
 }
 
 std::string IniFile::text() const {

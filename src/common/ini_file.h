@@ -54,6 +54,7 @@ public:
 private:
     struct Section {
         std::string header;              // the header line as it stands
+        std::string name;                // lower-cased name, as lookups match it
         std::vector<std::string> lines;  // the lines after it
         std::vector<std::string> keys;   // lower-cased key of each line, empty for none
     };
@@ -62,12 +63,13 @@ private:
     // The section, added at the end of the file when missing.
     Section& sectionToWrite(std::string_view section);
     static long findKey(const Section& s, std::string_view key);
+    // Where new keys go: after the section's last key, before trailing empty lines.
+    static std::size_t endOfKeys(const Section& s);
     const std::string* rawLine(std::string_view section, std::string_view key) const;
 
     std::string path_;
     std::vector<std::string> preamble_;  // lines before the first section
     std::vector<Section> sections_;
-    std::vector<std::string> sectionNames_;  // lower-cased, parallel to sections_
 };
 
 // Parses an INI integer; false when the text is no number.
