@@ -1,14 +1,22 @@
 #include "support/fake_prompts.h"
 
 namespace qc::test {
+namespace {
+
+// The next scripted answer; none left gives an empty one (a cancelled dialog).
+template <class T>
+T takeNext(std::deque<T>& answers) {
+    if (answers.empty()) return {};
+    T answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+}
+
+}  // namespace
 
 Button FakePrompts::message(const std::string& title, const std::string& text, Icon icon, Buttons b) {
     asked.push_back({"message", title, text, icon, b, {}});
-    if (!buttons.empty()) {
-        Button answer = buttons.front();
-        buttons.pop_front();
-        return answer;
-    }
+    if (!buttons.empty()) return takeNext(buttons);
     for (Button fallback : {Button::Cancel, Button::No, Button::Ok})
         if (b & static_cast<int>(fallback)) return fallback;
     return Button::None;
@@ -16,34 +24,22 @@ Button FakePrompts::message(const std::string& title, const std::string& text, I
 
 std::optional<std::string> FakePrompts::openFile(const std::string& proposedName, const std::string& filter) {
     asked.push_back({"open", "Select file to load from...", proposedName, Icon::None, 0, filter});
-    if (files.empty()) return std::nullopt;
-    auto answer = files.front();
-    files.pop_front();
-    return answer;
+    return takeNext(files);
 }
 
 std::vector<std::string> FakePrompts::openFiles(const std::string& proposedName, const std::string& filter) {
     asked.push_back({"openMany", "Select file to load from...", proposedName, Icon::None, 0, filter});
-    if (fileLists.empty()) return {};
-    auto answer = fileLists.front();
-    fileLists.pop_front();
-    return answer;
+    return takeNext(fileLists);
 }
 
 std::optional<std::string> FakePrompts::saveFile(const std::string& proposedName, const std::string& filter) {
     asked.push_back({"save", "Select file to save to...", proposedName, Icon::None, 0, filter});
-    if (files.empty()) return std::nullopt;
-    auto answer = files.front();
-    files.pop_front();
-    return answer;
+    return takeNext(files);
 }
 
 std::optional<char> FakePrompts::pickCharacter(const std::string& fontName) {
     asked.push_back({"char", "Special characters", fontName, Icon::None, 0, {}});
-    if (chars.empty()) return std::nullopt;
-    auto answer = chars.front();
-    chars.pop_front();
-    return answer;
+    return takeNext(chars);
 }
 
 void FakePrompts::showError(const std::string& message) {
