@@ -23,12 +23,6 @@ ControlSettingsView::ControlSettingsView(QWidget* page) : preview_(page->findChi
     if (!preview_) throw std::logic_error("Settings control missing: sPreview");
 }
 
-std::size_t ControlSettingsView::indexOf(const std::string& name) const {
-    const int i = findSetting(name);
-    if (i < 0) throw std::invalid_argument("Unknown setting " + name);
-    return static_cast<std::size_t>(i);
-}
-
 long ControlSettingsView::number(std::size_t i) const {
     QWidget* control = controls_[i];
     switch (kSettingsTable[i].holder) {
@@ -45,7 +39,7 @@ long ControlSettingsView::number(std::size_t i) const {
 }
 
 std::string ControlSettingsView::text(const std::string& name) const {
-    const std::size_t i = indexOf(name);
+    const std::size_t i = settingIndex(name);
     QWidget* control = controls_[i];
     switch (kSettingsTable[i].holder) {
         case Holder::Field: return fromQString(static_cast<QLineEdit*>(control)->text());
@@ -57,7 +51,7 @@ std::string ControlSettingsView::text(const std::string& name) const {
 }
 
 long ControlSettingsView::integer(const std::string& name) const {
-    return number(indexOf(name));
+    return number(settingIndex(name));
 }
 
 bool ControlSettingsView::boolean(const std::string& name) const {

@@ -22,7 +22,6 @@ public:
     bool boolean(const std::string& name) const override;
 
 private:
-    std::size_t indexOf(const std::string& name) const;
     long number(std::size_t index) const;
 
     std::array<QPointer<QWidget>, kSettingCount> controls_;

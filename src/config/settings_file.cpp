@@ -1,7 +1,5 @@
 #include "config/settings_file.h"
 
-#include <stdexcept>
-
 #include "common/text.h"
 
 namespace qc::config {
@@ -25,19 +23,13 @@ SettingValues::SettingValues() : texts_(kSettingCount), numbers_(kSettingCount) 
     }
 }
 
-std::size_t SettingValues::indexOf(const std::string& name) const {
-    const int i = findSetting(name);
-    if (i < 0) throw std::invalid_argument("Unknown setting " + name);
-    return static_cast<std::size_t>(i);
-}
-
 std::string SettingValues::text(const std::string& name) const {
-    const std::size_t i = indexOf(name);
+    const std::size_t i = settingIndex(name);
     return kSettingsTable[i].type == SettingType::Text ? texts_[i] : toDecimal(numbers_[i]);
 }
 
 long SettingValues::integer(const std::string& name) const {
-    const std::size_t i = indexOf(name);
+    const std::size_t i = settingIndex(name);
     if (kSettingsTable[i].type != SettingType::Text) return numbers_[i];
     long v = 0;
     return parseIniInteger(texts_[i], v) ? v : 0;

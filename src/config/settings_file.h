@@ -25,7 +25,6 @@ public:
     void setNumber(std::size_t index, long value) { numbers_[index] = value; }
 
 private:
-    std::size_t indexOf(const std::string& name) const;
     std::vector<std::string> texts_;  // used by text settings
     std::vector<long> numbers_;       // used by integer and boolean settings (0 or 1)
 };

@@ -1,5 +1,7 @@
 #include "config/settings_table.h"
 
+#include <stdexcept>
+
 namespace qc::config {
 
 using enum SettingType;
@@ -54,6 +56,12 @@ int findSetting(std::string_view name) {
             return static_cast<int>(i);
     }
     return -1;
+}
+
+std::size_t settingIndex(std::string_view name) {
+    const int i = findSetting(name);
+    if (i < 0) throw std::invalid_argument("Unknown setting " + std::string(name));
+    return static_cast<std::size_t>(i);
 }
 
 }  // namespace qc::config

@@ -38,5 +38,7 @@ extern const std::array<SettingDef, kSettingCount> kSettingsTable;
 std::string settingName(const SettingDef& def);
 // The table index of a setting named "Section.Key" (exact spelling), or -1.
 int findSetting(std::string_view name);
+// The same for a setting that must exist: throws std::invalid_argument "Unknown setting <name>".
+std::size_t settingIndex(std::string_view name);
 
 }  // namespace qc::config
