@@ -14,11 +14,12 @@
 
 namespace qc::config {
 
-ControlSettingsView::ControlSettingsView(QWidget* page) : preview_(page->findChild<QLabel*>("sPreview")) {
+ControlSettingsView::ControlSettingsView(const std::array<QWidget*, kSettingCount>& controls, QLabel* preview)
+    : preview_(preview) {
     for (std::size_t i = 0; i < kSettingCount; ++i) {
-        const QString name = QString::fromLatin1(kSettingsTable[i].control);
-        controls_[i] = page->findChild<QWidget*>(name);
-        if (!controls_[i]) throw std::logic_error("Settings control missing: " + name.toStdString());
+        controls_[i] = controls[i];
+        if (!controls_[i])
+            throw std::logic_error("Settings control missing: " + std::string(kSettingsTable[i].control));
     }
     if (!preview_) throw std::logic_error("Settings control missing: sPreview");
 }

@@ -14,8 +14,8 @@ namespace qc::config {
 
 class ControlSettingsView : public SettingsView {
 public:
-    // page holds every control of the table and the preview label.
-    explicit ControlSettingsView(QWidget* page);
+    // controls[i] holds the setting kSettingsTable[i]; preview is the font preview label.
+    ControlSettingsView(const std::array<QWidget*, kSettingCount>& controls, QLabel* preview);
 
     std::string text(const std::string& name) const override;
     long integer(const std::string& name) const override;

@@ -58,7 +58,7 @@ SettingsPage::SettingsPage(DocumentState& state, Prompts& prompts, QWidget* main
     for (std::size_t i = 0; i < kSettingCount; ++i)
         controls_[i] = findChild<QWidget*>(QString::fromLatin1(kSettingsTable[i].control));
     hints_ = std::make_unique<HintSwitch>(mainWindow_, QSet<QString>{"sServer", "sFrom", "sBarChar"});
-    view_ = std::make_unique<ControlSettingsView>(this);
+    view_ = std::make_unique<ControlSettingsView>(controls_, preview_);
     // The controls start at the defaults, before any change counts.
     applyValues(SettingValues());
     connectHandlers();
