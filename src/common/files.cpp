@@ -1,16 +1,14 @@
 #include "common/files.h"
 
-#include <QByteArray>
-#include <QFile>
 #include <QSaveFile>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <fstream>
 #include <sys/stat.h>
 
 #include "common/file_error.h"
+#include "common/paths.h"
 
 namespace qc {
 
@@ -44,7 +42,7 @@ std::string readFile(const std::string& path) {
 }
 
 void writeFileSafely(const std::string& path, std::string_view data, CreateError createError) {
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    QSaveFile file(pathToQString(path));
     if (!file.open(QIODevice::WriteOnly)) {
         if (createError == CreateError::CannotCreate) throw FileError::cannotCreate(path);
         throw FileError::unableToWrite(path);
