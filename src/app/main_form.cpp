@@ -73,14 +73,9 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent) : QMainWindow(parent), p
 
     mSplitter_ = findChild<QSplitter*>("mSplitter");
     gSplitter_ = findChild<QSplitter*>("gSplitter");
-    if (mSplitter_)
-        connect(mSplitter_, &QSplitter::splitterMoved, this, [this] {
-            if (auto* c = findChild<QWidget*>("mContainer")) refs_.messageHeightRef = static_cast<float>(c->height());
-        });
-    if (gSplitter_)
-        connect(gSplitter_, &QSplitter::splitterMoved, this, [this] {
-            if (auto* c = findChild<QWidget*>("gContainer")) refs_.groupWidthRef = static_cast<float>(c->width());
-        });
+    for (QSplitter* splitter : {mSplitter_, gSplitter_})
+        if (splitter)
+            connect(splitter, &QSplitter::splitterMoved, this, [this, splitter] { keepShare(splitter); });
     pageStack_ = pageControl_->findChild<QStackedWidget*>();
     for (QWidget* w : {pageStack_, static_cast<QWidget*>(mSplitter_), static_cast<QWidget*>(gSplitter_)})
         if (w) w->installEventFilter(this);
@@ -217,6 +212,17 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
     const int outer = frameGeometry().width() > width() ? frameGeometry().width() : width();
     help_->move(helpButtonLeft(outer), 0);
     help_->raise();
+}
+
+// Takes the size a dragged splitter left the Message page's upper part or the
+// group side as its new share.
+void TMainForm::keepShare(QSplitter* splitter) {
+    const QWidget* first = splitter->widget(0);
+    if (!first) return;
+    if (splitter->orientation() == Qt::Vertical)
+        refs_.messageHeightRef = static_cast<float>(first->height());
+    else
+        refs_.groupWidthRef = static_cast<float>(first->width());
 }
 
 // Gives the Message page's upper part or the group side its share of a

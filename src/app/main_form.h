@@ -66,6 +66,7 @@ protected:
 private:
     void buildStatusBar();
     void setCommandEnabled(const char* name, bool enabled);
+    void keepShare(QSplitter* splitter);
     void applyShare(QSplitter* splitter, QSize size);
 
     Prompts& prompts_;

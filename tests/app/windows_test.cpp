@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
@@ -71,6 +72,26 @@ TEST_F(MainFormTest, ThePagesKeepTheirSharesWhenShownAndResized) {
     expectShares("recipients page resized");
     pages->setCurrentIndex(0);
     expectShares("message page after the resize");
+}
+
+// Dragging a splitter makes the size it left the first part the new share.
+TEST_F(MainFormTest, ADraggedSplitterSetsTheNewShare) {
+    start();
+    form->show();
+    auto* pages = control<QTabWidget>("PageControl");
+    for (int index : {0, 1}) {
+        pages->setCurrentIndex(index);
+        QApplication::processEvents();
+        auto* splitter = control<QSplitter>(index == 0 ? "mSplitter" : "gSplitter");
+        const QList<int> sizes = splitter->sizes();
+        splitter->setSizes({sizes[0] - 20, sizes[1] + 20});
+        emit splitter->splitterMoved(sizes[0] - 20, 1);
+        if (index == 0)
+            EXPECT_EQ(form->layoutRefs().messageHeightRef, static_cast<float>(control("mContainer")->height()));
+        else
+            EXPECT_EQ(form->layoutRefs().groupWidthRef, static_cast<float>(control("gContainer")->width()));
+        EXPECT_EQ(splitter->sizes()[0], sizes[0] - 20) << index;
+    }
 }
 
 }  // namespace
