@@ -1,13 +1,15 @@
 #pragma once
-// A fresh temporary folder for each test; with inside() the test runs there as
+// A fresh temporary folder for each test; with enter() the test runs there as
 // its working directory, and the old one comes back afterwards.
 #include <unistd.h>
 
 #include <climits>
 #include <stdexcept>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace qc::test {
 
@@ -21,8 +23,8 @@ public:
     }
     ~TempDir() {
         if (!oldCwd_.empty()) (void)::chdir(oldCwd_.c_str());
-        std::string cmd = "rm -rf '" + path_ + "'";
-        (void)std::system(cmd.c_str());
+        std::error_code ignored;  // what cannot be removed stays, as with any temporary file
+        std::filesystem::remove_all(path_, ignored);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
