@@ -5,7 +5,6 @@
 
 #include "bench_main.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include "app/main_form.h"

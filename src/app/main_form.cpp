@@ -16,7 +16,6 @@
 #include "app/help_window.h"
 #include "app/logo.h"
 #include "common/files.h"
-#include "common/text.h"
 #include "config/settings_page.h"
 #include "message/message_page.h"
 #include "sending/send_job.h"
