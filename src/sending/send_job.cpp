@@ -1,9 +1,10 @@
 #include "sending/send_job.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QWidget>
 #include <chrono>
-#include <unistd.h>
 
 #include "sending/frame_pacer.h"
 #include "sending/send_progress.h"
@@ -33,8 +34,8 @@ private:
 
 }  // namespace
 
-SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& settings, const MessageView& message,
-                 RecipientListView& recipients, QWidget* mainWindow)
+SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& settings,
+                 const MessageView& message, RecipientListView& recipients, QWidget* mainWindow)
     : state_(state),
       prompts_(prompts),
       settings_(settings),
@@ -44,14 +45,17 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
       // No parent: disabling the main window must leave this window usable.
       sendForm_(std::make_unique<TSendForm>()),
       components_{SmtpClient, MailClient, MimeClient, LogFile},
-      clock_(steadySeconds) {
+      clock_(steadySeconds),
+      worker_([this] { wait_.wake(); }) {
     MailClient.SMTP = &SmtpClient;
     MimeClient.Mail = &MailClient;
     LogFile.LogFile = kLogName;
     sendForm_->setHandlers([this] { PauseContinue(); }, [this] { StopSending(); });
 }
 
-SendJob::~SendJob() = default;
+SendJob::~SendJob() {
+    SmtpClient.Abort();
+}
 
 std::string SendJob::validationError() const {
     std::string error;
@@ -87,8 +91,17 @@ void SendJob::RunSendLoop() {
     if (loopActive_) return;
     LoopMark mark(loopActive_);
     const std::int64_t start = clock_();
-    std::int32_t estimated = 0, remaining = 0;
+    // The step's time text as it reads if the step ends now.
+    const auto timeText = [&] {
+        const auto elapsed = static_cast<std::int32_t>(clock_() - start);
+        // After the first step alone there is nothing to estimate from: both stay 0.
+        if (sentCount_ < 1) return TimeText(elapsed, 0, 0);
+        const std::int32_t estimated = EstimatedTotal(elapsed, totalCount_, sentCount_);
+        return TimeText(elapsed, estimated, estimated - elapsed);
+    };
     FramePacer pacer{sendForm_.get(), mainWindow_};
+    const WhileOnWire whileOnWire{[&] { sendForm_->setTime(timeText()); }, [&] { pacer.frameDue(); }};
+    copies_ = copyDocuments(settings_, message_);
     sendForm_->setCount(CountText(0, totalCount_));
     sendForm_->setTime("First message is being send.");
     sendForm_->setProgress(0);
@@ -97,24 +110,19 @@ void SendJob::RunSendLoop() {
         if (sentCount_ < totalCount_ - 1) {
             const std::string entry = recipients_.entry(0);
             sendForm_->setMessage("Sending: " + entry);
-            compose(entry);
+            // Stopped on the wire: the entry stays first.
+            if (!compose(entry, whileOnWire)) return;
             recipients_.remove(0);
         } else {
             if (settings_.boolean("Send.Backup")) {
                 sendForm_->setMessage("Sending backup copy");
-                compose(settings_.text("Mail.FromMail"));
+                if (!compose(settings_.text("Mail.FromMail"), whileOnWire)) return;
             }
             sendRunning_ = false;
         }
         sendForm_->setProgress(BarPosition(sentCount_, totalCount_));
         sendForm_->setCount(CountText(sentCount_ + 1, totalCount_));
-        const auto elapsed = static_cast<std::int32_t>(clock_() - start);
-        // After the first step alone there is nothing to estimate from: both stay 0.
-        if (sentCount_ >= 1) {
-            estimated = EstimatedTotal(elapsed, totalCount_, sentCount_);
-            remaining = estimated - elapsed;
-        }
-        sendForm_->setTime(TimeText(elapsed, estimated, remaining));
+        sendForm_->setTime(timeText());
 
         // A frame draws what changed in both windows; the status texts that
         // UpdateStatus changes then draw while the step's events run.
@@ -141,8 +149,20 @@ void SendJob::complete() {
     enableMainWindow(true);
 }
 
-void SendJob::compose(const std::string& recipient) {
-    ComposeForRecipient(recipient, components_, settings_, message_);
+bool SendJob::compose(const std::string& recipient, const WhileOnWire& whileOnWire) {
+    SmtpClient.ResetAbort();
+    worker_.start([this, recipient, copies = copies_] {
+        ComposeForRecipient(recipient, components_, *copies.settings, *copies.message);
+    });
+    mailOnWire_ = true;
+    wait_.untilEnded(worker_, whileOnWire);
+    mailOnWire_ = false;
+    const std::exception_ptr error = worker_.error();
+    // After a Stop the mail's error is the stop's doing; a mail that got
+    // through before it is done, and its entry goes.
+    if (!jobActive_) return !error;
+    if (error) std::rethrow_exception(error);
+    return true;
 }
 
 void SendJob::PauseContinue() {
@@ -160,6 +180,8 @@ void SendJob::PauseContinue() {
 void SendJob::StopSending() {
     sendRunning_ = false;
     jobActive_ = false;
+    // The mail on the wire ends now: its connection is closed, with no QUIT and no end of data.
+    if (mailOnWire_) SmtpClient.Abort();
     sendForm_->hide();
     enableMainWindow(true);
 }

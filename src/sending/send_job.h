@@ -1,9 +1,10 @@
 #pragma once
 // The send job: validates, then mails the message to every entry of the
 // recipient list, always the first one, removing each once its mail is done,
-// and at the end a backup copy to the sender. It runs on the window thread and
-// lets queued events run once between two mails, which is where the progress
-// window's Pause/Continue and Stop take effect.
+// and at the end a backup copy to the sender. The job runs on the window's
+// thread; each mail is composed and sent on the mail worker's thread while the
+// window serves its events, so Pause and Stop are handled at once: Stop ends
+// the mail on the wire, Pause takes effect after it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,7 +13,10 @@
 #include "common/prompts.h"
 #include "common/views.h"
 #include "sending/compose.h"
+#include "sending/document_copies.h"
 #include "sending/log_file.h"
+#include "sending/mail_wait.h"
+#include "sending/mail_worker.h"
 #include "sending/send_form.h"
 #include "transport/tcpip.h"
 
@@ -41,6 +45,8 @@ public:
     std::int32_t SentCount() const { return sentCount_; }
     std::int32_t TotalCount() const { return totalCount_; }
 
+    // The mail components: the mail worker uses them while a mail is on the
+    // wire, the window's thread only between two mails.
     transport::T_SMTP SmtpClient;
     transport::T_Mail MailClient;
     transport::T_Mime MimeClient;
@@ -53,7 +59,9 @@ private:
     // The first failing check's text, in the order the checks are made, is
     // replaced by every later failing one.
     std::string validationError() const;
-    void compose(const std::string& recipient);
+    // The mail to one recipient, on the worker, while the window serves its
+    // events. False when Stop ended it before it was done: no log line then.
+    bool compose(const std::string& recipient, const WhileOnWire& whileOnWire);
     void complete();
     void enableMainWindow(bool enabled);
 
@@ -66,6 +74,11 @@ private:
     std::unique_ptr<TSendForm> sendForm_;
     MailComponents components_;
     std::function<std::int64_t()> clock_;
+    // What the mails of the running loop are composed from.
+    DocumentCopies copies_;
+    MailWait wait_;
+    // Declared after what its tasks use, so that it ends first.
+    MailWorker worker_;
 
     bool sendRunning_ = false;
     std::int32_t sentCount_ = 0;
@@ -74,6 +87,8 @@ private:
     bool jobActive_ = false;
     // A loop is running (possibly inside the events it lets run).
     bool loopActive_ = false;
+    // The worker is on a mail and the window waits for it.
+    bool mailOnWire_ = false;
 };
 
 }  // namespace qc::sending

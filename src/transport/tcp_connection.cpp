@@ -104,10 +104,19 @@ std::string T_TcpIp::ServerName() const {
 
 void T_TcpIp::Connect() {
     if (connected_) Disconnect();
+    const auto refuseWhenStopped = [this] {
+        if (abort_.aborted()) throw ETcpIpError("Sending to " + ServerName() + " was stopped");
+    };
+    refuseWhenStopped();
     address_ = lookup_hostname(HostPart());
     if (address_ == kNoAddress) throw ETcpIpError("Couldn't resolve hostname " + Hostname);
     lastError_ = 0;
     OpenConnection(socket_, EffectivePort(), address_);
+    if (abort_.aborted()) {
+        // Stopped while it connected: a socket the server took is shut down already.
+        CloseSocket(socket_);
+        refuseWhenStopped();
+    }
     // The program's own text leads; the server and the system's reason follow so a
     // person can tell a typing error in the server name from a server that is down.
     if (socket_ == -1)
@@ -122,6 +131,14 @@ void T_TcpIp::Disconnect() {
     connected_ = false;
 }
 
+void T_TcpIp::Abort() {
+    abort_.abort();
+}
+
+void T_TcpIp::ResetAbort() {
+    abort_.reset();
+}
+
 void T_TcpIp::OpenConnection(int& socket, std::uint16_t port, IpAddress address) {
     CloseSocket(socket);
     socket = NewSocket();
@@ -131,6 +148,11 @@ void T_TcpIp::OpenConnection(int& socket, std::uint16_t port, IpAddress address)
 int T_TcpIp::NewSocket() {
     const int made = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (made < 0) lastError_ = errno;
+    if (made >= 0 && !abort_.hold(made)) {
+        ::close(made);
+        lastError_ = ECANCELED;
+        return -1;
+    }
     return made;
 }
 
@@ -168,6 +190,7 @@ void T_TcpIp::CloseSocket(int& socket) {
         outgoing_.clear();
         inputAt_ = inputEnd_ = 0;
     }
+    abort_.release(socket);
     ::close(socket);
     Trace("Closed socket ID " + std::to_string(socket), tlSocket);
     socket = -1;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "transport/connection_abort.h"
 #include "transport/ip_misc.h"
 
 namespace qc::transport {
@@ -81,6 +82,12 @@ public:
     virtual void Disconnect();
     virtual bool AtEndOfStream(int socket);
 
+    // From any thread: ends the connection at once, with nothing more sent; a
+    // connect, send or receive that waits returns and the dialogue fails. Until
+    // ResetAbort no new connection opens ("Sending to host:port was stopped").
+    void Abort();
+    void ResetAbort();
+
     int NewSocket();
     void ConnectSocket(int& socket, std::uint16_t port, IpAddress address);
     TSocketState SocketState(int socket);
@@ -117,6 +124,7 @@ private:
     bool endOfStream_ = false;
     bool connected_ = false;
     int lastError_ = 0;
+    ConnectionAbort abort_;
     std::string incoming_;
     std::string outgoing_;
     std::string input_;  // the read-ahead buffer: its bytes from inputAt_ to inputEnd_ are unread

@@ -1,0 +1,33 @@
+#pragma once
+// The window's thread while the worker sends a mail: it serves the window's
+// events, so that the windows draw, move and answer and a click on Pause or
+// Stop is handled at once, until the worker's task has ended.
+#include <QEventLoop>
+#include <functional>
+
+#include "sending/mail_worker.h"
+
+namespace qc::sending {
+
+// What the window does while a mail is on the wire.
+struct WhileOnWire {
+    // Once a second: the elapsed time advances.
+    std::function<void()> everySecond;
+    // Once, when the mail has taken longer than a frame of the send job's
+    // drawing: the windows draw as usual until the step ends.
+    std::function<void()> afterAFrame;
+};
+
+class MailWait {
+public:
+    // Any thread: the task the window waits for has ended.
+    void wake();
+    // Serves events until the worker's task has ended. When the program quits
+    // meanwhile, it no longer serves events and blocks until then.
+    void untilEnded(MailWorker& worker, const WhileOnWire& whileOnWire);
+
+private:
+    QEventLoop loop_;
+};
+
+}  // namespace qc::sending
