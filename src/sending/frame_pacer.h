@@ -30,6 +30,9 @@ public:
     bool frameDue();
     // After the step's events ran: a drawn frame starts the next wait.
     void stepDone();
+    // A step that outlasts a frame (a mail slow on the wire): the windows draw
+    // as usual from now until the step ends.
+    void longStep();
 
 private:
     class Hold;

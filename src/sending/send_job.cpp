@@ -100,7 +100,7 @@ void SendJob::RunSendLoop() {
         return TimeText(elapsed, estimated, estimated - elapsed);
     };
     FramePacer pacer{sendForm_.get(), mainWindow_};
-    const WhileOnWire whileOnWire{[&] { sendForm_->setTime(timeText()); }, [&] { pacer.frameDue(); }};
+    const WhileOnWire whileOnWire{[&] { sendForm_->setTime(timeText()); }, [&] { pacer.longStep(); }};
     copies_ = copyDocuments(settings_, message_);
     sendForm_->setCount(CountText(0, totalCount_));
     sendForm_->setTime("First message is being send.");
