@@ -56,7 +56,8 @@ protected:
         EXPECT_EQ(m.commands[4], "QUIT");
         std::vector<std::string> names;
         for (const auto& [name, value] : m.headers) names.push_back(name);
-        for (const char* own : {"From", "Message-ID", "Date", "Subject", "To", "X-Priority", "MIME-Version",
+        // The priority Normal writes no X-Priority.
+        for (const char* own : {"From", "Message-ID", "Date", "Subject", "To", "MIME-Version",
                                 "Content-Type", "Content-Transfer-Encoding"})
             EXPECT_EQ(std::count(names.begin(), names.end(), own), 1) << own;
         for (const auto& name : names)
