@@ -15,14 +15,12 @@ T_SMTP::T_SMTP() {
 
 void T_SMTP::Execute() {
     if (EnvelopeRecipients.empty() || MessageLines.empty() || EnvelopeSender.empty()) return;
-    Connect();
-    HeloName = my_hostname();
-    ReadReply();
-    WriteCommand("HELO " + HeloName);
-    ReadReply();
-    if (ReplyCode >= 300) RaiseProtocolError();
+    OpenSession();
     WriteCommand("MAIL FROM: <" + address_from(EnvelopeSender, 1) + ">");
     ReadReply();
+    if (ReplyCode == 530 && User.empty() && ReplyText.find("STARTTLS") == std::string::npos)
+        throw EProtocolError("The server requires a login: enter a user name on the Mail Sending page", 530,
+                             "SMTP");
     if (ReplyCode >= 300) RaiseProtocolError();
     for (const auto& recipient : EnvelopeRecipients) {
         for (int j = 1;; ++j) {
@@ -99,11 +97,13 @@ void T_SMTP::ReadReply() {
         throw EConvertError("'" + digits + "' is not a valid integer value");
     ReplyCode = code;
     ReplyText = line.size() > 4 ? line.substr(4) : std::string();
+    ReplyLines.assign(1, ReplyText);
     while (line.find('-') == 3) {
         read = ReceiveLine(Socket());
         if (!read) break;
         line = std::move(*read);
         Trace(line, tlReply);
+        ReplyLines.push_back(line.size() > 4 ? line.substr(4) : std::string());
     }
 }
 

@@ -48,7 +48,7 @@ protected:
     static void expectClean(const WireMail& m, std::size_t files = 0) {
         EXPECT_FALSE(m.bareLineEnds) << "a CR or LF outside CR LF";
         ASSERT_EQ(m.commands.size(), 4u) << ::testing::PrintToString(m.commands);
-        EXPECT_EQ(m.commands[0], "HELO pc1.test");
+        EXPECT_EQ(m.commands[0], "EHLO pc1.test");
         EXPECT_THAT(m.commands[1], ::testing::StartsWith("MAIL FROM: <"));
         EXPECT_THAT(m.commands[2], ::testing::StartsWith("RCPT TO: <"));
         EXPECT_EQ(m.commands[3], "DATA");

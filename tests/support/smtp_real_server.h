@@ -6,13 +6,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qc::test {
 
 class RealSmtpServer {
 public:
-    // Serves until `mails` mails have arrived.
-    RealSmtpServer(const std::string& folder, int mails);
+    // Serves until `mails` mails have arrived; options as the script takes
+    // them ("--starttls", cert, key, "--login", user, password, ...).
+    RealSmtpServer(const std::string& folder, int mails, const std::vector<std::string>& options = {});
     ~RealSmtpServer();
     RealSmtpServer(const RealSmtpServer&) = delete;
     RealSmtpServer& operator=(const RealSmtpServer&) = delete;

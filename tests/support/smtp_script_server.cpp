@@ -13,7 +13,7 @@ namespace qc::test {
 
 std::vector<SmtpStep> acceptingDialogue(const std::string& helo, const std::string& from,
                                         const std::vector<std::string>& recipients) {
-    std::vector<SmtpStep> steps{reply("220 test ESMTP"), expect("HELO " + helo), reply("250 hello"),
+    std::vector<SmtpStep> steps{reply("220 test ESMTP"), expect("EHLO " + helo), reply("250 hello"),
                                 expect("MAIL FROM: <" + from + ">"), reply("250 sender ok")};
     for (const auto& to : recipients) {
         steps.push_back(expect("RCPT TO: <" + to + ">"));

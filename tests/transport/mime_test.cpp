@@ -252,7 +252,7 @@ TEST_F(Mime, AFailedSendLeavesTheMultipartLinesInTheMail) {
     dir_.write("a.txt", "abc");
     mime_.AddAttachment(dir_.file("a.txt"));
     qc::test::SmtpScriptServer server(
-        {qc::test::reply("554 go away"), qc::test::expect("HELO pc1.x.y"), qc::test::reply("554 go away")});
+        {qc::test::reply("554 go away"), qc::test::expect("EHLO pc1.x.y"), qc::test::reply("454 go away")});
     smtp.Hostname = server.hostname();
     EXPECT_THROW(mime_.Execute(), EProtocolError);
     const std::string part = "--" + b(kBoundary);

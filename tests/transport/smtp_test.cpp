@@ -65,7 +65,7 @@ void raisesConversionError(T_SMTP& smtp, const char* message) {
 }
 
 TEST_F(Smtp, ServerBehavioursMeetTheirResults) {
-    const auto helo = std::vector<SmtpStep>{expect("HELO pc1.x.y"), reply("250 hello")};
+    const auto helo = std::vector<SmtpStep>{expect("EHLO pc1.x.y"), reply("250 hello")};
     const auto mailFrom = std::vector<SmtpStep>{expect("MAIL FROM: <ann@x.y>"), reply("250 ok")};
     const auto rcpt = std::vector<SmtpStep>{expect("RCPT TO: <bob@x.y>"), reply("250 ok")};
     auto greeting554 = acceptingDialogue("pc1.x.y", "ann@x.y", {"bob@x.y"});
@@ -74,19 +74,21 @@ TEST_F(Smtp, ServerBehavioursMeetTheirResults) {
         {"greeting 554 does not stop the dialogue", greeting554, nullptr, 1},
         {"multi-line replies",
          concat({{reply("220-first"), reply("220-more"), reply("220 last")},
-                 {expect("HELO pc1.x.y"), reply("250-pc2 hello"), reply("250-SIZE"), reply("250 HELP")},
+                 {expect("EHLO pc1.x.y"), reply("250-pc2 hello"), reply("250-SIZE"), reply("250 HELP")},
                  mailFrom,
                  rcpt,
                  {expect("DATA"), reply("354"), data(), reply("250 ok")}}),
          nullptr, 1},
         {"replies in single bytes",
          concat({{replyBytes("220 slow")},
-                 {expect("HELO pc1.x.y"), replyBytes("250 ok")},
+                 {expect("EHLO pc1.x.y"), replyBytes("250 ok")},
                  mailFrom,
                  rcpt,
                  {expect("DATA"), replyBytes("354 go"), data(), replyBytes("250 done")}}),
          nullptr, 1},
-        {"HELO refused", concat({{reply("220 hi"), expect("HELO pc1.x.y"), reply("501 who are you")}}),
+        {"HELO refused",
+         concat({{reply("220 hi"), expect("EHLO pc1.x.y"), reply("500 what"), expect("HELO pc1.x.y"),
+                  reply("501 who are you")}}),
          [](T_SMTP& s) { raisesProtocolError(s, "who are you", 501); }, 0},
         {"MAIL FROM refused",
          concat({{reply("220 hi")}, helo, {expect("MAIL FROM: <ann@x.y>"), reply("553 no")}}),
@@ -113,11 +115,11 @@ TEST_F(Smtp, ServerBehavioursMeetTheirResults) {
          [](T_SMTP& s) { raisesConversionError(s, "'' is not a valid integer value"); },
          0},
         {"a reply that is no number",
-         {reply("220 hi"), expect("HELO pc1.x.y"), reply("hello there")},
+         {reply("220 hi"), expect("EHLO pc1.x.y"), reply("hello there")},
          [](T_SMTP& s) { raisesConversionError(s, "'hel' is not a valid integer value"); },
          0},
         {"a stall after HELO",
-         {reply("220 hi"), expect("HELO pc1.x.y"), stall()},
+         {reply("220 hi"), expect("EHLO pc1.x.y"), stall()},
          [](T_SMTP& s) {
              s.TransferTimeout = 100;
              EXPECT_THROW(s.Execute(), ETcpIpError);
@@ -171,7 +173,7 @@ TEST_F(Smtp, ReadReplyTakesCodeAndTextFromTheFirstLine) {
 
 TEST_F(Smtp, AddressesComeFromEveryRecipientText) {
     SmtpScriptServer server(
-        concat({{reply("220 hi"), expect("HELO pc1.x.y"), reply("250 ok"), expect("MAIL FROM: <>"),
+        concat({{reply("220 hi"), expect("EHLO pc1.x.y"), reply("250 ok"), expect("MAIL FROM: <>"),
                  reply("250 ok"), expect("RCPT TO: <ann@x.y>"), reply("250 ok"), expect("RCPT TO: <bob@x.y>"),
                  reply("250 ok"), expect("RCPT TO: <cy@x.y>"), reply("550 no"), expect("DATA"),
                  reply("354 go"), data(), reply("250 ok")}}));
@@ -189,8 +191,15 @@ TEST_F(Smtp, DottedLinesReachTheServerAsWritten) {
     SmtpScriptServer server(acceptingDialogue("pc1.x.y", "ann@x.y", {"bob@x.y"}));
     prepare(server);
     // Line breaks early, late and past the first eight bytes of a long line.
-    const std::vector<std::string> lines = {".", ".hidden", "..", "a.", "x\n.\r\ny", "",
-                                            "0123456789abcdef\r.long", "0123456789abcdefghi\n", "0123456789abcdefg",
+    const std::vector<std::string> lines = {".",
+                                            ".hidden",
+                                            "..",
+                                            "a.",
+                                            "x\n.\r\ny",
+                                            "",
+                                            "0123456789abcdef\r.long",
+                                            "0123456789abcdefghi\n",
+                                            "0123456789abcdefg",
                                             "0123\n.456789abcdefghijkl"};
     smtp_.MessageLines = lines;
     smtp_.Execute();
@@ -200,8 +209,7 @@ TEST_F(Smtp, DottedLinesReachTheServerAsWritten) {
     ASSERT_EQ(server.messages().size(), 1u);
     EXPECT_THAT(server.messages()[0],
                 ElementsAre("..", "..hidden", "...", "a.", "x", "..", "y", "", "0123456789abcdef", "..long",
-                            "0123456789abcdefghi", "", "0123456789abcdefg", "0123",
-                            "..456789abcdefghijkl"));
+                            "0123456789abcdefghi", "", "0123456789abcdefg", "0123", "..456789abcdefghijkl"));
 }
 
 TEST_F(Smtp, NothingHappensWithoutRecipientsLinesOrSender) {
@@ -233,7 +241,7 @@ TEST_F(Smtp, EveryMailOpensANewConnectionThatStaysOpen) {
     for (const auto& [s, level] : traces)
         if (level != tlSocket) dialogue.push_back((level == tlCommand ? "C: " : "S: ") + s);
     EXPECT_THAT(std::vector<std::string>(dialogue.begin(), dialogue.begin() + 10),
-                ElementsAre("S: 220 test ESMTP", "C: HELO pc1.x.y", "S: 250 hello", "C: MAIL FROM: <ann@x.y>",
+                ElementsAre("S: 220 test ESMTP", "C: EHLO pc1.x.y", "S: 250 hello", "C: MAIL FROM: <ann@x.y>",
                             "S: 250 sender ok", "C: RCPT TO: <bob@x.y>", "S: 250 recipient ok", "C: DATA",
                             "S: 354 go ahead", "S: 250 queued"));
 }
