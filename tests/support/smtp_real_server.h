@@ -20,6 +20,7 @@ public:
     RealSmtpServer& operator=(const RealSmtpServer&) = delete;
 
     std::string hostname() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::uint16_t port() const { return port_; }
     // Waits until the server has stopped; true when every mail arrived.
     bool finish();
     // What the n-th mail (from 1) left: file is one of the names of the script.
