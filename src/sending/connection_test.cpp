@@ -1,0 +1,26 @@
+#include "sending/connection_test.h"
+
+#include "sending/compose.h"
+
+namespace qc::sending {
+
+void passwordFrom(transport::T_SMTP& smtp, Credentials* credentials) {
+    smtp.OnPassword = [&smtp, credentials] {
+        return credentials ? credentials->forLogin(smtp.User, smtp.Hostname) : std::string();
+    };
+}
+
+std::string TestConnection(const SettingsView& settings, Credentials* credentials) {
+    transport::T_SMTP smtp;
+    applyServerSettings(smtp, settings);
+    passwordFrom(smtp, credentials);
+    smtp.OpenSession();
+    smtp.WriteCommand("QUIT");
+    smtp.ReadReply();
+    smtp.Disconnect();
+    const std::string protection = smtp.TlsVersion().empty() ? "not encrypted" : smtp.TlsVersion();
+    const std::string login = smtp.LoggedIn() ? "logged in as " + smtp.User : "no login";
+    return "Connection to " + smtp.ServerName() + " works: " + protection + ", " + login + ".";
+}
+
+}  // namespace qc::sending
