@@ -2,7 +2,6 @@
 // TLS (from the first byte or by STARTTLS, RFC 3207) and the login (RFC 4954).
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 
 #include "transport/tcpip.h"
 #include "transport/tls_channel.h"
@@ -24,12 +23,9 @@ std::string base64Line(std::string_view data) {
     return line;
 }
 
-bool offers(const std::string& mechanisms, const std::string& wanted) {
-    std::istringstream words(upper(mechanisms));
-    std::string word;
-    while (words >> word)
-        if (word == wanted) return true;
-    return false;
+bool offers(const std::vector<std::string>& mechanisms, const std::string& wanted) {
+    return std::any_of(mechanisms.begin(), mechanisms.end(),
+                       [&](const std::string& m) { return upper(m) == wanted; });
 }
 
 }  // namespace
@@ -44,14 +40,14 @@ bool T_SMTP::ImplicitTls() const {
 
 void T_SMTP::OpenSession() {
     loggedIn_ = false;
-    Extensions.clear();
+    Extensions.Clear();
     Connect();
     if (ImplicitTls()) StartTls();
-    HeloName = my_hostname();
+    // The greeting's code is not tested: a server that means it answers EHLO the same way.
     ReadReply();
     Greet();
     if (!Encrypted() && Security != secNone) {
-        const bool offered = Extensions.contains("STARTTLS");
+        const bool offered = HasExtension("STARTTLS");
         if (Security == secStartTls && !offered)
             throw ETlsError("The server " + ServerName() + " does not offer STARTTLS");
         if (offered) {
@@ -59,31 +55,12 @@ void T_SMTP::OpenSession() {
             ReadReply();
             if (ReplyCode != 220) RaiseProtocolError();
             StartTls();
-            // Nothing the server said before the handshake counts any more.
-            Extensions.clear();
+            // Nothing the server said before the handshake counts any more:
+            // Greet forgets the extensions and asks anew.
             Greet();
         }
     }
     if (!User.empty()) Login();
-}
-
-// EHLO and the extensions its reply announces; a server that refuses EHLO
-// (5xx) gets HELO and announces none.
-void T_SMTP::Greet() {
-    WriteCommand("EHLO " + HeloName);
-    ReadReply();
-    if (ReplyCode >= 500) {
-        WriteCommand("HELO " + HeloName);
-        ReadReply();
-    } else if (ReplyCode < 300) {
-        for (std::size_t i = 1; i < ReplyLines.size(); ++i) {
-            const std::string& line = ReplyLines[i];
-            const std::size_t blank = line.find(' ');
-            Extensions[upper(line.substr(0, blank))] =
-                blank == std::string::npos ? "" : line.substr(blank + 1);
-        }
-    }
-    if (ReplyCode >= 300) RaiseProtocolError();
 }
 
 void T_SMTP::Login() {
@@ -91,12 +68,15 @@ void T_SMTP::Login() {
     if (!Encrypted() && !plain_login_allowed(Address()))
         throw ETcpIpError("The connection to " + ServerName() +
                           " is not encrypted: the password is not sent over it");
-    const auto auth = Extensions.find("AUTH");
-    if (auth == Extensions.end()) throw ETcpIpError("The server " + ServerName() + " does not offer a login");
-    const bool plain = offers(auth->second, "PLAIN");
-    if (!plain && !offers(auth->second, "LOGIN"))
+    if (!HasExtension("AUTH")) throw ETcpIpError("The server " + ServerName() + " does not offer a login");
+    const std::vector<std::string> mechanisms = ExtensionParameters("AUTH");
+    const bool plain = offers(mechanisms, "PLAIN");
+    if (!plain && !offers(mechanisms, "LOGIN")) {
+        std::string named;
+        for (const std::string& m : mechanisms) named += (named.empty() ? "" : " ") + m;
         throw ETcpIpError("The server " + ServerName() + " offers no login method that Quillcast knows (" +
-                          auth->second + ")");
+                          named + ")");
+    }
     const std::string password = OnPassword ? OnPassword() : std::string();
     if (plain) {
         std::string credentials;
