@@ -15,10 +15,9 @@ std::string TestConnection(const SettingsView& settings, Credentials* credential
     applyServerSettings(smtp, settings);
     passwordFrom(smtp, credentials);
     smtp.OpenSession();
-    smtp.WriteCommand("QUIT");
-    smtp.ReadReply();
-    smtp.Disconnect();
-    const std::string protection = smtp.TlsVersion().empty() ? "not encrypted" : smtp.TlsVersion();
+    const std::string version = smtp.TlsVersion();
+    smtp.Quit();
+    const std::string protection = version.empty() ? "not encrypted" : version;
     const std::string login = smtp.LoggedIn() ? "logged in as " + smtp.User : "no login";
     return "Connection to " + smtp.ServerName() + " works: " + protection + ", " + login + ".";
 }
