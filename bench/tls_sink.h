@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/smtp_loopback.h"
+#include "support/smtp_sink.h"
 #include "support/test_ca.h"
 
 namespace qc::bench {
@@ -43,6 +44,7 @@ private:
     // One connection's reads and writes, plain until the handshake.
     struct Peer {
         int fd;
+        SSL_CTX* context;
         SSL* ssl = nullptr;
         ~Peer() {
             if (ssl) SSL_free(ssl);
@@ -54,7 +56,9 @@ private:
             if (ssl) return SSL_write(ssl, text.data(), static_cast<int>(text.size())) > 0;
             return qc::test::sendAll(fd, text);
         }
-        bool startTls(SSL_CTX* context) {
+        bool tls() const { return ssl != nullptr; }
+        bool offersTls() const { return true; }
+        bool startTls() {
             ssl = SSL_new(context);
             SSL_set_fd(ssl, fd);
             return SSL_accept(ssl) == 1;
@@ -68,54 +72,11 @@ private:
             client_ = client;
             qc::test::setNoDelay(client);
             {
-                Peer peer{client};
-                if (!implicit_ || peer.startTls(context_)) serve(peer);
+                Peer peer{client, context_};
+                if (!implicit_ || peer.startTls()) qc::test::sinkSession(peer, mails_, dataBytes_);
             }
             client_ = -1;
             ::close(client);
-        }
-    }
-
-    void serve(Peer& peer) {
-        if (!peer.send("220 sink\r\n")) return;
-        std::string pending;
-        bool inData = false;
-        char buffer[1 << 16];
-        while (true) {
-            const long count = peer.receive(buffer, sizeof buffer);
-            if (count <= 0) return;
-            pending.append(buffer, static_cast<std::size_t>(count));
-            std::size_t start = 0;
-            while (true) {
-                if (inData) {
-                    const std::size_t end = pending.find("\r\n.\r\n", start);
-                    if (end == std::string::npos) break;
-                    start = end + 5;
-                    inData = false;
-                    ++mails_;
-                    if (!peer.send("250 queued\r\n")) return;
-                    continue;
-                }
-                const std::size_t end = pending.find("\r\n", start);
-                if (end == std::string::npos) break;
-                const std::string command = pending.substr(start, end - start);
-                start = end + 2;
-                if (command.starts_with("EHLO")) {
-                    if (!peer.send(peer.ssl ? "250 sink\r\n" : "250-sink\r\n250 STARTTLS\r\n")) return;
-                } else if (command == "STARTTLS") {
-                    if (!peer.send("220 go ahead\r\n") || !peer.startTls(context_)) return;
-                    pending.clear();
-                    start = 0;
-                    break;
-                } else if (command == "DATA") {
-                    if (!peer.send("354 go ahead\r\n")) return;
-                    inData = true;
-                    start -= 2;  // the CR LF before the first line counts for the end search
-                } else if (!peer.send(command == "QUIT" ? "221 bye\r\n" : "250 ok\r\n")) {
-                    return;
-                }
-            }
-            pending.erase(0, start);
         }
     }
 
@@ -126,6 +87,7 @@ private:
     std::atomic<int> client_{-1};
     std::atomic<bool> stopping_{false};
     std::atomic<long long> mails_{0};
+    std::atomic<long long> dataBytes_{0};
     std::thread thread_;
 };
 
