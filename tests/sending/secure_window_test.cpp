@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -81,11 +82,14 @@ protected:
         form->findChild<QTabWidget*>("PageControl")->setCurrentWidget(&form->settingsPage());
         form->settingsPage().snMailSendingClick();
     }
-    void send() {
+    void writeMessage() {
         control<QAbstractButton>("rCopyAll")->click();
         control<QLineEdit>("mSubject")->setText("Secure news");
         control<QPlainTextEdit>("mMessage")->setPlainText("Dear {tn},\nthis came over TLS.\n");
         form->clearAll();
+    }
+    void send() {
+        writeMessage();
         control<QAbstractButton>("rExecute")->click();
     }
     // Neither the password nor anything that spells it in base64 is anywhere.
@@ -150,6 +154,26 @@ TEST_F(SecureWindow, WithoutAKeyringThePasswordIsAskedOnceForTheWholeJob) {
     EXPECT_EQ(asked, 1u);
     EXPECT_TRUE(store->entries.empty());
     expectPasswordNowhere();
+}
+
+// A refused login halts the job like any other transport error: the error
+// shown, the entry kept first, no log line for it.
+TEST_F(SecureWindow, ARefusedLoginHaltsTheJobWithTheEntryKept) {
+    start("--starttls", 0, false);
+    prompts.passwords = {std::string("wrong")};
+    writeMessage();
+    try {
+        form->sendJob().rExecuteClick();
+        ADD_FAILURE() << "no error";
+    } catch (const transport::EProtocolError& e) {
+        EXPECT_STREQ(e.what(), "Login refused by the server: 535 5.7.8 Authentication credentials invalid");
+    }
+    EXPECT_EQ(form->sendJob().sendForm().message(), "Sending: Bob <bob@example.org>");
+    EXPECT_FALSE(form->isEnabled());
+    EXPECT_EQ(fileText(dir.file("Quillcast.log")), "Subject: Secure news\r\n");
+    form->sendJob().StopSending();
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(form->findChild<QLabel*>("StatusRecipients")->text(), "1 of 1 recipients selected");
 }
 
 }  // namespace
