@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "support/smtp_real_server.h"
 #include "support/smtp_script_server.h"
@@ -239,6 +240,30 @@ TEST_F(ScriptedSecureSubmission, AHandshakeThatBreaksOffOrStallsEndsWithItsReaso
     smtp_.Security = secImplicitTls;
     EXPECT_EQ(errorAgainst({stall()}),
               "The TLS handshake with <server> did not finish within 200 milliseconds");
+}
+
+// Stop from the window thread: Interrupt ends a handshake that waits on a
+// silent server at once, long before the time limit.
+TEST_F(ScriptedSecureSubmission, InterruptEndsAWaitingHandshakeFromAnotherThread) {
+    smtp_.TransferTimeout = 120000;
+    auto stalled = untilStartTls();
+    stalled.push_back(stall());
+    SmtpScriptServer server(stalled);
+    smtp_.Hostname = server.hostname();
+    std::thread stop([&] {
+        // The handshake has begun once the server has answered STARTTLS.
+        while (server.received().size() < 2) std::this_thread::yield();
+        smtp_.Interrupt();
+    });
+    try {
+        smtp_.OpenSession();
+        ADD_FAILURE() << "no error";
+    } catch (const ETlsError& e) {
+        // Not the time limit's message: the wait ended when the socket was shut.
+        EXPECT_THAT(e.what(), Not(HasSubstr("did not finish within")));
+    }
+    stop.join();
+    smtp_.Disconnect();
 }
 
 TEST_F(ScriptedSecureSubmission, TheLoginShowsInTheTraceMasked) {
