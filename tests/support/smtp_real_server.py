@@ -10,6 +10,7 @@ is read back with Python's email package into folder/<n>/:
   part-<k>.name, part-<k>.data   each attachment's file name and bytes
 
   session          "tls" or "plain", then the login mechanism used, if any
+  sni              the server name the client asked for in its TLS handshake
 
 It stops by itself after the expected number of mails, when its stdin closes
 (the test has gone) or after two minutes.
@@ -66,6 +67,7 @@ class Handler:
         write(folder, "message.eml", envelope.original_content)
         write(folder, "envelope", "\n".join([envelope.mail_from] + envelope.rcpt_tos))
         mechanism = getattr(session, "login_mechanism", "")
+        write(folder, "sni", SNI["name"])
         encrypted = session.ssl is not None or server.transport.get_extra_info("ssl_object") is not None
         write(folder, "session", ("tls" if encrypted else "plain") +
               (" " + mechanism if mechanism else ""))
@@ -86,9 +88,17 @@ def options(args):
     return found
 
 
+SNI = {"name": ""}
+
+
 def tls_context(cert, key):
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(cert, key)
+
+    def remember_name(sslobj, name, ctx):
+        SNI["name"] = name or ""
+
+    context.sni_callback = remember_name
     return context
 
 

@@ -111,15 +111,16 @@ TEST_F(SecureSubmission, MailGoesOutEncryptedAfterALogin) {
         TSecurity security;
         const char* host;
         const char* session;  // as the server saw it
+        const char* sni;      // the name the handshake asked for
     };
     const Case cases[] = {
         {"STARTTLS offered, PLAIN", tlsOption("--starttls", certs().localhost) + kLogin, secAutomatic,
-         "localhost", "tls PLAIN"},
+         "localhost", "tls PLAIN", "localhost"},
         {"STARTTLS required, LOGIN only",
          tlsOption("--starttls", certs().localhost) + kLogin + std::vector<std::string>{"--only", "LOGIN"},
-         secStartTls, "localhost", "tls LOGIN"},
+         secStartTls, "localhost", "tls LOGIN", "localhost"},
         {"TLS from the first byte, checked by address", tlsOption("--implicit", certs().localhost) + kLogin,
-         secImplicitTls, "127.0.0.1", "tls PLAIN"},
+         secImplicitTls, "127.0.0.1", "tls PLAIN", ""},  // no SNI for an address
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +135,7 @@ TEST_F(SecureSubmission, MailGoesOutEncryptedAfterALogin) {
         smtp_.Disconnect();
         ASSERT_TRUE(server.finish());
         EXPECT_EQ(server.read(1, "session"), c.session);
+        EXPECT_EQ(server.read(1, "sni"), c.sni);
         EXPECT_EQ(server.read(1, "subject"), "Secure hello");
         EXPECT_EQ(server.read(1, "text"), "Hi Bob,\r\nthis went encrypted.\r\n");
         EXPECT_EQ(server.read(1, "envelope"), "ann@x.y\nbob@x.y");
