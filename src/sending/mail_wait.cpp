@@ -28,8 +28,10 @@ void MailWait::untilEnded(MailWorker& worker, const WhileOnWire& whileOnWire) {
     second.start();
     frame.start();
     // A wake-up left over from an earlier task may end a round early.
-    while (!worker.ended())
+    while (!worker.ended()) {
+        if (worker.serveWindowCall()) continue;
         if (loop_.exec() < 0) break;
+    }
     worker.waitUntilEnded();
 }
 

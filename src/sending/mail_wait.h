@@ -1,7 +1,8 @@
 #pragma once
 // The window's thread while the worker sends a mail: it serves the window's
 // events, so that the windows draw, move and answer and a click on Pause or
-// Stop is handled at once, until the worker's task has ended.
+// Stop is handled at once, and the calls the task hands to it, until the
+// worker's task has ended.
 #include <QEventLoop>
 #include <functional>
 

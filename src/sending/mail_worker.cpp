@@ -1,10 +1,11 @@
 #include "sending/mail_worker.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace qc::sending {
 
-MailWorker::MailWorker(std::function<void()> ended) : ended_(std::move(ended)) {}
+MailWorker::MailWorker(std::function<void()> wake) : wake_(std::move(wake)) {}
 
 MailWorker::~MailWorker() {
     {
@@ -29,17 +30,57 @@ void MailWorker::start(Task task) {
 
 bool MailWorker::ended() const {
     std::lock_guard guard(lock_);
-    return !task_ && !running_;
+    return idle();
 }
 
 void MailWorker::waitUntilEnded() {
-    std::unique_lock guard(lock_);
-    changed_.wait(guard, [this] { return !task_ && !running_; });
+    while (true) {
+        {
+            std::unique_lock guard(lock_);
+            changed_.wait(guard, [this] { return idle() || windowCall_; });
+            if (idle()) return;
+        }
+        serveWindowCall();
+    }
 }
 
 std::exception_ptr MailWorker::error() const {
     std::lock_guard guard(lock_);
     return error_;
+}
+
+void MailWorker::onWindow(const std::function<void()>& call) {
+    std::unique_lock guard(lock_);
+    windowCall_ = &call;
+    windowError_ = nullptr;
+    guard.unlock();
+    changed_.notify_all();
+    wake_();
+    guard.lock();
+    changed_.wait(guard, [this] { return !windowCall_; });
+    if (windowError_) std::rethrow_exception(std::exchange(windowError_, nullptr));
+}
+
+bool MailWorker::serveWindowCall() {
+    const std::function<void()>* call;
+    {
+        std::lock_guard guard(lock_);
+        call = windowCall_;
+    }
+    if (!call) return false;
+    std::exception_ptr error;
+    try {
+        (*call)();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    {
+        std::lock_guard guard(lock_);
+        windowError_ = error;
+        windowCall_ = nullptr;
+    }
+    changed_.notify_all();
+    return true;
 }
 
 void MailWorker::run() {
@@ -64,7 +105,7 @@ void MailWorker::run() {
         running_ = false;
         guard.unlock();
         changed_.notify_all();
-        ended_();
+        wake_();
         guard.lock();
     }
 }

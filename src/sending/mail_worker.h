@@ -4,9 +4,10 @@
 // the wire. The mail components are used only here while a task runs, so a
 // connection may stay open on this thread from one task to the next. A task
 // carries a copy of everything its mail needs; it touches no widget and no
-// document of the window. The window's thread hears of the end of a task
-// through the wake-up it hands in, and takes the outcome under the worker's
-// lock.
+// document of the window; what only the window's thread may do (ask for the
+// password) a task hands to it and waits. The window's thread hears of the
+// end of a task, or of such a call, through the wake-up it hands in, and
+// takes the outcome under the worker's lock.
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -20,9 +21,9 @@ class MailWorker {
 public:
     using Task = std::function<void()>;
 
-    // ended runs on the worker thread after each task; it only wakes the
-    // thread that waits.
-    explicit MailWorker(std::function<void()> ended);
+    // wake runs on the worker thread after each task and with each call for
+    // the window; it only wakes the thread that waits.
+    explicit MailWorker(std::function<void()> wake);
     // Lets a running task end, then ends the thread.
     ~MailWorker();
     MailWorker(const MailWorker&) = delete;
@@ -37,16 +38,24 @@ public:
     // The ended task's error, or null when it went through.
     std::exception_ptr error() const;
 
+    // In a task: runs call on the waiting thread and returns when it has, with its error.
+    void onWindow(const std::function<void()>& call);
+    // On the waiting thread: runs the call a task waits for; false when none does.
+    bool serveWindowCall();
+
 private:
     void run();
+    bool idle() const { return !task_ && !running_; }
 
-    std::function<void()> ended_;
+    std::function<void()> wake_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::optional<Task> task_;
     bool running_ = false;
     bool stopping_ = false;
     std::exception_ptr error_;
+    const std::function<void()>* windowCall_ = nullptr;
+    std::exception_ptr windowError_;
     std::thread thread_;
 };
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <chrono>
 
+#include "sending/connection_test.h"
 #include "sending/frame_pacer.h"
 #include "sending/send_progress.h"
 
@@ -55,6 +56,16 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
 
 SendJob::~SendJob() {
     SmtpClient.Abort();
+}
+
+void SendJob::setCredentials(Credentials* credentials) {
+    passwordFrom(SmtpClient, credentials);
+    // The keyring and the question belong to the window's thread: the login on the worker asks there.
+    SmtpClient.OnPassword = [this, ask = std::move(SmtpClient.OnPassword)] {
+        std::string password;
+        worker_.onWindow([&] { password = ask(); });
+        return password;
+    };
 }
 
 std::string SendJob::validationError() const {

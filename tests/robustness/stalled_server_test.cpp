@@ -1,15 +1,20 @@
 // A mail on the wire to a server that holds it up: the window goes on
 // answering and drawing, Stop ends that mail at once with its entry kept and
-// nothing more sent, and Pause lets the mail finish before it pauses.
+// nothing more sent, and Pause lets the mail finish before it pauses. What a
+// mail on the worker needs from the window (the password) comes from the
+// window's thread.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QMetaObject>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 
+#include "common/credentials.h"
 #include "robustness/send_fixture.h"
 
 namespace qc::robustness {
@@ -184,6 +189,61 @@ TEST_F(StalledServerTest, TheWindowServesItsEventsAndDrawsWhileAMailIsOnASlowLin
     EXPECT_LT(longestGap, 50) << "no gap of 50 ms or more between two events served";
     EXPECT_EQ(formMessage(), "Completed!");
     EXPECT_EQ(log(), logFor({kAnn, kBob}));
+}
+
+// A keyring that holds nothing and notes on which thread it was asked.
+class EmptyKeyring : public PasswordStore {
+public:
+    bool askedOffTheWindowThread = false;
+    std::optional<std::string> read(const std::string&, const std::string&) override {
+        noteThread();
+        return std::nullopt;
+    }
+    bool write(const std::string&, const std::string&, const std::string&) override {
+        noteThread();
+        return false;
+    }
+    bool remove(const std::string&, const std::string&) override { return false; }
+
+private:
+    void noteThread() {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            askedOffTheWindowThread = true;
+    }
+};
+
+TEST_F(StalledServerTest, TheLoginOnTheWireAsksForThePasswordOnTheWindowsThread) {
+    const std::vector<std::string> passwords[] = {{"secret"}, {}};
+    for (const auto& answers : passwords) {
+        const bool given = !answers.empty();
+        SCOPED_TRACE(given ? "password given" : "question cancelled");
+        freshJob();
+        EmptyKeyring keyring;
+        Credentials credentials(keyring, prompts);
+        job->setCredentials(&credentials);
+        if (given) prompts.passwords.push_back(answers[0]);
+        settings.values["Mail.User"] = "ann";
+        settings.values["Mail.Security"] = "3";  // plain, which a login to this machine may be
+        auto script = accepting();
+        script[2] = test::reply("250-hello\r\n250 AUTH PLAIN");
+        script.insert(script.begin() + 3,
+                      {test::expect("AUTH PLAIN AGFubgBzZWNyZXQ="), test::reply("235 ok")});
+        test::SmtpScriptServer server(test::perConnection, {script});
+        useServer(server);
+
+        const std::string error = sendExpectingError();
+        EXPECT_FALSE(keyring.askedOffTheWindowThread);
+        ASSERT_EQ(prompts.asked.size(), 1u) << "asked once for the whole job";
+        EXPECT_EQ(prompts.asked[0].kind, "password");
+        if (given) {
+            EXPECT_EQ(error, "");
+            expectEveryMailSentOnce(server);
+        } else {
+            EXPECT_EQ(error, "No password given for ann at " + server.hostname());
+            EXPECT_EQ(recipients.entries.size(), 3u);
+            EXPECT_EQ(log(), logFor({}));
+        }
+    }
 }
 
 }  // namespace
