@@ -1,129 +1,41 @@
-// Send jobs through the whole window on the offscreen platform, from the Send
+// Send jobs as a person runs them: the whole window on the offscreen platform,
+// the Recipients page (or the Message page) in front, timed from the Send
 // click to "Completed!", against postfix's smtp-sink on loopback (PIPELINING
-// not announced, so every client talks lock-step), and in the same run
-// postfix's smtp-source sending as many mails of the same size, one
-// connection per mail, to the same sink. Prints both rates and their ratio,
-// and for the attachment job the peak memory above the idle program.
+// not announced, so every client talks lock-step); in the same run postfix's
+// smtp-source sends as many mails of the same size, one connection per mail,
+// to the same sink. Prints both rates and their ratio; the 32000-recipient
+// jobs also their rate beside the same page's 1000-recipient job, which shows
+// any cost that grows with the list; the attachment job the peak memory above
+// the idle program.
+#include <malloc.h>
+
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <fcntl.h>
-#include <malloc.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
+#include <QTabWidget>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "addresses/progress_form.h"
-#include "bench_main.h"
 #include "app/main_form.h"
+#include "bench_main.h"
 #include "sending/send_job.h"
 #include "support/fake_prompts.h"
+#include "support/postfix_tools.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-pid_t spawn(const std::vector<std::string>& args, int outFd = -1) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (outFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-        posix_spawn_file_actions_adddup2(&actions, outFd, 2);
-    }
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// Postfix puts its tools in /usr/sbin, which a user's PATH may lack.
-std::string postfixTool(const std::string& name) {
-    const std::string inSbin = "/usr/sbin/" + name;
-    return ::access(inSbin.c_str(), X_OK) == 0 ? inSbin : name;
-}
-
-int freeLoopbackPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-bool accepts(int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return ok;
-}
-
-// One smtp-sink for the whole run; it counts every mail whose "." it received.
-class Sink {
-public:
-    Sink() {
-        port_ = freeLoopbackPort();
-        const int out = ::open(counterFile_.file("sink.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> args{postfixTool("smtp-sink")};
-        if (::geteuid() == 0) args.insert(args.end(), {"-u", "nobody"});  // it refuses to run as root
-        args.insert(args.end(), {"-p", "-c", "127.0.0.1:" + std::to_string(port_), "256"});
-        pid_ = spawn(args, out);
-        ::close(out);
-        // The sink opens its socket right after it starts; wait for it to accept.
-        for (int i = 0; pid_ > 0 && i < 500 && !accepts(port_); ++i) {
-            const timespec pause{0, 10'000'000};
-            ::nanosleep(&pause, nullptr);
-        }
-    }
-    ~Sink() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool running() const { return pid_ > 0 && accepts(port_); }
-    int port() const { return port_; }
-    // Mails received so far (the sink's running counter "mesg=N").
-    long received() const {
-        std::ifstream in(counterFile_.file("sink.out"), std::ios::binary);
-        const std::string text(std::istreambuf_iterator<char>(in), {});
-        const auto at = text.rfind("mesg=");
-        return at == std::string::npos ? 0 : std::atol(text.c_str() + at + 5);
-    }
-
-private:
-    qc::test::TempDir counterFile_;
-    int port_ = 0;
-    pid_t pid_ = -1;
-};
+using qc::bench::Sink;
 
 // Started at the first benchmark that needs it, stopped at the end of the run.
 Sink& theSink() {
-    static Sink sink;
+    static Sink sink(false);
     return sink;
 }
 
@@ -141,18 +53,6 @@ void resetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Mails per second that smtp-source reaches with count mails of size bytes.
-double smtpSourceRate(int count, long size) {
-    const Sink* sink = &theSink();
-    const auto start = Clock::now();
-    const pid_t pid = spawn({postfixTool("smtp-source"), "-s", "1", "-m", std::to_string(count), "-l", std::to_string(size), "-f",
-                             "me@example.org", "-t", "you@example.org", "127.0.0.1:" + std::to_string(sink->port())});
-    int status = 0;
-    if (pid > 0) ::waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return (pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) ? count / seconds : 0;
-}
-
 std::string bodyOfAbout2Kb() {
     std::string body = "Dear {tn},\n\nthis letter goes to {tm}.\n\n";
     while (body.size() < 2000)
@@ -160,9 +60,21 @@ std::string bodyOfAbout2Kb() {
     return body + "\n{fn} <{fm}>\n";
 }
 
+enum class Front { Recipients, Message };
+
+const char* pageName(Front front) {
+    return front == Front::Recipients ? "pGroups" : "pMessage";
+}
+
+// The 1000-recipient rate of each page, for the longer jobs to be set beside.
+std::map<Front, double>& shortJobRates() {
+    static std::map<Front, double> rates;
+    return rates;
+}
+
 // One mailing through the window: count recipients, the 2 KB body with
 // macros and, when attachmentSize > 0, one attachment of that size.
-void sendJob(benchmark::State& state, int count, long attachmentSize) {
+void sendJob(benchmark::State& state, Front front, int count, long attachmentSize) {
     Sink* sink = &theSink();
     if (!sink->running()) {
         state.SkipWithError("smtp-sink is not available (postfix)");
@@ -198,6 +110,8 @@ void sendJob(benchmark::State& state, int count, long attachmentSize) {
             prompts.files.push_back(dir.file("attachment.bin"));
             form.findChild<QAbstractButton*>("aAdd")->click();
         }
+        auto* pages = form.findChild<QTabWidget*>("PageControl");
+        pages->setCurrentWidget(form.findChild<QWidget*>(pageName(front)));
         QApplication::processEvents();
         const long before = sink->received();
         resetPeakMemory();
@@ -214,23 +128,50 @@ void sendJob(benchmark::State& state, int count, long attachmentSize) {
         if (job.sendForm().message() != "Completed!" || sink->received() - before != count + 1)
             state.SkipWithError("not every mail arrived");
         long mailSize = 0;  // the last mail as it went over the wire
-        for (const auto& line : job.SmtpClient.MessageLines)
-            mailSize += static_cast<long>(line.size()) + 2;
+        for (const auto& line : job.SmtpClient.MessageLines) mailSize += static_cast<long>(line.size()) + 2;
         jobRate = (count + 1) / seconds;
-        sourceRate = smtpSourceRate(count + 1, mailSize);
+        sourceRate = qc::bench::smtpSourceRate(sink->port(), {count + 1, mailSize, false});
         state.ResumeTiming();
     }
     state.counters["job_mails_per_s"] = jobRate;
     state.counters["source_mails_per_s"] = sourceRate;
     state.counters["ratio"] = sourceRate > 0 ? jobRate / sourceRate : 0;
-    if (attachmentSize > 0) state.counters["peak_over_attachment"] = peakAboveIdle / attachmentSize;
+    if (attachmentSize > 0) {
+        state.counters["peak_over_attachment"] = peakAboveIdle / static_cast<double>(attachmentSize);
+    } else if (count == 1000) {
+        shortJobRates()[front] = jobRate;
+    } else if (const auto known = shortJobRates().find(front); known != shortJobRates().end()) {
+        state.counters["vs_1000_job"] = jobRate / known->second;
+    }
 }
 
-void BM_SendJob1000SmallMails(benchmark::State& state) { sendJob(state, 1000, 0); }
-BENCHMARK(BM_SendJob1000SmallMails)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+void BM_RecipientsPage1000SmallMails(benchmark::State& state) {
+    sendJob(state, Front::Recipients, 1000, 0);
+}
+BENCHMARK(BM_RecipientsPage1000SmallMails)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-void BM_SendJob200MailsWith1MbAttachment(benchmark::State& state) { sendJob(state, 200, 1 << 20); }
-BENCHMARK(BM_SendJob200MailsWith1MbAttachment)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+void BM_RecipientsPage32000SmallMails(benchmark::State& state) {
+    sendJob(state, Front::Recipients, 32000, 0);
+}
+BENCHMARK(BM_RecipientsPage32000SmallMails)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MessagePage1000SmallMails(benchmark::State& state) {
+    sendJob(state, Front::Message, 1000, 0);
+}
+BENCHMARK(BM_MessagePage1000SmallMails)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_MessagePage32000SmallMails(benchmark::State& state) {
+    sendJob(state, Front::Message, 32000, 0);
+}
+BENCHMARK(BM_MessagePage32000SmallMails)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RecipientsPage200MailsWith1MbAttachment(benchmark::State& state) {
+    sendJob(state, Front::Recipients, 200, 1 << 20);
+}
+BENCHMARK(BM_RecipientsPage200MailsWith1MbAttachment)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 }  // namespace
 

@@ -116,11 +116,12 @@ void SendJob::RunSendLoop() {
         }
         sendForm_->setTime(TimeText(elapsed, estimated, remaining));
 
-        // A frame draws what changed in both windows; the status texts that
-        // UpdateStatus changes then draw while the step's events run.
-        pacer.frameDue();
+        // The step's events run with the drawing held; a frame then draws
+        // what changed in both windows, the step's texts and status included,
+        // in one go.
         state_.updateStatus();
         QCoreApplication::processEvents();
+        pacer.frameDue();
         pacer.stepDone();
         ++sentCount_;
     }
