@@ -14,18 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "postfix_tools.h"
+
 namespace qc::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-sockaddr_in loopback(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    return a;
-}
 
 void noDelay(int socket) {
     const int on = 1;

@@ -25,6 +25,8 @@ std::string postfixTool(const std::string& name) {
     return ::access(inSbin.c_str(), X_OK) == 0 ? inSbin : name;
 }
 
+}  // namespace
+
 sockaddr_in loopback(int port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -32,8 +34,6 @@ sockaddr_in loopback(int port) {
     a.sin_port = htons(static_cast<uint16_t>(port));
     return a;
 }
-
-}  // namespace
 
 pid_t spawn(const std::vector<std::string>& args, int outFd) {
     std::vector<char*> argv;

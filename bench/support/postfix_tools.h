@@ -1,6 +1,7 @@
 #pragma once
 // Postfix's smtp-sink and smtp-source as the benchmarks' yardstick: one sink
 // on a loopback port for a whole run, and smtp-source timed against it.
+#include <netinet/in.h>
 #include <sys/types.h>
 
 #include <string>
@@ -17,6 +18,8 @@ void stop(pid_t pid);
 // Waits for the program; true when it exited with 0.
 bool succeeded(pid_t pid);
 
+// 127.0.0.1 at the port.
+sockaddr_in loopback(int port);
 int freeLoopbackPort();
 bool accepts(int port);
 // Waits (bounded, about five seconds) until the port accepts.
