@@ -1,10 +1,12 @@
 #include "sending/send_job.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QWidget>
 #include <chrono>
-#include <unistd.h>
 
+#include "sending/connection_test.h"
 #include "sending/frame_pacer.h"
 #include "sending/send_progress.h"
 
@@ -33,8 +35,8 @@ private:
 
 }  // namespace
 
-SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& settings, const MessageView& message,
-                 RecipientListView& recipients, QWidget* mainWindow)
+SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& settings,
+                 const MessageView& message, RecipientListView& recipients, QWidget* mainWindow)
     : state_(state),
       prompts_(prompts),
       settings_(settings),
@@ -52,6 +54,10 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
 }
 
 SendJob::~SendJob() = default;
+
+void SendJob::setCredentials(Credentials* credentials) {
+    passwordFrom(SmtpClient, credentials);
+}
 
 std::string SendJob::validationError() const {
     std::string error;
