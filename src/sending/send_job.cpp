@@ -135,11 +135,12 @@ void SendJob::RunSendLoop() {
         sendForm_->setCount(CountText(sentCount_ + 1, totalCount_));
         sendForm_->setTime(timeText());
 
-        // A frame draws what changed in both windows; the status texts that
-        // UpdateStatus changes then draw while the step's events run.
-        pacer.frameDue();
+        // The step's events run with the drawing held; a frame then draws
+        // what changed in both windows, the step's texts and status included,
+        // in one go.
         state_.updateStatus();
         QCoreApplication::processEvents();
+        pacer.frameDue();
         pacer.stepDone();
         ++sentCount_;
     }

@@ -246,7 +246,7 @@ TEST_F(ScriptedSecureSubmission, AHandshakeThatBreaksOffOrStallsEndsWithItsReaso
 
 // Stop from the window thread: Abort ends a handshake that waits on a
 // silent server at once, long before the time limit.
-TEST_F(ScriptedSecureSubmission, InterruptEndsAWaitingHandshakeFromAnotherThread) {
+TEST_F(ScriptedSecureSubmission, AnAbortEndsAWaitingHandshakeFromAnotherThread) {
     smtp_.TransferTimeout = 120000;
     auto stalled = untilStartTls();
     stalled.push_back(stall());
