@@ -94,7 +94,8 @@ void FramePacer::stepDone() {
     hold(true);
 }
 
-void FramePacer::longStep() {
+void FramePacer::drawNow() {
+    drawing_ = true;
     hold(false);
 }
 

@@ -30,9 +30,9 @@ public:
     bool frameDue();
     // After the step's events ran: a drawn frame starts the next wait.
     void stepDone();
-    // A step that outlasts a frame (a mail slow on the wire): the windows draw
-    // as usual from now until the step ends.
-    void longStep();
+    // Draws what is held and lets the windows draw as usual until stepDone,
+    // as while a job waits.
+    void drawNow();
 
 private:
     class Hold;

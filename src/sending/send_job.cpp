@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 
@@ -18,6 +20,11 @@ constexpr const char* kLogName = "Quillcast.log";
 std::int64_t steadySeconds() {
     using namespace std::chrono;
     return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t steadyMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Marks a loop as running for as long as it is on the stack, also when a mail
@@ -47,7 +54,11 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
       sendForm_(std::make_unique<TSendForm>()),
       components_{SmtpClient, MailClient, MimeClient, LogFile},
       clock_(steadySeconds),
-      worker_([this] { wait_.wake(); }) {
+      nowMs_(steadyMilliseconds),
+      wait_([this](std::int64_t untilMs, const std::function<bool()>& goOn) {
+          waitServingEvents(untilMs, goOn);
+      }),
+      worker_([this] { mailWait_.wake(); }) {
     MailClient.SMTP = &SmtpClient;
     MimeClient.Mail = &MailClient;
     LogFile.LogFile = kLogName;
@@ -93,6 +104,7 @@ void SendJob::rExecuteClick() {
     sendForm_->show();
     sentCount_ = 0;
     totalCount_ = recipients_.count() + 1;
+    rateLimit_ = RateLimit(settings_.integer("Send.MaxPerMinute"));
     sendRunning_ = true;
     jobActive_ = true;
     RunSendLoop();
@@ -105,29 +117,41 @@ void SendJob::RunSendLoop() {
     // The step's time text as it reads if the step ends now.
     const auto timeText = [&] {
         const auto elapsed = static_cast<std::int32_t>(clock_() - start);
+        std::int32_t estimated = 0, remaining = 0;
         // After the first step alone there is nothing to estimate from: both stay 0.
-        if (sentCount_ < 1) return TimeText(elapsed, 0, 0);
-        const std::int32_t estimated = EstimatedTotal(elapsed, totalCount_, sentCount_);
-        return TimeText(elapsed, estimated, estimated - elapsed);
+        if (sentCount_ >= 1) {
+            estimated = EstimatedTotal(elapsed, totalCount_, sentCount_);
+            remaining = estimated - elapsed;
+        }
+        // The mails still to go wait for the rate limit at the least.
+        const std::int32_t waits = rateLimit_.secondsFor(totalCount_ - sentCount_ - 1);
+        if (waits > remaining) {
+            remaining = waits;
+            estimated = elapsed + remaining;
+        }
+        return TimeText(elapsed, estimated, remaining);
     };
     FramePacer pacer{sendForm_.get(), mainWindow_};
-    const WhileOnWire whileOnWire{[&] { sendForm_->setTime(timeText()); }, [&] { pacer.longStep(); }};
+    const WhileOnWire whileOnWire{[&] { sendForm_->setTime(timeText()); }, [&] { pacer.drawNow(); }};
     copies_ = copyDocuments(settings_, message_);
     sendForm_->setCount(CountText(0, totalCount_));
     sendForm_->setTime("First message is being send.");
     sendForm_->setProgress(0);
     // The backup step ends the loop whatever a click in its event step did.
     while (sendRunning_ && sentCount_ < totalCount_) {
-        if (sentCount_ < totalCount_ - 1) {
+        const bool backupStep = sentCount_ == totalCount_ - 1;
+        const bool mails = !backupStep || settings_.boolean("Send.Backup");
+        if (mails && !awaitRateLimit(pacer)) break;
+        if (!backupStep) {
             const std::string entry = recipients_.entry(0);
             sendForm_->setMessage("Sending: " + entry);
             // Stopped on the wire: the entry stays first.
-            if (!compose(entry, whileOnWire)) return;
+            if (!sendOneMail(entry, whileOnWire)) return;
             recipients_.remove(0);
         } else {
-            if (settings_.boolean("Send.Backup")) {
+            if (mails) {
                 sendForm_->setMessage("Sending backup copy");
-                if (!compose(settings_.text("Mail.FromMail"), whileOnWire)) return;
+                if (!sendOneMail(settings_.text("Mail.FromMail"), whileOnWire)) return;
             }
             sendRunning_ = false;
         }
@@ -156,31 +180,86 @@ void SendJob::complete() {
     jobActive_ = false;
     sendForm_->setMessage("Completed!");
     sendForm_->setProgress(1000);
-    if (settings_.boolean("Send.AutoLogout")) SmtpClient.Disconnect();
+    // QUIT after the backup copy; without it a kept session stays open for
+    // the next job as long as the server keeps it.
+    if (settings_.boolean("Send.AutoLogout")) endSession();
     sendForm_->hide();
     enableMainWindow(true);
 }
 
-bool SendJob::compose(const std::string& recipient, const WhileOnWire& whileOnWire) {
-    SmtpClient.ResetAbort();
-    worker_.start([this, recipient, copies = copies_] {
-        ComposeForRecipient(recipient, components_, *copies.settings, *copies.message);
-    });
+bool SendJob::sendOneMail(const std::string& recipient, const WhileOnWire& whileOnWire) {
+    rateLimit_.started(nowMs_());
+    freeWorker();
+    if (!jobActive_) return false;  // stopped while a session said goodbye
     mailOnWire_ = true;
-    wait_.untilEnded(worker_, whileOnWire);
+    try {
+        onWorker(
+            [this, recipient, copies = copies_] {
+                try {
+                    ComposeForRecipient(recipient, components_, *copies.settings, *copies.message);
+                } catch (...) {
+                    SmtpClient.EndSession();
+                    throw;
+                }
+            },
+            whileOnWire);
+    } catch (...) {
+        mailOnWire_ = false;
+        // After a Stop the mail's error is the stop's doing.
+        if (!jobActive_) return false;
+        throw;
+    }
     mailOnWire_ = false;
-    const std::exception_ptr error = worker_.error();
-    // After a Stop the mail's error is the stop's doing; a mail that got
-    // through before it is done, and its entry goes.
-    if (!jobActive_) return !error;
-    if (error) std::rethrow_exception(error);
+    // A mail that got through before a Stop is done, and its entry goes.
     return true;
+}
+
+void SendJob::freeWorker() {
+    mailWait_.untilEnded(worker_, {});
+}
+
+void SendJob::onWorker(MailWorker::Task task, const WhileOnWire& whileOnWire) {
+    freeWorker();
+    SmtpClient.ResetAbort();
+    worker_.start(std::move(task));
+    mailWait_.untilEnded(worker_, whileOnWire);
+    if (const std::exception_ptr error = worker_.error()) std::rethrow_exception(error);
+}
+
+void SendJob::endSession() {
+    onWorker([this] { SmtpClient.EndSession(); });
+}
+bool SendJob::awaitRateLimit(FramePacer& pacer) {
+    const std::optional<std::int64_t> until = rateLimit_.waitUntil(nowMs_());
+    if (!until) return true;
+    sendForm_->setMessage("Waiting for the rate limit");
+    // The windows draw as usual while the job waits.
+    pacer.drawNow();
+    wait_(*until, [this] { return sendRunning_; });
+    pacer.stepDone();
+    return sendRunning_;
+}
+
+void SendJob::waitServingEvents(std::int64_t untilMs, const std::function<bool()>& goOn) {
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    waiting_ = &loop;
+    while (goOn()) {
+        const std::int64_t left = untilMs - nowMs_();
+        if (left <= 0) break;
+        timer.start(static_cast<int>(std::min<std::int64_t>(left, 60000)));
+        loop.exec();
+    }
+    waiting_ = nullptr;
 }
 
 void SendJob::PauseContinue() {
     if (!jobActive_) return;  // a click that was queued behind Stop
     if (sendRunning_) {
         sendRunning_ = false;
+        if (waiting_) waiting_->quit();  // a pause acts at once during a wait
         return;
     }
     sendRunning_ = true;
@@ -192,10 +271,14 @@ void SendJob::PauseContinue() {
 void SendJob::StopSending() {
     sendRunning_ = false;
     jobActive_ = false;
-    // The mail on the wire ends now: its connection is closed, with no QUIT and no end of data.
+    if (waiting_) waiting_->quit();
+    // The mail on the wire ends now: its connection is closed, with no QUIT
+    // and no end of data (the worker then lets the session go).
     if (mailOnWire_) SmtpClient.Abort();
     sendForm_->hide();
     enableMainWindow(true);
+    // An idle kept session ends with QUIT, while the window answers.
+    if (!mailOnWire_) endSession();
 }
 
 void SendJob::enableMainWindow(bool enabled) {

@@ -18,12 +18,16 @@
 #include "sending/log_file.h"
 #include "sending/mail_wait.h"
 #include "sending/mail_worker.h"
+#include "sending/rate_limit.h"
 #include "sending/send_form.h"
 #include "transport/tcpip.h"
 
+class QEventLoop;
 class QWidget;
 
 namespace qc::sending {
+
+class FramePacer;
 
 class SendJob {
 public:
@@ -58,14 +62,37 @@ public:
 
     // The clock in whole seconds that the times are taken from.
     void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+    // The rate limit's clock in milliseconds, and its wait: it serves the
+    // window's events until the time given or until goOn turns false (a
+    // Pause or Stop during the wait), whichever comes first.
+    using Wait = std::function<void(std::int64_t untilMs, const std::function<bool()>& goOn)>;
+    void setWaitClock(std::function<std::int64_t()> nowMs, Wait wait) {
+        nowMs_ = std::move(nowMs);
+        wait_ = std::move(wait);
+    }
 
 private:
     // The first failing check's text, in the order the checks are made, is
     // replaced by every later failing one.
     std::string validationError() const;
-    // The mail to one recipient, on the worker, while the window serves its
-    // events. False when Stop ended it before it was done: no log line then.
-    bool compose(const std::string& recipient, const WhileOnWire& whileOnWire);
+    // One attempt at the mail to one recipient, on the worker, while the
+    // window serves its events. A mail that fails ends the kept session, so
+    // that a retry starts on a fresh connection. False when Stop ended it
+    // before it was done: no log line then.
+    bool sendOneMail(const std::string& recipient, const WhileOnWire& whileOnWire);
+    // Serves the window's events until the worker is free.
+    void freeWorker();
+    // Runs a task on the worker (once it is free) and serves the window's
+    // events until it has ended; its error goes to the caller.
+    void onWorker(MailWorker::Task task, const WhileOnWire& whileOnWire = {});
+    // Ends the kept session with QUIT, on the worker that holds it.
+    void endSession();
+    // Waits, when the rate limit asks, before the next mail; false when the
+    // job was paused or stopped during the wait.
+    bool awaitRateLimit(FramePacer& pacer);
+    // The waiting of a real job: a nested event loop that a timer, a Pause
+    // or a Stop ends.
+    void waitServingEvents(std::int64_t untilMs, const std::function<bool()>& goOn);
     void complete();
     void enableMainWindow(bool enabled);
 
@@ -78,9 +105,13 @@ private:
     std::unique_ptr<TSendForm> sendForm_;
     MailComponents components_;
     std::function<std::int64_t()> clock_;
+    std::function<std::int64_t()> nowMs_;
+    Wait wait_;
+    RateLimit rateLimit_;
+    QEventLoop* waiting_ = nullptr;
     // What the mails of the running loop are composed from.
     DocumentCopies copies_;
-    MailWait wait_;
+    MailWait mailWait_;
     // Declared after what its tasks use, so that it ends first.
     MailWorker worker_;
 

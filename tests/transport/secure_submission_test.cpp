@@ -249,14 +249,11 @@ TEST_F(ScriptedSecureSubmission, AHandshakeThatBreaksOffOrStallsEndsWithItsReaso
 TEST_F(ScriptedSecureSubmission, AnAbortEndsAWaitingHandshakeFromAnotherThread) {
     smtp_.TransferTimeout = 120000;
     auto stalled = untilStartTls();
-    stalled.push_back(stall());
+    stalled.push_back(qc::test::hold());
     SmtpScriptServer server(stalled);
     smtp_.Hostname = server.hostname();
-    std::thread stop([&] {
-        // The handshake has begun once the server has answered STARTTLS.
-        while (server.received().size() < 2) std::this_thread::yield();
-        smtp_.Abort();
-    });
+    // The server has answered STARTTLS and waits: the handshake has begun.
+    server.onHold([this] { smtp_.Abort(); });
     try {
         smtp_.OpenSession();
         ADD_FAILURE() << "no error";
@@ -264,7 +261,6 @@ TEST_F(ScriptedSecureSubmission, AnAbortEndsAWaitingHandshakeFromAnotherThread) 
         // Not the time limit's message: the wait ended when the socket was shut.
         EXPECT_THAT(e.what(), Not(HasSubstr("did not finish within")));
     }
-    stop.join();
     smtp_.Disconnect();
 }
 

@@ -225,12 +225,15 @@ TEST(TcpConnection, AConnectThatIsNeverAnsweredHitsTheTimeLimit) {
 
 // Stop on the window: another thread ends the connection while a receive waits.
 TEST(TcpConnection, AnAbortEndsAWaitingReceiveAndOpensNothingUntilReset) {
-    SmtpScriptServer server(qc::test::perConnection, {{qc::test::hold()}, {qc::test::reply("220 again")}});
+    // The server holds once the client has spoken: the receive that follows waits.
+    SmtpScriptServer server(qc::test::perConnection,
+                            {{qc::test::expect("HELLO"), qc::test::hold()}, {qc::test::reply("220 again")}});
     T_TcpIp connection;
     connection.Hostname = server.hostname();
     connection.TransferTimeout = 5000;
     server.onHold([&connection] { connection.Abort(); });
     connection.Connect();
+    connection.WriteCommand("HELLO");
     EXPECT_EQ(connection.ReceiveLine(connection.Socket()), std::nullopt) << "as if the server had closed";
     EXPECT_TRUE(connection.AtEndOfStream(connection.Socket()));
     try {
