@@ -110,6 +110,30 @@ TEST_F(StalledServerTest, StopEndsTheMailOnTheWireAtOnceAndKeepsItsEntry) {
     }
 }
 
+// Over a kept session the second mail is held after DATA: Stop ends the
+// session with nothing more sent, the first mail stays done.
+TEST_F(StalledServerTest, StopDuringTheSecondMailOfAKeptSessionSendsNothingMore) {
+    job->SmtpClient.TransferTimeout = 5000;
+    settings.values["Send.KeepConnection"] = "1";
+    settings.values["Send.MailsPerSession"] = "100";
+    auto script = accepting();
+    script.resize(11);  // the first mail, up to the reply after its data
+    const auto secondMail = holdingAt(8);
+    script.insert(script.end(), secondMail.begin() + 3, secondMail.begin() + 9);  // MAIL FROM up to the hold
+    test::SmtpScriptServer server(test::perConnection, {script, accepting()});
+    useServer(server);
+    clickWhenHeld(server, "Stop");
+
+    EXPECT_EQ(sendExpectingError(), "");
+    EXPECT_EQ(recipients.entries, (std::vector<std::string>{kBob, kCarl}));
+    EXPECT_EQ(log(), logFor({kAnn}));
+    const std::vector<test::SmtpConnection> wire = server.connections();
+    ASSERT_EQ(wire.size(), 1u);
+    EXPECT_EQ(wireLines(wire[0].bytes).back(), "DATA") << "nothing after the held command";
+    const auto lines = wireLines(wire[0].bytes);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "."), 1) << "only the first mail's data ended";
+}
+
 TEST_F(StalledServerTest, PauseDuringAMailLetsItFinishThenPauses) {
     job->SmtpClient.TransferTimeout = 5000;
     test::SmtpScriptServer server(test::perConnection, {holdingAt(8), accepting()});
