@@ -15,9 +15,11 @@
 #include "app/form_enhance.h"
 #include "app/help_window.h"
 #include "app/logo.h"
+#include "addresses/entry_list_view.h"
 #include "common/files.h"
 #include "config/settings_page.h"
 #include "message/message_page.h"
+#include "sending/resume.h"
 #include "sending/send_job.h"
 
 // The pictures and the help document are built into the application library;
@@ -123,6 +125,17 @@ void TMainForm::startUp() {
     settingsPage_->LoadConfig(inWorkingDirectory("Quillcast.ini"));
     setWindowTitle(QString(kCaption) + kVersion);
     clearAll();
+    UpdateStatus();
+    resumeInterruptedMailing();
+}
+
+void TMainForm::resumeInterruptedMailing() {
+    auto entries = sending::ResumeInterruptedMailing(prompts_);
+    if (!entries) return;
+    addresses::EntryListView& list = recipientsPage_->recipientList();
+    list.setEntries(std::move(*entries));
+    recipientChange = true;
+    pageControl_->setCurrentWidget(recipientsPage_);
     UpdateStatus();
 }
 

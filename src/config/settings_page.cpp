@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <algorithm>
@@ -74,8 +75,10 @@ void SettingsPage::connectHandlers() {
             connect(field, &QLineEdit::textChanged, this, [this] { SetConfigChange(); });
         else if (auto* list = qobject_cast<QComboBox*>(control))
             connect(list, &QComboBox::currentIndexChanged, this, [this] { SetConfigChange(); });
+        else if (auto* spin = qobject_cast<QSpinBox*>(control))
+            connect(spin, &QSpinBox::valueChanged, this, [this] { SetConfigChange(); });
         else if (name == "sSimulate" || name == "sBackup" || name == "sLogout" || name == "sDupRecip" ||
-                 name == "sKeepLog")
+                 name == "sSkipRefused" || name == "sKeepLog")
             connect(static_cast<QCheckBox*>(control), &QCheckBox::clicked, this,
                     [this] { SetConfigChange(); });
     }
@@ -176,6 +179,11 @@ void SettingsPage::applyValues(const SettingValues& values) {
             }
             case Holder::CheckBox:
                 static_cast<QCheckBox*>(control)->setChecked(values.numberAt(i) != 0);
+                break;
+            case Holder::SpinBox:
+                // Kept within the box's range, as the track bar keeps its own.
+                static_cast<QSpinBox*>(control)->setValue(static_cast<int>(
+                    std::clamp<long>(values.numberAt(i), 0, static_cast<QSpinBox*>(control)->maximum())));
                 break;
         }
         afterLoading(def.control);

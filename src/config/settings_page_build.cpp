@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -186,7 +187,24 @@ void SettingsPage::buildSend(QWidget* page) {
         addCheckBox(page, 8, top, 260, caption, name);
         top += 22;
     }
-    page->setMinimumSize(240, top + kFirstRow);
+    QCheckBox* skip = addCheckBox(page, 8, top, 260, "Set refused recipients aside", "sSkipRefused");
+    skip->setToolTip("A recipient the server refuses is set aside and the job goes on with the next one");
+    top += 22 + 4;
+    // "Retry temporary failures for [n] minutes": the box stands inside its caption.
+    auto* before = new QLabel("Retry temporary failures for", page);
+    before->setGeometry(8, top, 170, kFieldHeight);
+    auto* retry = new QSpinBox(page);
+    retry->setObjectName("sRetryMinutes");
+    retry->setRange(0, 1440);
+    retry->setGeometry(8 + 172, top, 56, kFieldHeight);
+    retry->setAccessibleName("Retry temporary failures for \u2026 minutes");
+    retry->setToolTip("How long a mail the server cannot take for the moment is tried again; 0 halts at once");
+    before->setBuddy(retry);
+    auto* after = new QLabel("minutes", page);
+    after->setGeometry(8 + 232, top, 60, kFieldHeight);
+    tabChain_.push_back(retry);
+    top += kRowHeight;
+    page->setMinimumSize(300, top + kFirstRow);
 }
 
 void SettingsPage::buildMacroReplacement(QWidget* page) {

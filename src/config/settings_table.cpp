@@ -28,6 +28,8 @@ const std::array<SettingDef, kSettingCount> kSettingsTable{{
     {"Send", "AutoLogout", Boolean, "0", "sLogout", CheckBox},
     {"Send", "Duplicates", Boolean, "0", "sDupRecip", CheckBox},
     {"Send", "Priority", Integer, "1", "sPriority", ListIndex},
+    {"Send", "SkipRefused", Boolean, "0", "sSkipRefused", CheckBox},
+    {"Send", "RetryMinutes", Integer, "0", "sRetryMinutes", SpinBox},
     {"Program", "ShowHints", Boolean, "1", "sHints", CheckBox},
     {"Program", "KeepLog", Boolean, "1", "sKeepLog", CheckBox},
     {"Macro", "UseMacros", Boolean, "1", "sUseMacros", CheckBox},

@@ -30,6 +30,9 @@ public:
     bool frameDue();
     // After the step's events ran: a drawn frame starts the next wait.
     void stepDone();
+    // Hands over what is held and holds nothing until the next frame: for a
+    // step that waits, during which the windows draw as usual.
+    void release() { hold(false); }
 
 private:
     class Hold;

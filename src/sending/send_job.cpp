@@ -1,11 +1,16 @@
 #include "sending/send_job.h"
 
-#include <QCoreApplication>
-#include <QWidget>
-#include <chrono>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+
+#include "common/list_file.h"
 #include "sending/frame_pacer.h"
+#include "sending/mail_failure.h"
 #include "sending/send_progress.h"
 
 namespace qc::sending {
@@ -33,8 +38,8 @@ private:
 
 }  // namespace
 
-SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& settings, const MessageView& message,
-                 RecipientListView& recipients, QWidget* mainWindow)
+SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& settings,
+                 const MessageView& message, RecipientListView& recipients, QWidget* mainWindow)
     : state_(state),
       prompts_(prompts),
       settings_(settings),
@@ -74,6 +79,14 @@ void SendJob::rExecuteClick() {
     }
     ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
     if (settings_.boolean("Program.KeepLog")) LogFile.WriteLine("Subject: " + message_.subject());
+    // A simulated job mails nobody: there is nothing to resume.
+    if (!settings_.boolean("Send.Simulate")) {
+        std::vector<std::string> entries;
+        entries.reserve(static_cast<std::size_t>(recipients_.count()));
+        for (int i = 0; i < recipients_.count(); ++i) entries.push_back(recipients_.entry(i));
+        journal_.start(message_.subject(), std::move(entries));
+    }
+    refused_.clear();
     enableMainWindow(false);
     sendForm_->show();
     sentCount_ = 0;
@@ -89,6 +102,11 @@ void SendJob::RunSendLoop() {
     const std::int64_t start = clock_();
     std::int32_t estimated = 0, remaining = 0;
     FramePacer pacer{sendForm_.get(), mainWindow_};
+    pacer_ = &pacer;
+    struct PacerMark {
+        FramePacer*& pacer;
+        ~PacerMark() { pacer = nullptr; }
+    } pacerMark{pacer_};
     sendForm_->setCount(CountText(0, totalCount_));
     sendForm_->setTime("First message is being send.");
     sendForm_->setProgress(0);
@@ -97,12 +115,14 @@ void SendJob::RunSendLoop() {
         if (sentCount_ < totalCount_ - 1) {
             const std::string entry = recipients_.entry(0);
             sendForm_->setMessage("Sending: " + entry);
-            compose(entry);
+            const Outcome outcome = sendMail(entry, true);
+            if (outcome == Outcome::Interrupted) break;
             recipients_.remove(0);
+            if (outcome == Outcome::Sent) journal_.sent();
         } else {
             if (settings_.boolean("Send.Backup")) {
                 sendForm_->setMessage("Sending backup copy");
-                compose(settings_.text("Mail.FromMail"));
+                if (sendMail(settings_.text("Mail.FromMail"), false) == Outcome::Interrupted) break;
             }
             sendRunning_ = false;
         }
@@ -139,16 +159,90 @@ void SendJob::complete() {
     if (settings_.boolean("Send.AutoLogout")) SmtpClient.Disconnect();
     sendForm_->hide();
     enableMainWindow(true);
+    endJob();
+}
+
+void SendJob::endJob() {
+    journal_.finish();
+    if (refused_.empty()) return;
+    std::vector<std::string> entries;
+    for (const Refusal& r : refused_) entries.push_back(r.entry);
+    refused_.clear();
+    saveListFile(kRefusedName, entries);
+    prompts_.message("Warning",
+                     std::to_string(entries.size()) +
+                         " recipients were refused by the server. They are saved in " + kRefusedName + ".",
+                     Icon::Warning, static_cast<Buttons>(Button::Ok));
 }
 
 void SendJob::compose(const std::string& recipient) {
     ComposeForRecipient(recipient, components_, settings_, message_);
 }
 
+namespace {
+
+// Errors of the server or the connection; others (files, the log) halt the job.
+bool isTransportError(const std::exception& e) {
+    return dynamic_cast<const transport::ETcpIpError*>(&e) ||
+           dynamic_cast<const transport::EConvertError*>(&e);
+}
+
+}  // namespace
+
+SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient) {
+    for (int retries = 0;; ++retries) {
+        if (recipient) journal_.onWire();
+        MailFailure failure;
+        std::optional<int> wait;
+        FailureAction action = FailureAction::Halt;
+        try {
+            compose(to);
+            return Outcome::Sent;
+        } catch (const std::exception& e) {
+            if (!isTransportError(e)) throw;
+            failure = describeFailure(e, SmtpClient);
+            wait = retryWait(settings_.integer("Send.RetryMinutes"), retries);
+            action =
+                decideFailure(failure, recipient && settings_.boolean("Send.SkipRefused"), wait.has_value());
+            if (action == FailureAction::Halt) throw;
+        }
+        if (action == FailureAction::SetAside) {
+            setAside(to, failure.reply);
+            return Outcome::SetAside;
+        }
+        const std::string sending = sendForm_->message();
+        sendForm_->setMessage("Waiting to retry: " + failure.reply);
+        SmtpClient.Disconnect();  // the retry starts on a fresh connection
+        waitForRetry(*wait);
+        if (!sendRunning_ || !jobActive_) return Outcome::Interrupted;
+        sendForm_->setMessage(sending);
+    }
+}
+
+void SendJob::waitForRetry(int seconds) {
+    if (pacer_) pacer_->release();
+    if (retryWait_) {
+        retryWait_(seconds);
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::seconds(seconds), &loop, &QEventLoop::quit);
+    waiting_ = &loop;
+    loop.exec();
+    waiting_ = nullptr;
+}
+
+void SendJob::setAside(const std::string& entry, const std::string& reply) {
+    refused_.push_back({entry, reply});
+    journal_.refused(reply);
+    if (settings_.boolean("Program.KeepLog")) LogFile.WriteLine("Refused: " + entry + " (" + reply + ")");
+}
+
 void SendJob::PauseContinue() {
     if (!jobActive_) return;  // a click that was queued behind Stop
     if (sendRunning_) {
         sendRunning_ = false;
+        if (waiting_) waiting_->quit();  // a wait before a retry ends at once
         return;
     }
     sendRunning_ = true;
@@ -158,10 +252,13 @@ void SendJob::PauseContinue() {
 }
 
 void SendJob::StopSending() {
+    const bool wasActive = jobActive_;
     sendRunning_ = false;
     jobActive_ = false;
+    if (waiting_) waiting_->quit();
     sendForm_->hide();
     enableMainWindow(true);
+    if (wasActive) endJob();
 }
 
 void SendJob::enableMainWindow(bool enabled) {

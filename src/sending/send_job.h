@@ -12,13 +12,17 @@
 #include "common/prompts.h"
 #include "common/views.h"
 #include "sending/compose.h"
+#include "sending/journal.h"
 #include "sending/log_file.h"
 #include "sending/send_form.h"
 #include "transport/tcpip.h"
 
+class QEventLoop;
 class QWidget;
 
 namespace qc::sending {
+
+class FramePacer;
 
 class SendJob {
 public:
@@ -48,12 +52,27 @@ public:
 
     // The clock in whole seconds that the times are taken from.
     void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+    // How a wait before a retry passes (seconds); by default the window's
+    // events run for that long, or until Pause or Stop.
+    void setRetryWait(std::function<void(int)> wait) { retryWait_ = std::move(wait); }
+
+    // The file a job's refused recipients are saved in.
+    static constexpr const char* kRefusedName = "Quillcast-refused.qcr";
+    const std::vector<Refusal>& refused() const { return refused_; }
 
 private:
     // The first failing check's text, in the order the checks are made, is
     // replaced by every later failing one.
     std::string validationError() const;
     void compose(const std::string& recipient);
+    enum class Outcome { Sent, SetAside, Interrupted };
+    // One mail, tried again after temporary failures as the settings allow;
+    // an error that halts the job leaves as an exception.
+    Outcome sendMail(const std::string& to, bool recipient);
+    void waitForRetry(int seconds);
+    void setAside(const std::string& entry, const std::string& reply);
+    // The job ended (complete or stopped): the journal goes, the refused are saved.
+    void endJob();
     void complete();
     void enableMainWindow(bool enabled);
 
@@ -66,6 +85,11 @@ private:
     std::unique_ptr<TSendForm> sendForm_;
     MailComponents components_;
     std::function<std::int64_t()> clock_;
+    std::function<void(int)> retryWait_;
+    JobJournal journal_;
+    std::vector<Refusal> refused_;
+    FramePacer* pacer_ = nullptr;
+    QEventLoop* waiting_ = nullptr;
 
     bool sendRunning_ = false;
     std::int32_t sentCount_ = 0;

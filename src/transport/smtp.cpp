@@ -20,10 +20,10 @@ void T_SMTP::Execute() {
     ReadReply();
     WriteCommand("HELO " + HeloName);
     ReadReply();
-    if (ReplyCode >= 300) RaiseProtocolError();
+    if (ReplyCode >= 300) RaiseProtocolError("HELO");
     WriteCommand("MAIL FROM: <" + address_from(EnvelopeSender, 1) + ">");
     ReadReply();
-    if (ReplyCode >= 300) RaiseProtocolError();
+    if (ReplyCode >= 300) RaiseProtocolError("MAIL");
     for (const auto& recipient : EnvelopeRecipients) {
         for (int j = 1;; ++j) {
             const std::string address = address_from(recipient, j);
@@ -35,11 +35,11 @@ void T_SMTP::Execute() {
     WriteCommand("DATA");
     ReadReply();
     // Any answer but 354 means the server takes no message, whatever its code.
-    if (ReplyCode != 354) RaiseProtocolError();
+    if (ReplyCode != 354) RaiseProtocolError("DATA");
     for (const auto& line : MessageLines) SendMessageLine(line);
     SendText(Socket(), ".\r\n");
     ReadReply();
-    if (ReplyCode >= 300) RaiseProtocolError();
+    if (ReplyCode >= 300) RaiseProtocolError(".");
 }
 
 namespace {
@@ -107,8 +107,8 @@ void T_SMTP::ReadReply() {
     }
 }
 
-void T_SMTP::RaiseProtocolError() const {
-    throw EProtocolError(ReplyText, static_cast<std::int16_t>(ReplyCode), "SMTP");
+void T_SMTP::RaiseProtocolError(const char* command) const {
+    throw EProtocolError(ReplyText, static_cast<std::int16_t>(ReplyCode), "SMTP", command);
 }
 
 }  // namespace qc::transport

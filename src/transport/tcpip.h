@@ -33,10 +33,14 @@ public:
 // The server refused a step of the dialogue; the message is its reply text.
 class EProtocolError : public ETcpIpError {
 public:
-    EProtocolError(const std::string& message, std::int16_t replyCode, std::string protocol)
-        : ETcpIpError(message), ReplyCode(replyCode), Protocol(std::move(protocol)) {}
+    EProtocolError(const std::string& message, std::int16_t replyCode, std::string protocol,
+                   std::string command = {})
+        : ETcpIpError(message), ReplyCode(replyCode), Protocol(std::move(protocol)), Command(std::move(command)) {}
     std::int16_t ReplyCode;
     std::string Protocol;
+    // The command the reply answered ("MAIL", "RCPT", "DATA", "." for the end
+    // of the data), empty for the greeting.
+    std::string Command;
 };
 
 // A reply that does not start with a number: "'%s' is not a valid integer value".
@@ -144,7 +148,7 @@ public:
 
 private:
     void SendMessageLine(std::string_view line);
-    [[noreturn]] void RaiseProtocolError() const;
+    [[noreturn]] void RaiseProtocolError(const char* command) const;
 };
 
 class T_Mime;

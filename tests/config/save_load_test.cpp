@@ -20,6 +20,7 @@ void changeEverything(SettingsPage& page, qc::test::FakePrompts& prompts) {
     page.findChild<QComboBox*>("sTimeFormat")->setCurrentIndex(1);
     page.findChild<QComboBox*>("sPriority")->setCurrentIndex(0);
     page.findChild<QSlider*>("sBar")->setValue(47);
+    page.findChild<QSpinBox*>("sRetryMinutes")->setValue(15);
     prompts.chars.push_back('#');
     page.sBarCharClick();
     for (auto* box : page.findChildren<QCheckBox*>()) box->click();
@@ -59,7 +60,7 @@ TEST_F(SettingsPageTest, EverySettingRoundTripsThroughSaveAndLoad) {
     std::size_t keys = 0;
     for (const char* section : {"Mail", "Insert", "Font", "Send", "Program", "Macro"})
         keys += ini.sectionKeys(section).size();
-    EXPECT_EQ(keys, 31u);
+    EXPECT_EQ(keys, 33u);
 }
 
 TEST_F(SettingsPageTest, SaveAsksWithTheDefaultNameAndFilter) {

@@ -11,7 +11,7 @@
 namespace qc::config::test {
 namespace {
 
-TEST(SettingsTable, HoldsThirtyOneKeysSectionBySection) {
+TEST(SettingsTable, HoldsThirtyThreeKeysSectionBySection) {
     std::vector<std::string> sections;
     std::set<std::string> names, controls;
     for (const SettingDef& def : kSettingsTable) {
@@ -21,8 +21,8 @@ TEST(SettingsTable, HoldsThirtyOneKeysSectionBySection) {
         EXPECT_EQ(findSetting(settingName(def)), &def - kSettingsTable.data()) << settingName(def);
     }
     EXPECT_EQ(sections, (std::vector<std::string>{"Mail", "Insert", "Font", "Send", "Program", "Macro"}));
-    EXPECT_EQ(names.size(), 31u);
-    EXPECT_EQ(controls.size(), 31u);
+    EXPECT_EQ(names.size(), 33u);
+    EXPECT_EQ(controls.size(), 33u);
     for (const char* unknown : {"Mail", "Mail.", ".Server", "Mail.Serverx", "mail.server", "Mail_Server"})
         EXPECT_EQ(findSetting(unknown), -1) << unknown;
 }
@@ -35,7 +35,8 @@ TEST(SettingsFile, ANewFileHoldsEverySettingInTableOrder) {
               "[Mail]\r\nServer=\r\nFromName=\r\nFromMail=\r\nOrganization=\r\nSender=\r\nReplyTo=\r\n"
               "[Insert]\r\nDateFormat=0\r\nTimeFormat=0\r\nBarLength=20\r\nBarChar=-\r\n"
               "[Font]\r\nName=Arial\r\nSize=8\r\nBold=0\r\nItalic=0\r\nWordwrap=0\r\n"
-              "[Send]\r\nBackup=1\r\nSimulate=0\r\nAutoLogout=0\r\nDuplicates=0\r\nPriority=1\r\n"
+              "[Send]\r\nBackup=1\r\nSimulate=0\r\nAutoLogout=0\r\nDuplicates=0\r\nPriority=1\r\nSkipRefused=0\r\n"
+              "RetryMinutes=0\r\n"
               "[Program]\r\nShowHints=1\r\nKeepLog=1\r\n"
               "[Macro]\r\nUseMacros=1\r\nFromName={fn}\r\nFromMail={fm}\r\nOrganization={o}\r\nSender={s}\r\n"
               "ReplyTo={r}\r\nToMail={tm}\r\nToName={tn}\r\nToDefault=Member\r\n");
