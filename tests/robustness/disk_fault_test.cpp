@@ -250,8 +250,8 @@ TEST_F(FullDiskSendTest, TheJournalOnAFullDiskHaltsTheJobBeforeTheNextMail) {
     leaveTheDisk();
     job.reset();
     EXPECT_EQ(deliveredTo(*server),
-              (std::vector<std::string>{"RCPT TO: <ann@example.org>", "RCPT TO: <bob@example.org>",
-                                        "RCPT TO: <carl@example.org>", "RCPT TO: <me@example.org>"}));
+              (std::vector<std::string>{"RCPT TO:<ann@example.org>", "RCPT TO:<bob@example.org>",
+                                        "RCPT TO:<carl@example.org>", "RCPT TO:<me@example.org>"}));
 }
 
 }  // namespace

@@ -23,8 +23,7 @@ std::vector<test::SmtpStep> failingAt(int steps, std::vector<test::SmtpStep> the
 }
 // A reply to RCPT TO (step 6), to MAIL FROM (4), to DATA (8).
 std::vector<test::SmtpStep> rcptReply(const char* reply) {
-    // Whatever the client sends after a refused RCPT (DATA, RSET, QUIT) finds no recipient.
-    return failingAt(6, {test::reply(reply), anyLine(), test::reply("554 5.5.1 no valid recipients")});
+    return failingAt(6, {test::reply(reply)});
 }
 std::vector<test::SmtpStep> mailReply(const char* reply) {
     return failingAt(4, {test::reply(reply)});
@@ -68,7 +67,7 @@ protected:
 };
 
 std::string rcptOf(const char* mail) {
-    return std::string("RCPT TO: <") + mail + ">";
+    return std::string("RCPT TO:<") + mail + ">";
 }
 
 TEST_F(RefusalRetryTest, ARefusedRecipientIsSetAsideAndTheJobGoesOn) {
@@ -80,7 +79,9 @@ TEST_F(RefusalRetryTest, ARefusedRecipientIsSetAsideAndTheJobGoesOn) {
     EXPECT_TRUE(mainWindow.isEnabled());
     EXPECT_FALSE(journalLeft());
     const std::string lines = log();
-    EXPECT_THAT(lines, HasSubstr("Send: Ann <ann@example.org>\r\nRefused: Bob <bob@example.org> (55"));
+    EXPECT_THAT(
+        lines,
+        HasSubstr("Send: Ann <ann@example.org>\r\nRefused: Bob <bob@example.org> (550 5.1.1 no such user)"));
     EXPECT_THAT(lines, HasSubstr(")\r\nSend: Carl <carl@example.org>\r\nSend: Dora <dora@example.org>\r\n"
                                  "Send: me@example.org\r\n"));
     EXPECT_EQ(dir.read("Quillcast-refused.qcr"), "Bob <bob@example.org>\r\n");
