@@ -4,9 +4,6 @@
 // postfix's smtp-source sending as many mails of the same size, one
 // connection per mail, to the same sink. Prints both rates and their ratio,
 // and for the attachment job the peak memory above the idle program.
-#include <QAbstractButton>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
@@ -17,6 +14,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -25,8 +26,8 @@
 #include <vector>
 
 #include "addresses/progress_form.h"
-#include "bench_main.h"
 #include "app/main_form.h"
+#include "bench_main.h"
 #include "sending/send_job.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
@@ -145,8 +146,9 @@ void resetPeakMemory() {
 double smtpSourceRate(int count, long size) {
     const Sink* sink = &theSink();
     const auto start = Clock::now();
-    const pid_t pid = spawn({postfixTool("smtp-source"), "-s", "1", "-m", std::to_string(count), "-l", std::to_string(size), "-f",
-                             "me@example.org", "-t", "you@example.org", "127.0.0.1:" + std::to_string(sink->port())});
+    const pid_t pid =
+        spawn({postfixTool("smtp-source"), "-s", "1", "-m", std::to_string(count), "-l", std::to_string(size),
+               "-f", "me@example.org", "-t", "you@example.org", "127.0.0.1:" + std::to_string(sink->port())});
     int status = 0;
     if (pid > 0) ::waitpid(pid, &status, 0);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -160,8 +162,69 @@ std::string bodyOfAbout2Kb() {
     return body + "\n{fn} <{fm}>\n";
 }
 
+// What one mailing through the window measured.
+struct Mailing {
+    bool complete = false;
+    double mailsPerSecond = 0;
+    double peakAboveIdle = 0;  // bytes
+    long mailSize = 0;         // the last mail as it went over the wire
+};
+
 // One mailing through the window: count recipients, the 2 KB body with
-// macros and, when attachmentSize > 0, one attachment of that size.
+// macros and, when attachmentSize > 0, one attachment of that size; with the
+// job's journal or without. Only the job itself is timed.
+Mailing runMailing(benchmark::State& state, Sink& sink, int count, long attachmentSize, bool journal) {
+    state.PauseTiming();
+    qc::test::TempDir dir;
+    dir.enter();
+    std::string group;
+    for (int i = 0; i < count; ++i)
+        group += "Member " + std::to_string(i) + " <m" + std::to_string(i) + "@example.org>\r\n";
+    dir.write("Quillcast.qcg", group);
+    dir.write("Quillcast.ini", "[Mail]\r\nServer=127.0.0.1:" + std::to_string(sink.port()) +
+                                   "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n");
+    std::string attachment;
+    for (long i = 0; i < attachmentSize; ++i) attachment += static_cast<char>((i * 131) ^ (i >> 9));
+    if (attachmentSize > 0) dir.write("attachment.bin", attachment);
+    attachment.clear();
+    attachment.shrink_to_fit();
+
+    qc::test::FakePrompts prompts;
+    qc::app::TMainForm form(prompts);
+    qc::addresses::TProgressForm progress;
+    form.setProgressForm(&progress);
+    form.startUp();
+    form.show();
+    if (!journal) form.sendJob().setJournalFile({});
+    form.findChild<QAbstractButton*>("rCopyAll")->click();
+    form.findChild<QLineEdit*>("mSubject")->setText("News for {tn}");
+    form.findChild<QPlainTextEdit*>("mMessage")->setPlainText(QString::fromStdString(bodyOfAbout2Kb()));
+    if (attachmentSize > 0) {
+        prompts.files.push_back(dir.file("attachment.bin"));
+        form.findChild<QAbstractButton*>("aAdd")->click();
+    }
+    QApplication::processEvents();
+    const long before = sink.received();
+    resetPeakMemory();
+    const long idleKb = memoryKb("VmRSS:");
+    state.ResumeTiming();
+
+    const auto start = Clock::now();
+    form.findChild<QAbstractButton*>("rExecute")->click();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+    state.PauseTiming();
+    Mailing m;
+    m.peakAboveIdle = static_cast<double>(memoryKb("VmHWM:") - idleKb) * 1024;
+    auto& job = form.sendJob();
+    m.complete = job.sendForm().message() == "Completed!" && sink.received() - before == count + 1;
+    for (const auto& line : job.SmtpClient.MessageLines) m.mailSize += static_cast<long>(line.size()) + 2;
+    m.mailsPerSecond = (count + 1) / seconds;
+    state.ResumeTiming();
+    return m;
+}
+
+// The mailing beside smtp-source sending as many mails of the same size.
 void sendJob(benchmark::State& state, int count, long attachmentSize) {
     Sink* sink = &theSink();
     if (!sink->running()) {
@@ -170,54 +233,12 @@ void sendJob(benchmark::State& state, int count, long attachmentSize) {
     }
     double jobRate = 0, sourceRate = 0, peakAboveIdle = 0;
     for (auto _ : state) {
+        const Mailing m = runMailing(state, *sink, count, attachmentSize, true);
+        if (!m.complete) state.SkipWithError("not every mail arrived");
         state.PauseTiming();
-        qc::test::TempDir dir;
-        dir.enter();
-        std::string group;
-        for (int i = 0; i < count; ++i)
-            group += "Member " + std::to_string(i) + " <m" + std::to_string(i) + "@example.org>\r\n";
-        dir.write("Quillcast.qcg", group);
-        dir.write("Quillcast.ini", "[Mail]\r\nServer=127.0.0.1:" + std::to_string(sink->port()) +
-                                       "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n");
-        std::string attachment;
-        for (long i = 0; i < attachmentSize; ++i) attachment += static_cast<char>((i * 131) ^ (i >> 9));
-        if (attachmentSize > 0) dir.write("attachment.bin", attachment);
-        attachment.clear();
-        attachment.shrink_to_fit();
-
-        qc::test::FakePrompts prompts;
-        qc::app::TMainForm form(prompts);
-        qc::addresses::TProgressForm progress;
-        form.setProgressForm(&progress);
-        form.startUp();
-        form.show();
-        form.findChild<QAbstractButton*>("rCopyAll")->click();
-        form.findChild<QLineEdit*>("mSubject")->setText("News for {tn}");
-        form.findChild<QPlainTextEdit*>("mMessage")->setPlainText(QString::fromStdString(bodyOfAbout2Kb()));
-        if (attachmentSize > 0) {
-            prompts.files.push_back(dir.file("attachment.bin"));
-            form.findChild<QAbstractButton*>("aAdd")->click();
-        }
-        QApplication::processEvents();
-        const long before = sink->received();
-        resetPeakMemory();
-        const long idleKb = memoryKb("VmRSS:");
-        state.ResumeTiming();
-
-        const auto start = Clock::now();
-        form.findChild<QAbstractButton*>("rExecute")->click();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-
-        state.PauseTiming();
-        peakAboveIdle = static_cast<double>(memoryKb("VmHWM:") - idleKb) * 1024;
-        auto& job = form.sendJob();
-        if (job.sendForm().message() != "Completed!" || sink->received() - before != count + 1)
-            state.SkipWithError("not every mail arrived");
-        long mailSize = 0;  // the last mail as it went over the wire
-        for (const auto& line : job.SmtpClient.MessageLines)
-            mailSize += static_cast<long>(line.size()) + 2;
-        jobRate = (count + 1) / seconds;
-        sourceRate = smtpSourceRate(count + 1, mailSize);
+        jobRate = m.mailsPerSecond;
+        peakAboveIdle = m.peakAboveIdle;
+        sourceRate = smtpSourceRate(count + 1, m.mailSize);
         state.ResumeTiming();
     }
     state.counters["job_mails_per_s"] = jobRate;
@@ -226,10 +247,43 @@ void sendJob(benchmark::State& state, int count, long attachmentSize) {
     if (attachmentSize > 0) state.counters["peak_over_attachment"] = peakAboveIdle / attachmentSize;
 }
 
-void BM_SendJob1000SmallMails(benchmark::State& state) { sendJob(state, 1000, 0); }
+// The job's journal costs the same per mail however long the list: the rate
+// with it beside the rate without, the two run in turn and the best of each
+// kept, from 100 recipients to the list's capacity.
+void BM_SendJobWithAndWithoutJournal(benchmark::State& state) {
+    Sink* sink = &theSink();
+    if (!sink->running()) {
+        state.SkipWithError("smtp-sink is not available (postfix)");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    double with = 0, without = 0;
+    for (auto _ : state) {
+        const Mailing off = runMailing(state, *sink, count, 0, false);
+        const Mailing on = runMailing(state, *sink, count, 0, true);
+        if (!off.complete || !on.complete) state.SkipWithError("not every mail arrived");
+        without = std::max(without, off.mailsPerSecond);
+        with = std::max(with, on.mailsPerSecond);
+    }
+    state.counters["with_journal_mails_per_s"] = with;
+    state.counters["without_journal_mails_per_s"] = without;
+    state.counters["ratio"] = without > 0 ? with / without : 0;
+}
+BENCHMARK(BM_SendJobWithAndWithoutJournal)
+    ->Arg(100)
+    ->Arg(3000)
+    ->Arg(32677)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_SendJob1000SmallMails(benchmark::State& state) {
+    sendJob(state, 1000, 0);
+}
 BENCHMARK(BM_SendJob1000SmallMails)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-void BM_SendJob200MailsWith1MbAttachment(benchmark::State& state) { sendJob(state, 200, 1 << 20); }
+void BM_SendJob200MailsWith1MbAttachment(benchmark::State& state) {
+    sendJob(state, 200, 1 << 20);
+}
 BENCHMARK(BM_SendJob200MailsWith1MbAttachment)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace

@@ -117,7 +117,8 @@ JobJournal::~JobJournal() {
 }
 
 void JobJournal::start(const std::string& subject, std::vector<std::string> entries) {
-    closeFile();
+    finish();
+    if (path_.empty()) return;
     state_ = JournalState{};
     state_.subject = subject;
     state_.total = static_cast<int>(entries.size());

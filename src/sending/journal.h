@@ -52,6 +52,8 @@ public:
     JobJournal(const JobJournal&) = delete;
     JobJournal& operator=(const JobJournal&) = delete;
 
+    // Where the next job's journal goes; an empty path keeps none.
+    void setPath(std::string path) { path_ = std::move(path); }
     // Writes the snapshot of a new job; throws FileError when it cannot.
     void start(const std::string& subject, std::vector<std::string> entries);
     bool active() const { return active_; }

@@ -56,6 +56,9 @@ public:
     // events run for that long, or until Pause or Stop.
     void setRetryWait(std::function<void(int)> wait) { retryWait_ = std::move(wait); }
 
+    // Where a job keeps its journal (Quillcast.qcj); empty: a job keeps none.
+    void setJournalFile(std::string path) { journal_.setPath(std::move(path)); }
+
     // The file a job's refused recipients are saved in.
     static constexpr const char* kRefusedName = "Quillcast-refused.qcr";
     const std::vector<Refusal>& refused() const { return refused_; }
