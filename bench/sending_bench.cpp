@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -218,6 +219,9 @@ Mailing runMailing(benchmark::State& state, Sink& sink, int count, long attachme
     m.peakAboveIdle = static_cast<double>(memoryKb("VmHWM:") - idleKb) * 1024;
     auto& job = form.sendJob();
     m.complete = job.sendForm().message() == "Completed!" && sink.received() - before == count + 1;
+    if (!m.complete)
+        std::fprintf(stderr, "%s, %ld of %d mails at the sink; %s\n", job.sendForm().message().c_str(),
+                     sink.received() - before, count + 1, prompts.errors.empty() ? "" : prompts.errors.back().c_str());
     for (const auto& line : job.SmtpClient.MessageLines) m.mailSize += static_cast<long>(line.size()) + 2;
     m.mailsPerSecond = (count + 1) / seconds;
     state.ResumeTiming();
@@ -234,7 +238,10 @@ void sendJob(benchmark::State& state, int count, long attachmentSize) {
     double jobRate = 0, sourceRate = 0, peakAboveIdle = 0;
     for (auto _ : state) {
         const Mailing m = runMailing(state, *sink, count, attachmentSize, true);
-        if (!m.complete) state.SkipWithError("not every mail arrived");
+        if (!m.complete) {
+            state.SkipWithError("not every mail arrived");
+            break;
+        }
         state.PauseTiming();
         jobRate = m.mailsPerSecond;
         peakAboveIdle = m.peakAboveIdle;
@@ -261,7 +268,10 @@ void BM_SendJobWithAndWithoutJournal(benchmark::State& state) {
     for (auto _ : state) {
         const Mailing off = runMailing(state, *sink, count, 0, false);
         const Mailing on = runMailing(state, *sink, count, 0, true);
-        if (!off.complete || !on.complete) state.SkipWithError("not every mail arrived");
+        if (!off.complete || !on.complete) {
+            state.SkipWithError("not every mail arrived");
+            break;
+        }
         without = std::max(without, off.mailsPerSecond);
         with = std::max(with, on.mailsPerSecond);
     }

@@ -8,7 +8,6 @@
 #include <charconv>
 
 #include "common/file_error.h"
-#include "common/files.h"
 
 namespace qc::sending {
 namespace {
@@ -28,6 +27,35 @@ void addLine(std::string& out, char tag, std::string_view value) {
         out.begin() + static_cast<std::ptrdiff_t>(at), out.end(),
         [](char c) { return c == '\r' || c == '\n'; }, ' ');
     out += '\n';
+}
+
+// Writes all of data; false on a failure (errno tells which).
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The safe-save rule (a new file beside the old one, renamed over it), with
+// the disk's writing started at once but not waited for: a killed program
+// never leaves the file half written, and a job does not wait for the disk
+// each time its journal is rewritten (that wait costs as much as dozens of
+// mails).
+void replaceFile(const std::string& path, std::string_view data) {
+    const std::string temp = path + ".new";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw FileError::unableToWrite(path);
+    bool ok = writeAll(fd, data);
+    if (ok) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        throw FileError::unableToWrite(path);
+    }
 }
 
 int number(std::string_view text) {
@@ -170,13 +198,8 @@ void JobJournal::finish() {
 void JobJournal::append(std::string_view record, bool report) {
     if (!broken_) {
         if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        ssize_t n = -1;
-        if (fd_ >= 0) {
-            do n = ::write(fd_, record.data(), record.size());
-            while (n < 0 && errno == EINTR);
-        }
         ++records_;
-        if (n == static_cast<ssize_t>(record.size())) return;
+        if (fd_ >= 0 && writeAll(fd_, record)) return;
         // A record cut short leaves the file's end unusable for the next one.
         broken_ = true;
         closeFile();
@@ -186,7 +209,7 @@ void JobJournal::append(std::string_view record, bool report) {
 
 void JobJournal::rewrite() {
     closeFile();
-    writeFileSafely(path_, formatJournal(snapshot()), CreateError::UnableToWrite);
+    replaceFile(path_, formatJournal(snapshot()));
     broken_ = false;
     records_ = 0;
 }
