@@ -178,10 +178,10 @@ Mailing runMailing(benchmark::State& state, Sink& sink, int count, long attachme
     state.PauseTiming();
     qc::test::TempDir dir;
     dir.enter();
-    std::string group;
+    std::string recipients;
     for (int i = 0; i < count; ++i)
-        group += "Member " + std::to_string(i) + " <m" + std::to_string(i) + "@example.org>\r\n";
-    dir.write("Quillcast.qcg", group);
+        recipients += "Member " + std::to_string(i) + " <m" + std::to_string(i) + "@example.org>\r\n";
+    dir.write("Quillcast.qcr", recipients);
     dir.write("Quillcast.ini", "[Mail]\r\nServer=127.0.0.1:" + std::to_string(sink.port()) +
                                    "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n");
     std::string attachment;
@@ -197,7 +197,9 @@ Mailing runMailing(benchmark::State& state, Sink& sink, int count, long attachme
     form.startUp();
     form.show();
     if (!journal) form.sendJob().setJournalFile({});
-    form.findChild<QAbstractButton*>("rCopyAll")->click();
+    // Opened as a recipient file: the list may be filled to its capacity.
+    prompts.files.push_back(dir.file("Quillcast.qcr"));
+    form.findChild<QAbstractButton*>("rOpen")->click();
     form.findChild<QLineEdit*>("mSubject")->setText("News for {tn}");
     form.findChild<QPlainTextEdit*>("mMessage")->setPlainText(QString::fromStdString(bodyOfAbout2Kb()));
     if (attachmentSize > 0) {
@@ -221,7 +223,10 @@ Mailing runMailing(benchmark::State& state, Sink& sink, int count, long attachme
     m.complete = job.sendForm().message() == "Completed!" && sink.received() - before == count + 1;
     if (!m.complete)
         std::fprintf(stderr, "%s, %ld of %d mails at the sink; %s\n", job.sendForm().message().c_str(),
-                     sink.received() - before, count + 1, prompts.errors.empty() ? "" : prompts.errors.back().c_str());
+                     sink.received() - before, count + 1,
+                     prompts.asked.empty()
+                         ? ""
+                         : (prompts.asked.back().title + ": " + prompts.asked.back().text).c_str());
     for (const auto& line : job.SmtpClient.MessageLines) m.mailSize += static_cast<long>(line.size()) + 2;
     m.mailsPerSecond = (count + 1) / seconds;
     state.ResumeTiming();
