@@ -130,10 +130,10 @@ void TMainForm::startUp() {
 }
 
 void TMainForm::resumeInterruptedMailing() {
-    auto entries = sending::ResumeInterruptedMailing(prompts_);
-    if (!entries) return;
-    addresses::EntryListView& list = recipientsPage_->recipientList();
-    list.setEntries(std::move(*entries));
+    auto journal = sending::ResumeInterruptedMailing(prompts_);
+    if (!journal) return;
+    recipientsPage_->recipientList().setEntries(std::move(journal->remaining));
+    sendJob_->carryRefused(std::move(journal->refused));
     recipientChange = true;
     pageControl_->setCurrentWidget(recipientsPage_);
     UpdateStatus();

@@ -144,11 +144,13 @@ JobJournal::~JobJournal() {
     closeFile();
 }
 
-void JobJournal::start(const std::string& subject, std::vector<std::string> entries) {
+void JobJournal::start(const std::string& subject, std::vector<std::string> entries,
+                       std::vector<Refusal> refused) {
     finish();
     if (path_.empty()) return;
     state_ = JournalState{};
     state_.subject = subject;
+    state_.refused = std::move(refused);
     state_.total = static_cast<int>(entries.size());
     entries_ = std::move(entries);
     next_ = 0;

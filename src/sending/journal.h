@@ -54,8 +54,10 @@ public:
 
     // Where the next job's journal goes; an empty path keeps none.
     void setPath(std::string path) { path_ = std::move(path); }
-    // Writes the snapshot of a new job; throws FileError when it cannot.
-    void start(const std::string& subject, std::vector<std::string> entries);
+    // Writes the snapshot of a new job, with the recipients an interrupted
+    // job had set aside; throws FileError when it cannot.
+    void start(const std::string& subject, std::vector<std::string> entries,
+               std::vector<Refusal> refused = {});
     bool active() const { return active_; }
     // Before the mail to the first remaining entry. A record that cannot be
     // written, now or after an earlier mail, throws FileError here: no mail

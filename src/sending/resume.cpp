@@ -16,7 +16,7 @@ std::string resumeQuestion(const JournalState& state) {
     return text;
 }
 
-std::optional<std::vector<std::string>> ResumeInterruptedMailing(Prompts& prompts, const std::string& path) {
+std::optional<JournalState> ResumeInterruptedMailing(Prompts& prompts, const std::string& path) {
     const std::optional<std::string> text = tryReadFile(path);
     if (!text) return std::nullopt;
     const std::string old = path + ".old";
@@ -41,7 +41,7 @@ std::optional<std::vector<std::string>> ResumeInterruptedMailing(Prompts& prompt
     // Set aside once answered, so that a journal is offered back once.
     setAside();
     if (answer != Button::Yes) return std::nullopt;
-    return std::move(state.remaining);
+    return state;
 }
 
 }  // namespace qc::sending

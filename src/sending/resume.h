@@ -14,10 +14,11 @@ namespace qc::sending {
 std::string resumeQuestion(const JournalState& state);
 
 // Asks about the journal at path, when there is one, and sets its file aside
-// as path + ".old" whatever the answer. Yes gives the remaining entries, the
-// one whose mail was on the wire first; No, a journal with nothing left to
-// send and a journal that cannot be read (which gets a message) give nothing.
-std::optional<std::vector<std::string>> ResumeInterruptedMailing(Prompts& prompts,
-                                                                 const std::string& path = kJournalName);
+// as path + ".old" whatever the answer. Yes gives the journal's state: the
+// remaining entries (the one whose mail was on the wire first) and those set
+// aside as refused. No, a journal with nothing left to send and a journal
+// that cannot be read (which gets a message) give nothing.
+std::optional<JournalState> ResumeInterruptedMailing(Prompts& prompts,
+                                                     const std::string& path = kJournalName);
 
 }  // namespace qc::sending

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <utility>
 
 #include "common/list_file.h"
 #include "sending/frame_pacer.h"
@@ -84,9 +85,9 @@ void SendJob::rExecuteClick() {
         std::vector<std::string> entries;
         entries.reserve(static_cast<std::size_t>(recipients_.count()));
         for (int i = 0; i < recipients_.count(); ++i) entries.push_back(recipients_.entry(i));
-        journal_.start(message_.subject(), std::move(entries));
+        journal_.start(message_.subject(), std::move(entries), carried_);
     }
-    refused_.clear();
+    refused_ = std::exchange(carried_, {});
     enableMainWindow(false);
     sendForm_->show();
     sentCount_ = 0;

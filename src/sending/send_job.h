@@ -62,6 +62,9 @@ public:
     // The file a job's refused recipients are saved in.
     static constexpr const char* kRefusedName = "Quillcast-refused.qcr";
     const std::vector<Refusal>& refused() const { return refused_; }
+    // Recipients an interrupted mailing had set aside: the next job counts
+    // and saves them with its own.
+    void carryRefused(std::vector<Refusal> refused) { carried_ = std::move(refused); }
 
 private:
     // The first failing check's text, in the order the checks are made, is
@@ -91,6 +94,7 @@ private:
     std::function<void(int)> retryWait_;
     JobJournal journal_;
     std::vector<Refusal> refused_;
+    std::vector<Refusal> carried_;
     FramePacer* pacer_ = nullptr;
     QEventLoop* waiting_ = nullptr;
 

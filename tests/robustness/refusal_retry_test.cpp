@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "robustness/send_fixture.h"
+#include "sending/resume.h"
 
 namespace qc::robustness {
 namespace {
@@ -93,6 +94,34 @@ TEST_F(RefusalRetryTest, ARefusedRecipientIsSetAsideAndTheJobGoesOn) {
     EXPECT_EQ(deliveredTo(*server),
               (std::vector<std::string>{rcptOf("ann@example.org"), rcptOf("carl@example.org"),
                                         rcptOf("dora@example.org"), rcptOf("me@example.org")}));
+}
+
+// The program ends in the middle of a job that had set Bob aside: the
+// resumed job counts him with its own refusals and saves him too.
+TEST_F(RefusalRetryTest, RecipientsSetAsideSurviveAnInterruptedJob) {
+    settings.values["Send.SkipRefused"] = "1";
+    auto server = serverFailingBob({rcptReply("550 5.1.1 no such user")});
+    state.onUpdate = [this](int step) {
+        if (step == 2) click("Pause");
+    };
+    EXPECT_EQ(sendExpectingError(), "");
+    EXPECT_EQ(formMessage(), "Paused!");
+    job.reset();  // the program ends here, the journal stays
+
+    prompts.buttons = {Button::Yes};
+    const auto journal = sending::ResumeInterruptedMailing(prompts);
+    ASSERT_TRUE(journal);
+    EXPECT_EQ(journal->remaining, (std::vector<std::string>{kCarl, kDora}));
+    newJob();
+    state.onUpdate = nullptr;
+    recipients.entries = journal->remaining;
+    job->carryRefused(journal->refused);
+    EXPECT_EQ(sendExpectingError(), "");
+    EXPECT_TRUE(recipients.entries.empty());
+    EXPECT_EQ(dir.read("Quillcast-refused.qcr"), "Bob <bob@example.org>\r\n");
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    EXPECT_EQ(prompts.messages()[0].text,
+              "1 recipients were refused by the server. They are saved in Quillcast-refused.qcr.");
 }
 
 // What is not about the one recipient still halts on it, set aside or not.

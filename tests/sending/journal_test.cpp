@@ -137,7 +137,8 @@ TEST_F(ResumeTest, YesGivesTheRemainingEntriesAndNoKeepsTheFileAside) {
             "A mailing was interrupted: 1 of 3 mails were sent. Put the 2 remaining recipients into the "
             "recipient list?\nThe mail to Bob <bob@example.org> may have been sent.");
         if (answer == Button::Yes) {
-            EXPECT_EQ(entries, (std::vector<std::string>{kEntries[1], kEntries[2]}));
+            ASSERT_TRUE(entries);
+            EXPECT_EQ(entries->remaining, (std::vector<std::string>{kEntries[1], kEntries[2]}));
         } else {
             EXPECT_FALSE(entries);
         }
