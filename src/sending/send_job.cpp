@@ -1,17 +1,13 @@
 #include "sending/send_job.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <unistd.h>
 #include <utility>
 
-#include "common/list_file.h"
 #include "sending/frame_pacer.h"
-#include "sending/mail_failure.h"
 #include "sending/send_progress.h"
 
 namespace qc::sending {
@@ -39,8 +35,8 @@ private:
 
 }  // namespace
 
-SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& settings,
-                 const MessageView& message, RecipientListView& recipients, QWidget* mainWindow)
+SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& settings, const MessageView& message,
+                 RecipientListView& recipients, QWidget* mainWindow)
     : state_(state),
       prompts_(prompts),
       settings_(settings),
@@ -163,80 +159,8 @@ void SendJob::complete() {
     endJob();
 }
 
-void SendJob::endJob() {
-    journal_.finish();
-    if (refused_.empty()) return;
-    std::vector<std::string> entries;
-    for (const Refusal& r : refused_) entries.push_back(r.entry);
-    refused_.clear();
-    saveListFile(kRefusedName, entries);
-    prompts_.message("Warning",
-                     std::to_string(entries.size()) +
-                         " recipients were refused by the server. They are saved in " + kRefusedName + ".",
-                     Icon::Warning, static_cast<Buttons>(Button::Ok));
-}
-
 void SendJob::compose(const std::string& recipient) {
     ComposeForRecipient(recipient, components_, settings_, message_);
-}
-
-namespace {
-
-// Errors of the server or the connection; others (files, the log) halt the job.
-bool isTransportError(const std::exception& e) {
-    return dynamic_cast<const transport::ETcpIpError*>(&e) ||
-           dynamic_cast<const transport::EConvertError*>(&e);
-}
-
-}  // namespace
-
-SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient) {
-    for (int retries = 0;; ++retries) {
-        if (recipient) journal_.onWire();
-        MailFailure failure;
-        std::optional<int> wait;
-        FailureAction action = FailureAction::Halt;
-        try {
-            compose(to);
-            return Outcome::Sent;
-        } catch (const std::exception& e) {
-            if (!isTransportError(e)) throw;
-            failure = describeFailure(e, SmtpClient);
-            wait = retryWait(settings_.integer("Send.RetryMinutes"), retries);
-            action =
-                decideFailure(failure, recipient && settings_.boolean("Send.SkipRefused"), wait.has_value());
-            if (action == FailureAction::Halt) throw;
-        }
-        if (action == FailureAction::SetAside) {
-            setAside(to, failure.reply);
-            return Outcome::SetAside;
-        }
-        const std::string sending = sendForm_->message();
-        sendForm_->setMessage("Waiting to retry: " + failure.reply);
-        SmtpClient.Disconnect();  // the retry starts on a fresh connection
-        waitForRetry(*wait);
-        if (!sendRunning_ || !jobActive_) return Outcome::Interrupted;
-        sendForm_->setMessage(sending);
-    }
-}
-
-void SendJob::waitForRetry(int seconds) {
-    if (pacer_) pacer_->release();
-    if (retryWait_) {
-        retryWait_(seconds);
-        return;
-    }
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::seconds(seconds), &loop, &QEventLoop::quit);
-    waiting_ = &loop;
-    loop.exec();
-    waiting_ = nullptr;
-}
-
-void SendJob::setAside(const std::string& entry, const std::string& reply) {
-    refused_.push_back({entry, reply});
-    journal_.refused(reply);
-    if (settings_.boolean("Program.KeepLog")) LogFile.WriteLine("Refused: " + entry + " (" + reply + ")");
 }
 
 void SendJob::PauseContinue() {
