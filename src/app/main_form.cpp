@@ -14,21 +14,29 @@
 #include "app/about_form.h"
 #include "app/form_enhance.h"
 #include "app/help_window.h"
+#include "app/keychain_store.h"
 #include "app/logo.h"
 #include "addresses/entry_list_view.h"
 #include "common/files.h"
 #include "config/settings_page.h"
 #include "message/message_page.h"
+#include "sending/connection_test.h"
 #include "sending/resume.h"
 #include "sending/send_job.h"
 
 // The pictures and the help document are built into the application library;
 // a static library needs its resources registered by hand.
-static void initResources() { Q_INIT_RESOURCE(quillcast); }
+static void initResources() {
+    Q_INIT_RESOURCE(quillcast);
+}
 
 namespace qc::app {
 
-TMainForm::TMainForm(Prompts& prompts, QWidget* parent) : QMainWindow(parent), prompts_(prompts) {
+TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<PasswordStore> store)
+    : QMainWindow(parent),
+      prompts_(prompts),
+      store_(store ? std::move(store) : std::make_unique<KeychainStore>()),
+      credentials_(std::make_unique<Credentials>(*store_, prompts_)) {
     initResources();
     setObjectName("MainForm");
     setWindowTitle(kCaption);
@@ -60,6 +68,10 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent) : QMainWindow(parent), p
     sendJob_ = std::make_unique<sending::SendJob>(*this, prompts_, settingsPage_->settingsView(),
                                                   messagePage_->messageView(),
                                                   recipientsPage_->recipientListView(), this);
+    sendJob_->setCredentials(credentials_.get());
+    settingsPage_->setCredentials(credentials_.get());
+    settingsPage_->setConnectionTest(
+        [this] { return sending::TestConnection(settingsPage_->settingsView(), credentials_.get()); });
     if (auto* execute = findChild<QAbstractButton*>("rExecute"))
         connect(execute, &QAbstractButton::clicked, this, [this] { sendJob_->rExecuteClick(); });
     if (auto* about = findChild<QAbstractButton*>("sAbout"))
@@ -112,10 +124,13 @@ void TMainForm::buildStatusBar() {
         return label;
     };
     statusAttachments_ = panel("StatusAttachments", 102, "9999 attachments", "attachment count");
-    statusRecipients_ = panel("StatusRecipients", 125, "32677 of 32677 recipients selected", "recipient count");
+    statusRecipients_ =
+        panel("StatusRecipients", 125, "32677 of 32677 recipients selected", "recipient count");
 }
 
-void TMainForm::setProgressForm(addresses::TProgressForm* form) { recipientsPage_->setProgressForm(form); }
+void TMainForm::setProgressForm(addresses::TProgressForm* form) {
+    recipientsPage_->setProgressForm(form);
+}
 
 void TMainForm::startUp() {
     messagePage_->LoadMessage(inWorkingDirectory("Quillcast.qcm"));
@@ -158,10 +173,11 @@ void TMainForm::UpdateStatus() {
         panel->setAccessibleName(text);
     };
     setPanel(statusAttachments_, QString::number(attachments) + " attachments");
-    setPanel(statusRecipients_, QString::number(recipients) + " of " + QString::number(group) +
-                                    " recipients selected");
+    setPanel(statusRecipients_,
+             QString::number(recipients) + " of " + QString::number(group) + " recipients selected");
     setCommandEnabled("sSave", configChange);
-    for (const char* name : {"rExecute", "rClear", "rSave", "rDelete"}) setCommandEnabled(name, recipients > 0);
+    for (const char* name : {"rExecute", "rClear", "rSave", "rDelete"})
+        setCommandEnabled(name, recipients > 0);
     for (const char* name : {"gExcludeList", "gDelete", "gClear", "gClones", "rCopyAll", "gSave"})
         setCommandEnabled(name, group > 0);
     for (const char* name : {"aClear", "aDelete"}) setCommandEnabled(name, attachments > 0);
@@ -187,7 +203,8 @@ bool TMainForm::FormCloseQuery() {
         {&DocumentState::messageChange, true, "Message has changed, do you want to save these changes?",
          [this] { messagePage_->mSaveClick(); }},
         {&DocumentState::groupChange, recipientsPage_->groupCount() > 0,
-         "Group list has changed, do you want to save these changes?", [this] { recipientsPage_->gSaveClick(); }},
+         "Group list has changed, do you want to save these changes?",
+         [this] { recipientsPage_->gSaveClick(); }},
         {&DocumentState::recipientChange, recipientsPage_->recipientCount() > 0,
          "Recipients list has changed, do you want to save these changes?",
          [this] { recipientsPage_->rSaveClick(); }},
@@ -213,7 +230,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     if (FormCloseQuery()) event->accept();
 }
 
-void TMainForm::HelpClick() { helpWindow_->showContents(); }
+void TMainForm::HelpClick() {
+    helpWindow_->showContents();
+}
 
 void TMainForm::sAboutClick() {
     if (aboutForm_) aboutForm_->sAboutClick();

@@ -78,7 +78,7 @@ void SettingsPage::connectHandlers() {
         else if (auto* spin = qobject_cast<QSpinBox*>(control))
             connect(spin, &QSpinBox::valueChanged, this, [this] { SetConfigChange(); });
         else if (name == "sSimulate" || name == "sBackup" || name == "sLogout" || name == "sDupRecip" ||
-                 name == "sSkipRefused" || name == "sKeepLog")
+                 name == "sKeepConnection" || name == "sSkipRefused" || name == "sKeepLog")
             connect(static_cast<QCheckBox*>(control), &QCheckBox::clicked, this,
                     [this] { SetConfigChange(); });
     }
@@ -104,6 +104,15 @@ void SettingsPage::connectHandlers() {
         &SettingsPage::snProgramClick,          &SettingsPage::snMessageBodyClick};
     for (std::size_t i = 0; i < navigation_.size(); ++i)
         connect(navigation_[i], &QToolButton::clicked, this, pageHandlers[i]);
+    connect(password_, &QLineEdit::editingFinished, this, [this] {
+        if (password_->isModified()) sPasswordChange();
+    });
+    connect(remember_, &QCheckBox::clicked, this, [this] { sRememberClick(); });
+    connect(testConnection_, &QPushButton::clicked, this, [this] { sTestConnectionClick(); });
+    for (QLineEdit* field : {server_, user_}) {
+        connect(field, &QLineEdit::textChanged, this, [this] { enableLoginFields(); });
+        connect(field, &QLineEdit::editingFinished, this, [this] { showPassword(); });
+    }
     connect(findChild<QToolButton*>("sLoad"), &QToolButton::clicked, this, [this] { sLoadClick(); });
     connect(findChild<QToolButton*>("sSave"), &QToolButton::clicked, this, [this] { sSaveClick(); });
 }
@@ -203,6 +212,9 @@ void SettingsPage::afterLoading(std::string_view control) {
         hints_->setHintsShown(hintsBox_->isChecked());
     } else if (control == "sUseMacros") {
         enableMacroFields();
+    } else if (control == "sUser") {
+        enableLoginFields();
+        showPassword();
     }
 }
 
@@ -236,6 +248,7 @@ void SettingsPage::showSettingsPage(int index) {
 
 void SettingsPage::snMailSendingClick() {
     showSettingsPage(0);
+    showPassword();
 }
 void SettingsPage::snSendClick() {
     showSettingsPage(1);
@@ -306,6 +319,56 @@ void SettingsPage::spMailClick() {
     field->setText(mail_->text());
 }
 
+// ---- the login ----
+
+void SettingsPage::setCredentials(Credentials* credentials) {
+    credentials_ = credentials;
+    if (credentials_) remember_->setChecked(credentials_->remember);
+    showPassword();
+}
+
+std::string SettingsPage::user() const {
+    return fromQString(user_->text());
+}
+
+std::string SettingsPage::server() const {
+    return fromQString(server_->text());
+}
+
+void SettingsPage::enableLoginFields() {
+    const bool login = !user_->text().isEmpty();
+    password_->setEnabled(login);
+    remember_->setEnabled(login);
+}
+
+void SettingsPage::showPassword() {
+    // The keyring is asked only when a person can see the field.
+    if (!password_->isVisible()) return;
+    std::optional<std::string> known;
+    if (credentials_ && !user().empty()) known = credentials_->known(user(), server());
+    password_->setText(toQString(known.value_or("")));
+    password_->setModified(false);
+}
+
+void SettingsPage::sPasswordChange() {
+    password_->setModified(false);
+    if (credentials_ && !user().empty())
+        credentials_->typed(user(), server(), fromQString(password_->text()));
+}
+
+void SettingsPage::sRememberClick() {
+    if (!credentials_) return;
+    credentials_->remember = remember_->isChecked();
+    if (!user().empty()) credentials_->rememberChanged(user(), server());
+}
+
+void SettingsPage::sTestConnectionClick() {
+    if (password_->isModified()) sPasswordChange();
+    if (!connectionTest_) return;
+    const std::string report = connectionTest_();
+    prompts_.message("Test connection", report, Icon::Information, static_cast<int>(Button::Ok));
+}
+
 // ---- the body editor's display ----
 
 void SettingsPage::updatePreviewStyle() {
@@ -357,6 +420,11 @@ void SettingsPage::sWordwrapClick() {
 }
 
 // ---- layout ----
+
+void SettingsPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    showPassword();
+}
 
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == container_ && event->type() == QEvent::Resize) sContainerResize();

@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 #include "common/picture_button.h"
@@ -154,7 +155,7 @@ QCheckBox* SettingsPage::addCheckBox(QWidget* page, int left, int top, int width
 
 void SettingsPage::buildMailSending(QWidget* page) {
     int top = kFirstRow;
-    auto* server = addField(page, top, "SMTP Server", "sServer");
+    auto* server = server_ = addField(page, top, "SMTP Server", "sServer");
     server->setToolTip("The URL of your SMTP server");
     auto* from = addField(page, top += kRowHeight, "From (name)", "sFrom");
     from->setToolTip("Your real name");
@@ -173,7 +174,33 @@ void SettingsPage::buildMailSending(QWidget* page) {
         connect(field, &QLineEdit::customContextMenuRequested, this,
                 [this, field](const QPoint& pos) { openPopup(field, field->mapToGlobal(pos)); });
     }
-    page->setMinimumSize(240, top + kRowHeight + kFirstRow);
+    buildLogin(page, top + kRowHeight + 8);
+}
+
+void SettingsPage::buildLogin(QWidget* page, int top) {
+    auto* security =
+        addList(page, top, "Security", "sSecurity", 120, {"Automatic", "STARTTLS", "SSL/TLS", "None"});
+    security->setToolTip(
+        "How the connection to the server is protected: Automatic uses TLS on port 465 and "
+        "STARTTLS wherever the server offers it");
+    user_ = addField(page, top += kRowHeight, "User name", "sUser");
+    user_->setAccessibleName("User name");
+    user_->setToolTip("Your login name at the SMTP server; empty for no login");
+    password_ = addField(page, top += kRowHeight, "Password", "sPassword");
+    password_->setAccessibleName("Password");
+    password_->setEchoMode(QLineEdit::Password);
+    password_->setToolTip("Your password at the SMTP server; it is never written to the settings file");
+    remember_ = addCheckBox(page, kFieldLeft, top += kRowHeight, 200, "Remember password", "sRemember");
+    remember_->setChecked(true);
+    remember_->setToolTip("Keep the password in the desktop keyring; otherwise it is asked once per run");
+    testConnection_ = new QPushButton("Test connection", page);
+    testConnection_->setObjectName("sTestConnection");
+    testConnection_->setAccessibleName("Test connection");
+    testConnection_->setToolTip(
+        "Connect to the server, start TLS, log in and disconnect, and tell how it went");
+    testConnection_->setGeometry(kFieldLeft, top += kRowHeight, 120, 25);
+    tabChain_.push_back(testConnection_);
+    page->setMinimumSize(240, top + 25 + kFirstRow);
 }
 
 void SettingsPage::buildSend(QWidget* page) {
@@ -187,24 +214,40 @@ void SettingsPage::buildSend(QWidget* page) {
         addCheckBox(page, 8, top, 260, caption, name);
         top += 22;
     }
+    QCheckBox* keep = addCheckBox(page, 8, top, 260, "Keep the connection between mails", "sKeepConnection");
+    keep->setToolTip("Send the mails one after another over one connection to the server instead of one "
+                     "connection per mail");
+    top += 22 + 4;
+    addNumberBox(page, top, "Mails per connection", "sMailsPerSession", "", {1, 100000},
+                 "After this many mails a new connection to the server is opened");
+    addNumberBox(page, top += kRowHeight, "At most", "sMaxPerMinute", "mails a minute", {0, 100000},
+                 "The job waits between mails to stay within your provider's limit; 0 for no limit");
+    top += kRowHeight + 4;
     QCheckBox* skip = addCheckBox(page, 8, top, 260, "Set refused recipients aside", "sSkipRefused");
     skip->setToolTip("A recipient the server refuses is set aside and the job goes on with the next one");
     top += 22 + 4;
-    // "Retry temporary failures for [n] minutes": the box stands inside its caption.
-    auto* before = new QLabel("Retry temporary failures for", page);
-    before->setGeometry(8, top, 170, kFieldHeight);
-    auto* retry = new QSpinBox(page);
-    retry->setObjectName("sRetryMinutes");
-    retry->setRange(0, 1440);
-    retry->setGeometry(8 + 172, top, 56, kFieldHeight);
-    retry->setAccessibleName("Retry temporary failures for \u2026 minutes");
-    retry->setToolTip("How long a mail the server cannot take for the moment is tried again; 0 halts at once");
-    before->setBuddy(retry);
-    auto* after = new QLabel("minutes", page);
-    after->setGeometry(8 + 232, top, 60, kFieldHeight);
-    tabChain_.push_back(retry);
+    addNumberBox(page, top, "Retry temporary failures for", "sRetryMinutes", "minutes", {0, 1440},
+                 "How long a mail the server cannot take for the moment is tried again; 0 halts at once");
     top += kRowHeight;
     page->setMinimumSize(300, top + kFirstRow);
+}
+
+QSpinBox* SettingsPage::addNumberBox(QWidget* page, int top, const char* before, const char* name,
+                                     const char* after, std::pair<int, int> range, const char* hint) {
+    // "At most [n] mails a minute": the box stands inside its caption.
+    auto* label = new QLabel(before, page);
+    const int labelWidth = std::max(130, label->sizeHint().width());
+    label->setGeometry(8, top, labelWidth, kFieldHeight);
+    auto* box = new QSpinBox(page);
+    box->setObjectName(name);
+    box->setRange(range.first, range.second);
+    box->setGeometry(8 + labelWidth + 2, top, 64, kFieldHeight);
+    box->setAccessibleName(*after ? QString(before) + " \u2026 " + after : QString(before));
+    box->setToolTip(hint);
+    label->setBuddy(box);
+    if (*after) (new QLabel(after, page))->setGeometry(8 + labelWidth + 70, top, 100, kFieldHeight);
+    tabChain_.push_back(box);
+    return box;
 }
 
 void SettingsPage::buildMacroReplacement(QWidget* page) {

@@ -1,5 +1,7 @@
 #include "sending/compose.h"
 
+#include <algorithm>
+
 #include "addresses/address_entry.h"
 #include "common/files.h"
 #include "common/text.h"
@@ -19,6 +21,17 @@ std::vector<std::string> splitLines(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings) {
+    smtp.Hostname = settings.text("Mail.Server");
+    const long security = settings.integer("Mail.Security");
+    smtp.Security = security >= transport::secAutomatic && security <= transport::secNone
+                        ? static_cast<transport::TSecurity>(security)
+                        : transport::secAutomatic;
+    smtp.User = settings.text("Mail.User");
+    smtp.KeepSession = settings.boolean("Send.KeepConnection");
+    smtp.MailsPerSession = static_cast<int>(std::max(1L, settings.integer("Send.MailsPerSession")));
 }
 
 void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
@@ -43,7 +56,7 @@ void ComposeForRecipient(const std::string& recipient, MailComponents& mail, con
     const std::string organization = settings.text("Mail.Organization");
     if (!organization.empty()) m.Header.push_back("Organization: " + organization);
     m.From = settings.text("Mail.FromName") + " <" + settings.text("Mail.FromMail") + ">";
-    mail.SmtpClient.Hostname = settings.text("Mail.Server");
+    applyServerSettings(mail.SmtpClient, settings);
     m.ReplyTo = settings.text("Mail.ReplyTo");
     m.Sender = settings.text("Mail.Sender");
 

@@ -92,6 +92,11 @@ void FramePacer::stepDone() {
     hold(true);
 }
 
+void FramePacer::drawNow() {
+    drawing_ = true;
+    hold(false);
+}
+
 void FramePacer::hold(bool held) {
     if (held == held_) return;
     held_ = held;

@@ -30,9 +30,9 @@ public:
     bool frameDue();
     // After the step's events ran: a drawn frame starts the next wait.
     void stepDone();
-    // Hands over what is held and holds nothing until the next frame: for a
-    // step that waits, during which the windows draw as usual.
-    void release() { hold(false); }
+    // Draws what is held and lets the windows draw as usual until stepDone,
+    // as while a job waits.
+    void drawNow();
 
 private:
     class Hold;

@@ -1,12 +1,15 @@
 #include "sending/send_job.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
-#include <unistd.h>
 #include <utility>
 
+#include "sending/connection_test.h"
 #include "sending/frame_pacer.h"
 #include "sending/send_progress.h"
 
@@ -18,6 +21,11 @@ constexpr const char* kLogName = "Quillcast.log";
 std::int64_t steadySeconds() {
     using namespace std::chrono;
     return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t steadyMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Marks a loop as running for as long as it is on the stack, also when a mail
@@ -35,8 +43,8 @@ private:
 
 }  // namespace
 
-SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& settings, const MessageView& message,
-                 RecipientListView& recipients, QWidget* mainWindow)
+SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& settings,
+                 const MessageView& message, RecipientListView& recipients, QWidget* mainWindow)
     : state_(state),
       prompts_(prompts),
       settings_(settings),
@@ -46,7 +54,9 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
       // No parent: disabling the main window must leave this window usable.
       sendForm_(std::make_unique<TSendForm>()),
       components_{SmtpClient, MailClient, MimeClient, LogFile},
-      clock_(steadySeconds) {
+      clock_(steadySeconds),
+      nowMs_(steadyMilliseconds),
+      wait_([this](std::int64_t untilMs, const std::function<bool()>& goOn) { waitServingEvents(untilMs, goOn); }) {
     MailClient.SMTP = &SmtpClient;
     MimeClient.Mail = &MailClient;
     LogFile.LogFile = kLogName;
@@ -54,6 +64,10 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
 }
 
 SendJob::~SendJob() = default;
+
+void SendJob::setCredentials(Credentials* credentials) {
+    passwordFrom(SmtpClient, credentials);
+}
 
 std::string SendJob::validationError() const {
     std::string error;
@@ -88,6 +102,7 @@ void SendJob::rExecuteClick() {
     sendForm_->show();
     sentCount_ = 0;
     totalCount_ = recipients_.count() + 1;
+    rateLimit_ = RateLimit(settings_.integer("Send.MaxPerMinute"));
     sendRunning_ = true;
     jobActive_ = true;
     RunSendLoop();
@@ -99,27 +114,25 @@ void SendJob::RunSendLoop() {
     const std::int64_t start = clock_();
     std::int32_t estimated = 0, remaining = 0;
     FramePacer pacer{sendForm_.get(), mainWindow_};
-    pacer_ = &pacer;
-    struct PacerMark {
-        FramePacer*& pacer;
-        ~PacerMark() { pacer = nullptr; }
-    } pacerMark{pacer_};
     sendForm_->setCount(CountText(0, totalCount_));
     sendForm_->setTime("First message is being send.");
     sendForm_->setProgress(0);
     // The backup step ends the loop whatever a click in its event step did.
     while (sendRunning_ && sentCount_ < totalCount_) {
-        if (sentCount_ < totalCount_ - 1) {
+        const bool backupStep = sentCount_ == totalCount_ - 1;
+        const bool mails = !backupStep || settings_.boolean("Send.Backup");
+        if (mails && !awaitRateLimit(pacer)) break;
+        if (!backupStep) {
             const std::string entry = recipients_.entry(0);
             sendForm_->setMessage("Sending: " + entry);
-            const Outcome outcome = sendMail(entry, true);
+            const Outcome outcome = sendMail(entry, true, pacer);
             if (outcome == Outcome::Interrupted) break;
             recipients_.remove(0);
             if (outcome == Outcome::Sent) journal_.sent();
         } else {
-            if (settings_.boolean("Send.Backup")) {
+            if (mails) {
                 sendForm_->setMessage("Sending backup copy");
-                if (sendMail(settings_.text("Mail.FromMail"), false) == Outcome::Interrupted) break;
+                if (sendMail(settings_.text("Mail.FromMail"), false, pacer) == Outcome::Interrupted) break;
             }
             sendRunning_ = false;
         }
@@ -131,13 +144,20 @@ void SendJob::RunSendLoop() {
             estimated = EstimatedTotal(elapsed, totalCount_, sentCount_);
             remaining = estimated - elapsed;
         }
+        // The mails still to go wait for the rate limit at the least.
+        const std::int32_t waits = rateLimit_.secondsFor(totalCount_ - sentCount_ - 1);
+        if (waits > remaining) {
+            remaining = waits;
+            estimated = elapsed + remaining;
+        }
         sendForm_->setTime(TimeText(elapsed, estimated, remaining));
 
-        // A frame draws what changed in both windows; the status texts that
-        // UpdateStatus changes then draw while the step's events run.
-        pacer.frameDue();
+        // The step's events run with the drawing held; a frame then draws
+        // what changed in both windows, the step's texts and status included,
+        // in one go.
         state_.updateStatus();
         QCoreApplication::processEvents();
+        pacer.frameDue();
         pacer.stepDone();
         ++sentCount_;
     }
@@ -153,21 +173,45 @@ void SendJob::complete() {
     jobActive_ = false;
     sendForm_->setMessage("Completed!");
     sendForm_->setProgress(1000);
-    if (settings_.boolean("Send.AutoLogout")) SmtpClient.Disconnect();
+    // QUIT after the backup copy; without it a kept session stays open for
+    // the next job as long as the server keeps it.
+    if (settings_.boolean("Send.AutoLogout")) SmtpClient.EndSession();
     sendForm_->hide();
     enableMainWindow(true);
     endJob();
 }
 
-void SendJob::compose(const std::string& recipient) {
-    ComposeForRecipient(recipient, components_, settings_, message_);
+bool SendJob::awaitRateLimit(FramePacer& pacer) {
+    const std::optional<std::int64_t> until = rateLimit_.waitUntil(nowMs_());
+    if (!until) return true;
+    sendForm_->setMessage("Waiting for the rate limit");
+    // The windows draw as usual while the job waits.
+    pacer.drawNow();
+    wait_(*until, [this] { return sendRunning_; });
+    pacer.stepDone();
+    return sendRunning_;
+}
+
+void SendJob::waitServingEvents(std::int64_t untilMs, const std::function<bool()>& goOn) {
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    waiting_ = &loop;
+    while (goOn()) {
+        const std::int64_t left = untilMs - nowMs_();
+        if (left <= 0) break;
+        timer.start(static_cast<int>(std::min<std::int64_t>(left, 60000)));
+        loop.exec();
+    }
+    waiting_ = nullptr;
 }
 
 void SendJob::PauseContinue() {
     if (!jobActive_) return;  // a click that was queued behind Stop
     if (sendRunning_) {
         sendRunning_ = false;
-        if (waiting_) waiting_->quit();  // a wait before a retry ends at once
+        if (waiting_) waiting_->quit();  // a pause acts at once during a wait
         return;
     }
     sendRunning_ = true;
@@ -181,6 +225,8 @@ void SendJob::StopSending() {
     sendRunning_ = false;
     jobActive_ = false;
     if (waiting_) waiting_->quit();
+    // Events run only between two mails: the session is idle and ends with QUIT.
+    SmtpClient.EndSession();
     sendForm_->hide();
     enableMainWindow(true);
     if (wasActive) endJob();

@@ -5,15 +5,20 @@
 // lets queued events run once between two mails, which is where the progress
 // window's Pause/Continue and Stop take effect.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "common/credentials.h"
 #include "common/document_state.h"
 #include "common/prompts.h"
 #include "common/views.h"
 #include "sending/compose.h"
 #include "sending/journal.h"
 #include "sending/log_file.h"
+#include "sending/mail_failure.h"
+#include "sending/rate_limit.h"
 #include "sending/send_form.h"
 #include "transport/tcpip.h"
 
@@ -50,11 +55,20 @@ public:
     transport::T_Mime MimeClient;
     TLogFile LogFile;
 
+    // Where the login's password comes from.
+    void setCredentials(Credentials* credentials);
+
     // The clock in whole seconds that the times are taken from.
     void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
-    // How a wait before a retry passes (seconds); by default the window's
-    // events run for that long, or until Pause or Stop.
-    void setRetryWait(std::function<void(int)> wait) { retryWait_ = std::move(wait); }
+    // The rate limit's clock in milliseconds, and its wait: it serves the
+    // window's events until the time given or until goOn turns false (a
+    // Pause or Stop during the wait), whichever comes first. A wait before
+    // a retry passes the same way.
+    using Wait = std::function<void(std::int64_t untilMs, const std::function<bool()>& goOn)>;
+    void setWaitClock(std::function<std::int64_t()> nowMs, Wait wait) {
+        nowMs_ = std::move(nowMs);
+        wait_ = std::move(wait);
+    }
 
     // Where a job keeps its journal (Quillcast.qcj); empty: a job keeps none.
     void setJournalFile(std::string path) { journal_.setPath(std::move(path)); }
@@ -70,15 +84,28 @@ private:
     // The first failing check's text, in the order the checks are made, is
     // replaced by every later failing one.
     std::string validationError() const;
-    void compose(const std::string& recipient);
+    // One attempt at one mail. A mail that fails ends the kept session, so
+    // that a retry starts on a fresh connection; a failure of the server or
+    // the connection comes back described, with the error to raise should it
+    // halt the job, and any other error leaves as an exception.
+    struct Attempt {
+        MailFailure failure;
+        std::exception_ptr error;
+    };
+    std::optional<Attempt> sendOneMail(const std::string& recipient);
     enum class Outcome { Sent, SetAside, Interrupted };
     // One mail, tried again after temporary failures as the settings allow;
     // an error that halts the job leaves as an exception.
-    Outcome sendMail(const std::string& to, bool recipient);
-    void waitForRetry(int seconds);
+    Outcome sendMail(const std::string& to, bool recipient, FramePacer& pacer);
     void setAside(const std::string& entry, const std::string& reply);
     // The job ended (complete or stopped): the journal goes, the refused are saved.
     void endJob();
+    // Waits, when the rate limit asks, before the next mail; false when the
+    // job was paused or stopped during the wait.
+    bool awaitRateLimit(FramePacer& pacer);
+    // The waiting of a real job: a nested event loop that a timer, a Pause
+    // or a Stop ends.
+    void waitServingEvents(std::int64_t untilMs, const std::function<bool()>& goOn);
     void complete();
     void enableMainWindow(bool enabled);
 
@@ -91,11 +118,12 @@ private:
     std::unique_ptr<TSendForm> sendForm_;
     MailComponents components_;
     std::function<std::int64_t()> clock_;
-    std::function<void(int)> retryWait_;
+    std::function<std::int64_t()> nowMs_;
+    Wait wait_;
+    RateLimit rateLimit_;
     JobJournal journal_;
     std::vector<Refusal> refused_;
     std::vector<Refusal> carried_;
-    FramePacer* pacer_ = nullptr;
     QEventLoop* waiting_ = nullptr;
 
     bool sendRunning_ = false;

@@ -3,10 +3,6 @@
 // the job's end.
 #include "sending/send_job.h"
 
-#include <QEventLoop>
-#include <QTimer>
-#include <chrono>
-
 #include "common/list_file.h"
 #include "sending/frame_pacer.h"
 #include "sending/mail_failure.h"
@@ -22,47 +18,44 @@ bool isTransportError(const std::exception& e) {
 
 }  // namespace
 
-SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient) {
-    for (int retries = 0;; ++retries) {
-        if (recipient) journal_.onWire();
-        MailFailure failure;
-        std::optional<int> wait;
-        FailureAction action = FailureAction::Halt;
-        try {
-            compose(to);
-            return Outcome::Sent;
-        } catch (const std::exception& e) {
-            if (!isTransportError(e)) throw;
-            failure = describeFailure(e, SmtpClient);
-            wait = retryWait(settings_.integer("Send.RetryMinutes"), retries);
-            action =
-                decideFailure(failure, recipient && settings_.boolean("Send.SkipRefused"), wait.has_value());
-            if (action == FailureAction::Halt) throw;
-        }
-        if (action == FailureAction::SetAside) {
-            setAside(to, failure.reply);
-            return Outcome::SetAside;
-        }
-        const std::string sending = sendForm_->message();
-        sendForm_->setMessage("Waiting to retry: " + failure.reply);
-        SmtpClient.Disconnect();  // the retry starts on a fresh connection
-        waitForRetry(*wait);
-        if (!sendRunning_ || !jobActive_) return Outcome::Interrupted;
-        sendForm_->setMessage(sending);
+std::optional<SendJob::Attempt> SendJob::sendOneMail(const std::string& recipient) {
+    rateLimit_.started(nowMs_());
+    try {
+        ComposeForRecipient(recipient, components_, settings_, message_);
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        // Described before the session ends: whether the server had gone away.
+        std::optional<Attempt> failed;
+        if (isTransportError(e)) failed = Attempt{describeFailure(e, SmtpClient), std::current_exception()};
+        SmtpClient.EndSession();
+        if (!failed) throw;
+        return failed;
+    } catch (...) {
+        SmtpClient.EndSession();
+        throw;
     }
 }
 
-void SendJob::waitForRetry(int seconds) {
-    if (pacer_) pacer_->release();
-    if (retryWait_) {
-        retryWait_(seconds);
-        return;
+SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FramePacer& pacer) {
+    for (int retries = 0;; ++retries) {
+        if (recipient) journal_.onWire();
+        const std::optional<Attempt> failed = sendOneMail(to);
+        if (!failed) return Outcome::Sent;
+        const std::optional<int> wait = retryWait(settings_.integer("Send.RetryMinutes"), retries);
+        switch (decideFailure(failed->failure, recipient && settings_.boolean("Send.SkipRefused"), wait.has_value())) {
+            case FailureAction::Halt: std::rethrow_exception(failed->error);
+            case FailureAction::SetAside: setAside(to, failed->failure.reply); return Outcome::SetAside;
+            case FailureAction::Retry: break;
+        }
+        const std::string sending = sendForm_->message();
+        sendForm_->setMessage("Waiting to retry: " + failed->failure.reply);
+        // The windows draw as usual while the job waits.
+        pacer.drawNow();
+        wait_(nowMs_() + std::int64_t{*wait} * 1000, [this] { return sendRunning_ && jobActive_; });
+        pacer.stepDone();
+        if (!sendRunning_ || !jobActive_) return Outcome::Interrupted;
+        sendForm_->setMessage(sending);
     }
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::seconds(seconds), &loop, &QEventLoop::quit);
-    waiting_ = &loop;
-    loop.exec();
-    waiting_ = nullptr;
 }
 
 void SendJob::setAside(const std::string& entry, const std::string& reply) {

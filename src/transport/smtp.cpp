@@ -1,6 +1,7 @@
 // The SMTP dialogue for one mail (RFC 5321).
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,26 +13,6 @@ namespace qc::transport {
 
 T_SMTP::T_SMTP() {
     Port = 25;
-}
-
-void T_SMTP::Execute() {
-    if (EnvelopeRecipients.empty() || MessageLines.empty() || EnvelopeSender.empty()) return;
-    OpenSession();
-    try {
-        Transfer();
-    } catch (const EAddressError&) {
-        // Refused here, before the server was asked: the session ends cleanly.
-        Quit();
-        throw;
-    }
-    Quit();
-}
-
-void T_SMTP::OpenSession() {
-    Connect();
-    // The greeting's code is not tested: a server that means it answers EHLO the same way.
-    ReadReply();
-    Greet();
 }
 
 void T_SMTP::Greet() {
@@ -89,20 +70,53 @@ void T_SMTP::Transfer() {
     }
     // A header that holds such an address is UTF-8 too.
     utf8 = utf8 || (utf8Server && !headerIsAscii(MessageLines));
-    WriteCommand("MAIL FROM:<" + sender + (utf8 ? "> SMTPUTF8" : ">"));
-    ReadReply();
-    if (ReplyCode >= 300) RaiseProtocolError("MAIL");
-    // A refused recipient stops the mail with the server's own reason.
-    for (const auto& address : recipients) {
-        WriteCommand("RCPT TO:<" + address + ">");
+    const std::string mailFrom = "MAIL FROM:<" + sender + (utf8 ? "> SMTPUTF8" : ">");
+    // 530 also answers a client that must start TLS first (RFC 3207); that
+    // reply speaks for itself.
+    const auto mailRefusal = [&]() -> std::optional<EProtocolError> {
+        if (ReplyCode == 530 && User.empty() && ReplyText.find("STARTTLS") == std::string::npos)
+            return EProtocolError("The server requires a login: enter a user name on the Mail Sending page",
+                                  530, "SMTP", "MAIL");
+        if (ReplyCode >= 300) return ProtocolError("MAIL");
+        return std::nullopt;
+    };
+    if (HasExtension("PIPELINING")) {
+        // One group, one wait; the replies come in the order of the commands
+        // and the first refusal among them is the mail's error.
+        WriteCommand(mailFrom);
+        for (const auto& address : recipients) WriteCommand("RCPT TO:<" + address + ">");
+        WriteCommand("DATA");
         ReadReply();
-        if (ReplyCode >= 300) RaiseProtocolError("RCPT");
+        std::optional<EProtocolError> refused = mailRefusal();
+        for (std::size_t i = 0; i < recipients.size(); ++i) {
+            ReadReply();
+            if (!refused && ReplyCode >= 300) refused = ProtocolError("RCPT");
+        }
+        ReadReply();
+        if (refused) {
+            // A server that took some recipients now waits for the message,
+            // which must not go to them alone: only closing the connection
+            // ends the transaction without it (RFC 2920 3.1).
+            if (ReplyCode == 354) Disconnect();
+            throw *refused;
+        }
+    } else {
+        WriteCommand(mailFrom);
+        ReadReply();
+        if (std::optional<EProtocolError> refused = mailRefusal()) throw *refused;
+        // A refused recipient stops the mail with the server's own reason.
+        for (const auto& address : recipients) {
+            WriteCommand("RCPT TO:<" + address + ">");
+            ReadReply();
+            if (ReplyCode >= 300) RaiseProtocolError("RCPT");
+        }
+        WriteCommand("DATA");
+        ReadReply();
     }
-    WriteCommand("DATA");
-    ReadReply();
     // Any answer but 354 means the server takes no message, whatever its code.
     if (ReplyCode != 354) RaiseProtocolError("DATA");
     for (const auto& line : MessageLines) SendMessageLine(line);
+    dataEnded_ = true;
     SendText(Socket(), ".\r\n");
     ReadReply();
     if (ReplyCode >= 300) RaiseProtocolError(".");
@@ -188,8 +202,12 @@ void T_SMTP::ReadReply() {
     }
 }
 
+EProtocolError T_SMTP::ProtocolError(const char* command) const {
+    return EProtocolError(ReplyText, static_cast<std::int16_t>(ReplyCode), "SMTP", command);
+}
+
 void T_SMTP::RaiseProtocolError(const char* command) const {
-    throw EProtocolError(ReplyText, static_cast<std::int16_t>(ReplyCode), "SMTP", command);
+    throw ProtocolError(command);
 }
 
 }  // namespace qc::transport

@@ -3,8 +3,10 @@
 // (T_SMTP), the RFC 822 message writer (T_MailNews, T_Mail) and the MIME
 // multipart writer (T_Mime). Every call blocks on the caller's thread; failures
 // are raised as the exceptions below.
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -62,6 +64,8 @@ using TTraceProc = std::function<void(const std::string& s, TTraceLevel level)>;
 
 enum TSocketState { ssNone = 0, ssNotConnected = 1, ssConnected = 2, ssFailed = 3 };
 
+class TlsChannel;
+
 class T_TcpIp {
 public:
     T_TcpIp();
@@ -95,6 +99,21 @@ public:
     virtual void Disconnect();
     virtual bool AtEndOfStream(int socket);
 
+    // Runs the TLS handshake on the open connection (ETlsError when it
+    // fails); from then on every read and write is encrypted. Bytes the
+    // server sent ahead of the handshake are dropped, so none of them can pass
+    // for an answer given under TLS.
+    void StartTls();
+    bool Encrypted() const { return tls_ != nullptr; }
+    // "TLS 1.3", or empty on a plain connection.
+    std::string TlsVersion() const;
+    // Ends the connection from any thread: a read or write that waits on it
+    // returns at once. The socket itself is closed by its owner's Disconnect.
+    void Interrupt();
+    // Whether the server sent something (or closed) that no reply read yet:
+    // between two commands a server that keeps quiet says nothing.
+    bool PeerSpoke();
+
     int NewSocket();
     void ConnectSocket(int& socket, std::uint16_t port, IpAddress address);
     TSocketState SocketState(int socket);
@@ -117,13 +136,15 @@ public:
     // The host part of Hostname and the port in use.
     std::string HostPart() const;
     std::uint16_t EffectivePort() const;
+    // "host:port" as the messages name the server.
+    std::string ServerName() const;
 
 protected:
     void Trace(const std::string& s, TTraceLevel level) const;
     // One receive on the socket, with trace; sets EndOfStream when it gets nothing.
     int ReceiveFromSocket(int socket, char* buffer, int size);
-    // "host:port" as the time-out messages name the server.
-    std::string ServerName() const;
+    // Sends the line as WriteCommand does; the trace shows only `shown`.
+    void WriteSecret(const std::string& line, const std::string& shown);
 
 private:
     int socket_ = -1;
@@ -131,6 +152,8 @@ private:
     bool endOfStream_ = false;
     bool connected_ = false;
     int lastError_ = 0;
+    std::atomic<int> liveSocket_{-1};  // the socket, for Interrupt from another thread
+    std::unique_ptr<TlsChannel> tls_;
     std::string incoming_;
     std::string outgoing_;
     std::string input_;  // the read-ahead buffer: its bytes from inputAt_ to inputEnd_ are unread
@@ -138,9 +161,28 @@ private:
     std::size_t inputEnd_ = 0;
 };
 
+// How the connection to the SMTP server is protected.
+enum TSecurity {
+    secAutomatic = 0,    // TLS from the first byte on port 465, else STARTTLS when offered
+    secStartTls = 1,     // STARTTLS, and an error when the server does not offer it
+    secImplicitTls = 2,  // TLS from the first byte (RFC 8314)
+    secNone = 3,         // never encrypted
+};
+
+// A login may go over a plain connection only to this machine itself.
+bool plain_login_allowed(IpAddress address);
+
 class T_SMTP : public T_TcpIp {
 public:
     T_SMTP();
+
+    TSecurity Security = secAutomatic;
+    // The login name; empty means no login.
+    std::string User;
+    // Gives the password when a login is about to be sent, and only then. The
+    // password goes to no trace and into no error text.
+    std::function<std::string()> OnPassword;
+    bool LoggedIn() const { return loggedIn_; }
 
     std::string EnvelopeSender;
     // The greeting argument: this host's fully qualified name, else the
@@ -162,20 +204,40 @@ public:
         return Extensions.Parameters(keyword);
     }
 
-    // One mail: the session (greeting, EHLO), the transaction (MAIL FROM,
-    // RCPT TO, DATA, the lines and "."), then QUIT and close. A refusal raises
-    // the protocol error and leaves the connection open until the next
-    // Connect or Disconnect.
+    // Mails over one session: with KeepSession a mail's transaction follows
+    // the previous one on the same connection (RSET first after a refused
+    // one). A new connection is opened for the first mail, after
+    // MailsPerSession mails, when the connection settings changed and when
+    // the server closed the session or announced its end (421); a mail that
+    // finds the kept session ended before the server took its data goes once
+    // more over a new connection, so it is neither lost nor sent twice.
+    bool KeepSession = false;
+    int MailsPerSession = 100;
+    // Whether a kept session is open.
+    bool SessionOpen() const { return sessionOpen_; }
+    // QUIT and close a kept session (only close one that failed); nothing
+    // when none is open.
+    void EndSession();
+
+    // One mail: without KeepSession the session (greeting, EHLO), the
+    // transaction (MAIL FROM, RCPT TO, DATA, the lines and "."), then QUIT
+    // and close; with it, the transaction over the kept session. A refusal
+    // raises the protocol error and leaves the connection open until the
+    // next Connect or Disconnect (or, kept, for the next mail after RSET).
     void Execute() override;
     void ReadReply();
 
     // The steps of Execute, for a caller that keeps the session between mails.
-    // Connects, reads the greeting and greets (Greet).
+    // Connects (TLS from the first byte on port 465 or when chosen), reads the
+    // greeting and greets (Greet); then STARTTLS with a fresh EHLO when
+    // offered or required, and the login when a user is given.
     void OpenSession();
     // EHLO, and HELO when the server refuses EHLO with a 5xx reply; fills
     // HeloName and Extensions. Raises the protocol error on any other refusal.
     void Greet();
-    // MAIL FROM, RCPT TO, DATA and the message over the open session.
+    // MAIL FROM, RCPT TO, DATA and the message over the open session. When
+    // the server announces PIPELINING (RFC 2920) the three commands go as one
+    // group and their replies are read in order, each with its meaning.
     void Transfer();
     // QUIT and close; the mail has been taken by then, so a server that
     // closes or stalls instead of answering changes nothing.
@@ -185,8 +247,29 @@ private:
     void SendMessageLine(std::string_view line);
     // Checks the envelope addresses against SMTPUTF8; true when the mail needs it.
     bool NeedsUtf8();
-    // The command names the step the reply answered.
+    // The protocol error of the last reply; the command names the step it answered.
+    EProtocolError ProtocolError(const char* command) const;
     [[noreturn]] void RaiseProtocolError(const char* command) const;
+    bool ImplicitTls() const;
+    void Login();
+    void LoginStep(const std::string& line, const std::string& shown, int expected);
+
+    // What a kept session was opened for: another server, port, security or
+    // user needs a session of its own.
+    std::string SessionKey() const;
+    void OpenKeptSession();
+    // The transaction over a kept session; false when the session turned out
+    // to have ended before the server took the mail's data.
+    bool TransferKept(bool reused);
+
+    bool loggedIn_ = false;
+    bool sessionOpen_ = false;
+    std::string sessionKey_;
+    int mailsInSession_ = 0;
+    // A transaction was begun and not completed: RSET before the next one.
+    bool transactionOpen_ = false;
+    // The final "." went out: from then on the server may have taken the mail.
+    bool dataEnded_ = false;
 };
 
 class T_Mime;

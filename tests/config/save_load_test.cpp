@@ -1,4 +1,5 @@
 // The load and save buttons of the Configuration page.
+#include <QSpinBox>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -19,7 +20,10 @@ void changeEverything(SettingsPage& page, qc::test::FakePrompts& prompts) {
     page.findChild<QComboBox*>("sDateFormat")->setCurrentIndex(2);
     page.findChild<QComboBox*>("sTimeFormat")->setCurrentIndex(1);
     page.findChild<QComboBox*>("sPriority")->setCurrentIndex(0);
+    page.findChild<QComboBox*>("sSecurity")->setCurrentIndex(2);
     page.findChild<QSlider*>("sBar")->setValue(47);
+    page.findChild<QSpinBox*>("sMailsPerSession")->setValue(7);
+    page.findChild<QSpinBox*>("sMaxPerMinute")->setValue(30);
     page.findChild<QSpinBox*>("sRetryMinutes")->setValue(15);
     prompts.chars.push_back('#');
     page.sBarCharClick();
@@ -60,7 +64,9 @@ TEST_F(SettingsPageTest, EverySettingRoundTripsThroughSaveAndLoad) {
     std::size_t keys = 0;
     for (const char* section : {"Mail", "Insert", "Font", "Send", "Program", "Macro"})
         keys += ini.sectionKeys(section).size();
-    EXPECT_EQ(keys, 33u);
+    // The design's 31, the security and user of the mail server, how mails share a connection and a
+    // minute, and what a refusal and a temporary failure do.
+    EXPECT_EQ(keys, 38u);
 }
 
 TEST_F(SettingsPageTest, SaveAsksWithTheDefaultNameAndFilter) {

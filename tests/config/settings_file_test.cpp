@@ -11,7 +11,7 @@
 namespace qc::config::test {
 namespace {
 
-TEST(SettingsTable, HoldsThirtyThreeKeysSectionBySection) {
+TEST(SettingsTable, HoldsEveryKeySectionBySection) {
     std::vector<std::string> sections;
     std::set<std::string> names, controls;
     for (const SettingDef& def : kSettingsTable) {
@@ -21,8 +21,8 @@ TEST(SettingsTable, HoldsThirtyThreeKeysSectionBySection) {
         EXPECT_EQ(findSetting(settingName(def)), &def - kSettingsTable.data()) << settingName(def);
     }
     EXPECT_EQ(sections, (std::vector<std::string>{"Mail", "Insert", "Font", "Send", "Program", "Macro"}));
-    EXPECT_EQ(names.size(), 33u);
-    EXPECT_EQ(controls.size(), 33u);
+    EXPECT_EQ(names.size(), kSettingCount);
+    EXPECT_EQ(controls.size(), kSettingCount);
     for (const char* unknown : {"Mail", "Mail.", ".Server", "Mail.Serverx", "mail.server", "Mail_Server"})
         EXPECT_EQ(findSetting(unknown), -1) << unknown;
 }
@@ -32,11 +32,11 @@ TEST(SettingsFile, ANewFileHoldsEverySettingInTableOrder) {
     IniFile ini(dir.file("new.ini"));
     writeSettings(ini, SettingValues());
     EXPECT_EQ(ini.text(),
-              "[Mail]\r\nServer=\r\nFromName=\r\nFromMail=\r\nOrganization=\r\nSender=\r\nReplyTo=\r\n"
+              "[Mail]\r\nServer=\r\nFromName=\r\nFromMail=\r\nOrganization=\r\nSender=\r\nReplyTo=\r\nSecurity=0\r\nUser=\r\n"
               "[Insert]\r\nDateFormat=0\r\nTimeFormat=0\r\nBarLength=20\r\nBarChar=-\r\n"
               "[Font]\r\nName=Arial\r\nSize=8\r\nBold=0\r\nItalic=0\r\nWordwrap=0\r\n"
-              "[Send]\r\nBackup=1\r\nSimulate=0\r\nAutoLogout=0\r\nDuplicates=0\r\nPriority=1\r\nSkipRefused=0\r\n"
-              "RetryMinutes=0\r\n"
+              "[Send]\r\nBackup=1\r\nSimulate=0\r\nAutoLogout=0\r\nDuplicates=0\r\nPriority=1\r\nKeepConnection=1\r\n"
+              "MailsPerSession=100\r\nMaxPerMinute=0\r\nSkipRefused=0\r\nRetryMinutes=0\r\n"
               "[Program]\r\nShowHints=1\r\nKeepLog=1\r\n"
               "[Macro]\r\nUseMacros=1\r\nFromName={fn}\r\nFromMail={fm}\r\nOrganization={o}\r\nSender={s}\r\n"
               "ReplyTo={r}\r\nToMail={tm}\r\nToName={tn}\r\nToDefault=Member\r\n");

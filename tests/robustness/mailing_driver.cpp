@@ -30,6 +30,7 @@ public:
     std::optional<std::string> saveFile(const std::string&, const std::string&) override { return {}; }
     std::optional<char> pickCharacter(const std::string&) override { return {}; }
     void showError(const std::string& message) override { record("Quillcast", message); }
+    std::optional<std::string> password(const std::string&, const std::string&) override { return {}; }
 
 private:
     static void record(const std::string& title, std::string text) {

@@ -39,6 +39,7 @@ protected:
     std::vector<int> waits;
     std::vector<std::string> waitingTexts;
     std::function<void(int)> duringWait;
+    std::int64_t nowMs = 1'000'000;
 
     void SetUp() override {
         SendFixture::SetUp();
@@ -50,11 +51,15 @@ protected:
         recipients.entries.push_back(kDora);
         waits.clear();
         waitingTexts.clear();
-        job->setRetryWait([this](int seconds) {
-            waits.push_back(seconds);
-            waitingTexts.push_back(formMessage());
-            if (duringWait) duringWait(static_cast<int>(waits.size()));
-        });
+        // A clock of the test's own: a wait passes at once, unless a click
+        // during it (Pause, Stop) ends it first.
+        job->setWaitClock([this] { return nowMs; },
+                          [this](std::int64_t untilMs, const std::function<bool()>& goOn) {
+                              waits.push_back(static_cast<int>((untilMs - nowMs) / 1000));
+                              waitingTexts.push_back(formMessage());
+                              if (duringWait) duringWait(static_cast<int>(waits.size()));
+                              if (goOn()) nowMs = untilMs;
+                          });
     }
     // Ann's mail goes through, then Bob's connections follow the scripts, then everything is accepted.
     std::unique_ptr<test::SmtpScriptServer> serverFailingBob(std::vector<std::vector<test::SmtpStep>> bob) {
@@ -227,8 +232,9 @@ TEST_F(RefusalRetryTest, StopDuringTheWaitEndsTheJobAtOnce) {
 // The window's own wait (a minute, here) ends on a click of Pause: the click
 // is made while Bob's mail is on its way and handled in the wait.
 TEST_F(RefusalRetryTest, TheWindowsWaitEndsOnPause) {
+    freshJob();  // with the window's own clock and wait
+    recipients.entries.push_back(kDora);
     settings.values["Send.RetryMinutes"] = "1";
-    job->setRetryWait(nullptr);
     state.onUpdate = [this](int step) {
         if (step != 1) return;
         recipients.onEntry = [this] {

@@ -11,7 +11,8 @@
 
 namespace qc::test {
 
-RealSmtpServer::RealSmtpServer(const std::string& folder, int mails) : folder_(folder) {
+RealSmtpServer::RealSmtpServer(const std::string& folder, int mails, const std::vector<std::string>& options)
+    : folder_(folder) {
     int toChild[2], fromChild[2];
     if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -20,8 +21,10 @@ RealSmtpServer::RealSmtpServer(const std::string& folder, int mails) : folder_(f
         ::dup2(toChild[0], 0);
         ::dup2(fromChild[1], 1);
         const std::string count = std::to_string(mails);
-        ::execl("/usr/bin/python3", "python3", QUILLCAST_SMTP_SERVER_SCRIPT, folder.c_str(), count.c_str(),
-                static_cast<char*>(nullptr));
+        std::vector<const char*> argv{"python3", QUILLCAST_SMTP_SERVER_SCRIPT, folder.c_str(), count.c_str()};
+        for (const std::string& option : options) argv.push_back(option.c_str());
+        argv.push_back(nullptr);
+        ::execv("/usr/bin/python3", const_cast<char* const*>(argv.data()));
         ::_exit(127);
     }
     ::close(toChild[0]);

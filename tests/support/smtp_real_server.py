@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/ usr / bin / python3
 """A real SMTP server for integration tests: Debian's aiosmtpd on 127.0.0.1 and
 an ephemeral port (printed on the first line of stdout). Each mail it receives
 is read back with Python's email package into folder/<n>/:
@@ -9,17 +9,27 @@ is read back with Python's email package into folder/<n>/:
   text             the decoded text part, text_charset its charset
   part-<k>.name, part-<k>.data   each attachment's file name and bytes
 
+  session          "tls" or "plain", then the login mechanism used, if any
+
 It stops by itself after the expected number of mails, when its stdin closes
 (the test has gone) or after two minutes.
-usage: smtp_real_server.py FOLDER COUNT
+
+Options for secure submission, after FOLDER COUNT:
+  --starttls CERT KEY    offer STARTTLS with that certificate and require it
+                         before any command but EHLO, NOOP, QUIT
+  --implicit CERT KEY    TLS from the first byte (RFC 8314)
+  --login USER PASSWORD  require a login; the server checks both
+  --only MECHANISM       announce only this login mechanism (PLAIN or LOGIN)
+usage: smtp_real_server.py FOLDER COUNT [options]
 """
 import asyncio
 import email
 import os
+import ssl
 import sys
 from email import policy
 
-from aiosmtpd.smtp import SMTP
+from aiosmtpd.smtp import SMTP, AuthResult
 
 
 def write(folder, name, data):
@@ -55,18 +65,61 @@ class Handler:
         os.makedirs(folder, exist_ok=True)
         write(folder, "message.eml", envelope.original_content)
         write(folder, "envelope", "\n".join([envelope.mail_from] + envelope.rcpt_tos))
+        mechanism = getattr(session, "login_mechanism", "")
+        encrypted = session.ssl is not None or server.transport.get_extra_info("ssl_object") is not None
+        write(folder, "session", ("tls" if encrypted else "plain") +
+              (" " + mechanism if mechanism else ""))
         unpack(folder, envelope.original_content)
         if self.received >= self.count:
             self.done.set()
         return "250 OK"
 
 
-async def main(folder, count):
+def options(args):
+    found = {}
+    i = 0
+    while i < len(args):
+        name = args[i].lstrip("-")
+        width = {"starttls": 2, "implicit": 2, "login": 2, "only": 1}[name]
+        found[name] = args[i + 1:i + 1 + width]
+        i += 1 + width
+    return found
+
+
+def tls_context(cert, key):
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(cert, key)
+    return context
+
+
+def authenticator(user, password):
+    def check(server, session, envelope, mechanism, data):
+        session.login_mechanism = mechanism
+        ok = data.login == user.encode() and data.password == password.encode()
+        return AuthResult(success=ok, handled=False)
+    return check
+
+
+async def main(folder, count, args):
     loop = asyncio.get_running_loop()
     done = asyncio.Event()
     handler = Handler(folder, count, done)
-    server = await loop.create_server(
-        lambda: SMTP(handler, decode_data=False, data_size_limit=None), "127.0.0.1", 0)
+    opts = options(args)
+    settings = dict(decode_data=False, data_size_limit=None)
+    listen_tls = None
+    if "starttls" in opts:
+        settings.update(tls_context=tls_context(*opts["starttls"]), require_starttls=True,
+                        auth_require_tls=True)
+    if "implicit" in opts:
+        listen_tls = tls_context(*opts["implicit"])
+        settings.update(auth_require_tls=False)
+    if "login" in opts:
+        settings.update(authenticator=authenticator(*opts["login"]), auth_required=True)
+        if "starttls" not in opts and "implicit" not in opts:
+            settings.update(auth_require_tls=False)
+    if "only" in opts:
+        settings.update(auth_exclude_mechanism=[m for m in ("PLAIN", "LOGIN") if m != opts["only"][0]])
+    server = await loop.create_server(lambda: SMTP(handler, **settings), "127.0.0.1", 0, ssl=listen_tls)
     print(server.sockets[0].getsockname()[1], flush=True)
     stdin_closed = loop.run_in_executor(None, sys.stdin.buffer.read)
     await asyncio.wait([asyncio.ensure_future(done.wait()), stdin_closed], timeout=120,
@@ -76,4 +129,4 @@ async def main(folder, count):
 
 
 if __name__ == "__main__":
-    asyncio.run(main(sys.argv[1], int(sys.argv[2])))
+    asyncio.run(main(sys.argv[1], int(sys.argv[2]), sys.argv[3:]))
