@@ -236,7 +236,8 @@ QSpinBox* SettingsPage::addNumberBox(QWidget* page, int top, const char* before,
                                      const char* after, std::pair<int, int> range, const char* hint) {
     // "At most [n] mails a minute": the box stands inside its caption.
     auto* label = new QLabel(before, page);
-    const int labelWidth = std::max(130, label->sizeHint().width());
+    // One column for every box of the page, wide enough for the longest caption.
+    const int labelWidth = std::max(170, label->sizeHint().width());
     label->setGeometry(8, top, labelWidth, kFieldHeight);
     auto* box = new QSpinBox(page);
     box->setObjectName(name);
