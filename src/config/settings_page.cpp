@@ -78,7 +78,7 @@ void SettingsPage::connectHandlers() {
         else if (auto* spin = qobject_cast<QSpinBox*>(control))
             connect(spin, &QSpinBox::valueChanged, this, [this] { SetConfigChange(); });
         else if (name == "sSimulate" || name == "sBackup" || name == "sLogout" || name == "sDupRecip" ||
-                 name == "sKeepConnection" || name == "sKeepLog")
+                 name == "sKeepConnection" || name == "sSkipRefused" || name == "sKeepLog")
             connect(static_cast<QCheckBox*>(control), &QCheckBox::clicked, this,
                     [this] { SetConfigChange(); });
     }

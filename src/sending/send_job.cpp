@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <utility>
 
 #include "sending/connection_test.h"
 #include "sending/frame_pacer.h"
@@ -100,6 +101,14 @@ void SendJob::rExecuteClick() {
     }
     ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
     if (settings_.boolean("Program.KeepLog")) LogFile.WriteLine("Subject: " + message_.subject());
+    // A simulated job mails nobody: there is nothing to resume.
+    if (!settings_.boolean("Send.Simulate")) {
+        std::vector<std::string> entries;
+        entries.reserve(static_cast<std::size_t>(recipients_.count()));
+        for (int i = 0; i < recipients_.count(); ++i) entries.push_back(recipients_.entry(i));
+        journal_.start(message_.subject(), std::move(entries), carried_);
+    }
+    refused_ = std::exchange(carried_, {});
     enableMainWindow(false);
     sendForm_->show();
     sentCount_ = 0;
@@ -146,12 +155,16 @@ void SendJob::RunSendLoop() {
             const std::string entry = recipients_.entry(0);
             sendForm_->setMessage("Sending: " + entry);
             // Stopped on the wire: the entry stays first.
-            if (!sendOneMail(entry, whileOnWire)) return;
+            const Outcome outcome = sendMail(entry, true, pacer, whileOnWire);
+            if (outcome == Outcome::Interrupted) break;
             recipients_.remove(0);
+            if (outcome == Outcome::Sent) journal_.sent();
         } else {
             if (mails) {
                 sendForm_->setMessage("Sending backup copy");
-                if (!sendOneMail(settings_.text("Mail.FromMail"), whileOnWire)) return;
+                if (sendMail(settings_.text("Mail.FromMail"), false, pacer, whileOnWire) ==
+                    Outcome::Interrupted)
+                    break;
             }
             sendRunning_ = false;
         }
@@ -185,33 +198,7 @@ void SendJob::complete() {
     if (settings_.boolean("Send.AutoLogout")) endSession();
     sendForm_->hide();
     enableMainWindow(true);
-}
-
-bool SendJob::sendOneMail(const std::string& recipient, const WhileOnWire& whileOnWire) {
-    rateLimit_.started(nowMs_());
-    freeWorker();
-    if (!jobActive_) return false;  // stopped while a session said goodbye
-    mailOnWire_ = true;
-    try {
-        onWorker(
-            [this, recipient, copies = copies_] {
-                try {
-                    ComposeForRecipient(recipient, components_, *copies.settings, *copies.message);
-                } catch (...) {
-                    SmtpClient.EndSession();
-                    throw;
-                }
-            },
-            whileOnWire);
-    } catch (...) {
-        mailOnWire_ = false;
-        // After a Stop the mail's error is the stop's doing.
-        if (!jobActive_) return false;
-        throw;
-    }
-    mailOnWire_ = false;
-    // A mail that got through before a Stop is done, and its entry goes.
-    return true;
+    endJob();
 }
 
 void SendJob::freeWorker() {
@@ -269,6 +256,7 @@ void SendJob::PauseContinue() {
 }
 
 void SendJob::StopSending() {
+    const bool wasActive = jobActive_;
     sendRunning_ = false;
     jobActive_ = false;
     if (waiting_) waiting_->quit();
@@ -279,6 +267,7 @@ void SendJob::StopSending() {
     enableMainWindow(true);
     // An idle kept session ends with QUIT, while the window answers.
     if (!mailOnWire_) endSession();
+    if (wasActive) endJob();
 }
 
 void SendJob::enableMainWindow(bool enabled) {

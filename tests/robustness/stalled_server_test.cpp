@@ -197,9 +197,9 @@ TEST_F(StalledServerTest, TheWindowServesItsEventsAndDrawsWhileAMailIsOnASlowLin
             server.release();
         }
     });
-    int entriesRead = 0;
+    // The second mail begins when the job reads the entry left after the first.
     recipients.onEntry = [&] {
-        if (++entriesRead != 2) return;
+        if (recipients.entries.size() != 1 || onTheWire.isValid()) return;
         before = job->sendForm().time();
         onTheWire.start();
         probe.start();
