@@ -32,7 +32,7 @@ private:
     CharPicker picker_;
 };
 
-// "Groups|*.qcg|All files|*.*" as Qt's "Groups (*.qcg);;All files (*.*)".
+// "Groups|*.qcg|All files|*.*" as Qt's "Groups (*.qcg);;All files (*)".
 QString qtFilter(const std::string& filter);
 
 }  // namespace qc::app
