@@ -17,6 +17,7 @@
 #include "app/logo.h"
 #include "common/files.h"
 #include "config/settings_page.h"
+#include "message/message_file.h"
 #include "message/message_page.h"
 #include "sending/send_job.h"
 
@@ -95,22 +96,28 @@ void TMainForm::buildStatusBar() {
     QStatusBar* status = statusBar();
     status->setObjectName("Status");
     status->setSizeGripEnabled(false);
-    status->setFixedHeight(16);
-    auto panel = [&](const char* name, int width, const char* widest, const char* description) {
+    auto panel = [&](const char* name, int width, const std::string& widest, const char* description) {
         auto* label = new QLabel(status);
         label->setObjectName(name);
+        label->setFrameShape(QFrame::StyledPanel);
         // The panels are as wide as designed, or as wide as this platform's
         // font needs for the longest text they show. The width is fixed, so a
         // new count asks for no layout while a send job runs.
-        const int needed = label->fontMetrics().horizontalAdvance(widest) + 2 * label->frameWidth() + 8;
-        label->setFixedWidth(qMax(width, needed));
-        label->setFrameShape(QFrame::StyledPanel);
+        label->setText(QString::fromStdString(widest));
+        label->setFixedWidth(qMax(width, label->sizeHint().width()));
+        label->clear();
         label->setAccessibleDescription(description);
         status->addWidget(label);
         return label;
     };
-    statusAttachments_ = panel("StatusAttachments", 102, "9999 attachments", "attachment count");
-    statusRecipients_ = panel("StatusRecipients", 125, "32677 of 32677 recipients selected", "recipient count");
+    statusAttachments_ = panel("StatusAttachments", 102, std::to_string(message::kMaxMessageCount) + " attachments",
+                               "attachment count");
+    statusRecipients_ = panel("StatusRecipients", 125,
+                              std::to_string(kListCapacity) + " of " + std::to_string(kListCapacity) +
+                                  " recipients selected",
+                              "recipient count");
+    // As designed, or as high as the panels' font needs.
+    status->setFixedHeight(qMax(16, status->sizeHint().height()));
 }
 
 void TMainForm::setProgressForm(addresses::TProgressForm* form) { recipientsPage_->setProgressForm(form); }

@@ -77,6 +77,7 @@ void MessagePage::buildControls() {
     subject_ = new QLineEdit(mPanel_);
     subject_->setObjectName("mSubject");
     subject_->setAccessibleName("Subject");
+    subject_->setPlaceholderText("Subject");  // the field has no label of its own
     subject_->setMaxLength(std::numeric_limits<int>::max());  // no length limit of its own
     subject_->setGeometry(kSubjectLeft, 2, 100, 22);
     body_ = new QPlainTextEdit(top);

@@ -31,6 +31,21 @@ TEST_F(MainFormTest, StartsEmptyWithoutAnyFile) {
     EXPECT_TRUE(prompts.asked.empty());
 }
 
+TEST_F(MainFormTest, TheStatusPanelsShowTheirLongestTextsWhole) {
+    start();
+    form->show();
+    QCoreApplication::processEvents();
+    auto* status = control("Status");
+    for (auto [name, longest] : {std::pair{"StatusAttachments", "100000 attachments"},
+                                 std::pair{"StatusRecipients", "32677 of 32677 recipients selected"}}) {
+        auto* panel = control<QLabel>(name);
+        panel->setText(longest);
+        EXPECT_GE(panel->width(), panel->sizeHint().width()) << name;
+        EXPECT_GE(panel->height(), panel->sizeHint().height()) << name;
+        EXPECT_TRUE(status->rect().contains(panel->geometry())) << name;
+    }
+}
+
 TEST_F(MainFormTest, LoadsTheWorkingDirectoryFilesAndStartsUnchanged) {
     dir.write("Quillcast.qcg", lines(3));
     dir.write("Quillcast.qcm", "[Message]\r\nSubject=Hello\r\n[Body]\r\nLine0=Hi\r\n");

@@ -237,6 +237,11 @@ TEST_F(PageTest, RemoveAndClearAttachments) {
     EXPECT_EQ(state.updates, 1);
 }
 
+TEST_F(PageTest, TheEmptySubjectFieldSaysWhatItIsFor) {
+    EXPECT_EQ(subject().placeholderText(), "Subject");
+    EXPECT_TRUE(subject().text().isEmpty()) << "the placeholder is no subject";
+}
+
 TEST_F(PageTest, SubjectStaysOneLine) {
     subject().setText("one\r\ntwo\nthree");
     EXPECT_EQ(subject().text(), "one two three");
