@@ -16,6 +16,7 @@
 #include "common/picture_button.h"
 #include "common/list_file.h"
 #include "common/text.h"
+#include "common/text_entry.h"
 
 namespace qc::addresses {
 namespace {
@@ -100,6 +101,7 @@ QWidget* RecipientsPage::buildGroupSide() {
     gName_->setAccessibleName("Adress to add");
     gName_->setGeometry(25, 2, 100, 22);
     gName_->setContextMenuPolicy(Qt::CustomContextMenu);
+    keepNulsOut(*gName_);
     connect(gName_, &QLineEdit::returnPressed, this, [this] { gNameKeyPress('\r'); });
     gPanel1_->installEventFilter(this);
     outer->addWidget(gPanel1_);

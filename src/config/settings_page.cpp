@@ -22,6 +22,7 @@
 #include "common/files.h"
 #include "common/ini_file.h"
 #include "common/text.h"
+#include "common/text_entry.h"
 #include "config/control_settings_view.h"
 #include "config/display_rules.h"
 #include "config/hint_switch.h"
@@ -70,8 +71,10 @@ void SettingsPage::connectHandlers() {
     for (std::size_t i = 0; i < kSettingCount; ++i) {
         QWidget* control = controls_[i];
         const std::string_view name = kSettingsTable[i].control;
-        if (auto* field = qobject_cast<QLineEdit*>(control))
+        if (auto* field = qobject_cast<QLineEdit*>(control)) {
+            keepNulsOut(*field);
             connect(field, &QLineEdit::textChanged, this, [this] { SetConfigChange(); });
+        }
         else if (auto* list = qobject_cast<QComboBox*>(control))
             connect(list, &QComboBox::currentIndexChanged, this, [this] { SetConfigChange(); });
         else if (name == "sSimulate" || name == "sBackup" || name == "sLogout" || name == "sDupRecip" ||

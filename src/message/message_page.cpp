@@ -17,6 +17,7 @@
 #include "common/sorted_text.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "common/text_entry.h"
 #include "message/body_lines.h"
 #include "message/message_file.h"
 
@@ -78,9 +79,10 @@ void MessagePage::buildControls() {
     subject_->setObjectName("mSubject");
     subject_->setAccessibleName("Subject");
     subject_->setPlaceholderText("Subject");  // the field has no label of its own
+    keepNulsOut(*subject_);
     subject_->setMaxLength(std::numeric_limits<int>::max());  // no length limit of its own
     subject_->setGeometry(kSubjectLeft, 2, 100, 22);
-    body_ = new QPlainTextEdit(top);
+    body_ = new TextEntryEditor(top);
     body_->setObjectName("mMessage");
     body_->setAccessibleName("Message body");
     body_->setMinimumHeight(4);

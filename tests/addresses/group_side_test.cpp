@@ -8,6 +8,7 @@
 
 #include "addresses/page_fixture.h"
 #include "common/file_error.h"
+#include "common/list_file.h"
 
 namespace qc::addresses::test {
 namespace {
@@ -270,6 +271,25 @@ TEST_F(PageTest, EditFieldMenuShowsTheSearchesOnlyWithTextAndEditsThroughTheClip
     control<QAction>("gnpClear")->trigger();
     EXPECT_EQ(gName().text(), "");
     EXPECT_FALSE(state.groupChange);
+}
+
+// The reading rules end a file's text at a NUL: one pasted into an entry would
+// cut the file there on the next load.
+TEST_F(PageTest, APastedNulGoesIntoTheGroupAndRecipientFilesAsABlank) {
+    QGuiApplication::clipboard()->setText(QString("Ann") + QChar(0) + "Lee <ann@x.org>");
+    control<QAction>("gnpPaste")->trigger();
+    click("gAdd");
+    gName().setText("Zoe <zoe@x.org>");
+    click("gAdd");
+    select(gList(), {0, 1});
+    click("rAdd");
+    prompts.files = {dir.file("group.qcg"), dir.file("chosen.qcr")};
+    click("gSave");
+    click("rSave");
+    for (const char* file : {"group.qcg", "chosen.qcr"}) {
+        EXPECT_EQ(dir.read(file), "Ann Lee <ann@x.org>\r\nZoe <zoe@x.org>\r\n") << file;
+        EXPECT_EQ(loadListFile(dir.file(file)), (List{"Ann Lee <ann@x.org>", "Zoe <zoe@x.org>"})) << file;
+    }
 }
 
 TEST_F(PageTest, TheEditFieldKeepsItsSelectionWhenItLosesTheFocus) {

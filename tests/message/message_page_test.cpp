@@ -1,3 +1,5 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSplitter>
 #include <QTextBlock>
 #include <sys/stat.h>
@@ -240,6 +242,27 @@ TEST_F(PageTest, RemoveAndClearAttachments) {
 TEST_F(PageTest, TheEmptySubjectFieldSaysWhatItIsFor) {
     EXPECT_EQ(subject().placeholderText(), "Subject");
     EXPECT_TRUE(subject().text().isEmpty()) << "the placeholder is no subject";
+}
+
+// The reading rules end a file's text at a NUL: one pasted into the subject or
+// the body would cut the message file there on the next load.
+TEST_F(PageTest, APastedNulGoesIntoTheMessageFileAsABlank) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QString("Hello") + QChar(0) + "world");
+    subject().paste();
+    clipboard->setText(QString("one") + QChar(0) + "two\nthree");
+    body().paste();
+    settle();
+    prompts.files.push_back(dir.file("out.qcm"));
+    click("mSave");
+    EXPECT_EQ(dir.read("out.qcm").find('\0'), std::string::npos);
+    const MessageDocument saved = readMessageFile(dir.file("out.qcm"));
+    EXPECT_EQ(saved.subject, "Hello world");
+    EXPECT_EQ(saved.body, (Lines{"one two", "three"}));
+    page.mClearClick();
+    page.LoadMessage(dir.file("out.qcm"));
+    EXPECT_EQ(subject().text(), "Hello world");
+    EXPECT_EQ(page.bodyLines(), (Lines{"one two", "three"}));
 }
 
 TEST_F(PageTest, SubjectStaysOneLine) {
