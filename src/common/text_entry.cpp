@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTextDocument>
 #include <QValidator>
 
 namespace qc {
@@ -26,6 +27,20 @@ QString withoutNuls(QString text) {
 
 void keepNulsOut(QLineEdit& field) {
     field.setValidator(new NulBlanker(&field));
+}
+
+QString TextEntryEditor::text() const {
+    QString text = document()->toRawText();
+    for (QChar& c : text) {
+        switch (c.unicode()) {
+            case QChar::ParagraphSeparator:
+            case QChar::LineSeparator:
+            case 0xFDD0:  // the start and end marks of a frame
+            case 0xFDD1: c = u'\n'; break;
+            default: break;
+        }
+    }
+    return text;
 }
 
 void TextEntryEditor::insertFromMimeData(const QMimeData* source) {

@@ -23,6 +23,11 @@ class TextEntryEditor : public QPlainTextEdit {
 public:
     using QPlainTextEdit::QPlainTextEdit;
 
+    // The text as it stands, lines separated by LF. Unlike toPlainText() it
+    // keeps every no-break space, which text from web pages and word
+    // processors carries.
+    QString text() const;
+
 protected:
     void insertFromMimeData(const QMimeData* source) override;
 };

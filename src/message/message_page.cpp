@@ -170,7 +170,7 @@ void MessagePage::LoadMessage(const std::string& path) {
     const QString subject = toQString(doc.subject);
     if (subject_->text() != subject) subject_->setText(subject);
     const QString body = editorTextOf(doc.body);
-    if (body_->toPlainText() != body) body_->setPlainText(body);
+    if (body_->text() != body) body_->setPlainText(body);
     sortNoCase(doc.attachments);
     setAttachments(std::move(doc.attachments));
 }
@@ -248,7 +248,7 @@ void MessagePage::aClearClick() {
 bool MessagePage::hasContent() const { return !body_->document()->isEmpty() || !subject_->text().isEmpty(); }
 
 std::string MessagePage::subject() const { return fromQString(subject_->text()); }
-std::string MessagePage::bodyText() const { return fromQString(body_->toPlainText()); }
+std::string MessagePage::bodyText() const { return fromQString(body_->text()); }
 std::vector<std::string> MessagePage::bodyLines() const { return displayedLines(*body_); }
 
 }  // namespace qc::message

@@ -11,6 +11,7 @@
 
 #include "common/document_state.h"
 #include "common/prompts.h"
+#include "common/text_entry.h"
 #include "common/views.h"
 
 class QAction;
@@ -103,7 +104,7 @@ private:
     QSplitter* splitter_ = nullptr;
     QWidget* mPanel_ = nullptr;
     QLineEdit* subject_ = nullptr;
-    QPlainTextEdit* body_ = nullptr;
+    TextEntryEditor* body_ = nullptr;
     QListWidget* aList_ = nullptr;
     std::vector<std::string> attachments_;  // the paths aList shows, in its order
 

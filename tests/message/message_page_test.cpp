@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "common/file_error.h"
+#include "common/text.h"
 #include "message/message_file.h"
 #include "page_fixture.h"
 
@@ -263,6 +264,23 @@ TEST_F(PageTest, APastedNulGoesIntoTheMessageFileAsABlank) {
     page.LoadMessage(dir.file("out.qcm"));
     EXPECT_EQ(subject().text(), "Hello world");
     EXPECT_EQ(page.bodyLines(), (Lines{"one two", "three"}));
+}
+
+// Text pasted from web pages and word processors carries no-break spaces; the
+// file, the comparison on loading and the text mailed all keep them.
+TEST_F(PageTest, NoBreakSpacesStayInTheBody) {
+    const std::string nbsp = fromQString(QString(QChar(0xA0)));
+    writeMessageFile(dir.file("hard.qcm"), {"S", {"10" + nbsp + "km", "end"}, {}});
+    writeMessageFile(dir.file("soft.qcm"), {"S", {"10 km", "end"}, {}});
+    page.LoadMessage(dir.file("hard.qcm"));
+    EXPECT_EQ(page.bodyText(), "10" + nbsp + "km\nend\n");
+    settle();
+    page.LoadMessage(dir.file("hard.qcm"));
+    EXPECT_FALSE(state.messageChange) << "the same file again is no change";
+    page.LoadMessage(dir.file("soft.qcm"));
+    EXPECT_TRUE(state.messageChange);
+    EXPECT_EQ(page.bodyLines(), (Lines{"10 km", "end"}));
+    EXPECT_EQ(page.bodyText(), "10 km\nend\n");
 }
 
 TEST_F(PageTest, SubjectStaysOneLine) {
