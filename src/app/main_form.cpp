@@ -16,6 +16,7 @@
 #include "app/help_window.h"
 #include "app/logo.h"
 #include "common/files.h"
+#include "common/guarded.h"
 #include "config/settings_page.h"
 #include "message/message_file.h"
 #include "message/message_page.h"
@@ -23,7 +24,9 @@
 
 // The pictures and the help document are built into the application library;
 // a static library needs its resources registered by hand.
-static void initResources() { Q_INIT_RESOURCE(quillcast); }
+static void initResources() {
+    Q_INIT_RESOURCE(quillcast);
+}
 
 namespace qc::app {
 
@@ -38,7 +41,7 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent) : QMainWindow(parent), p
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     auto* logo = new LogoStrip(central);
-    connect(logo, &LogoStrip::clicked, this, &TMainForm::sAboutClick);
+    connect(logo, &LogoStrip::clicked, this, guarded(prompts_, this, &TMainForm::sAboutClick));
     row->addWidget(logo);
 
     pageControl_ = new QTabWidget(central);
@@ -60,22 +63,24 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent) : QMainWindow(parent), p
                                                   messagePage_->messageView(),
                                                   recipientsPage_->recipientListView(), this);
     if (auto* execute = findChild<QAbstractButton*>("rExecute"))
-        connect(execute, &QAbstractButton::clicked, this, [this] { sendJob_->rExecuteClick(); });
+        connect(execute, &QAbstractButton::clicked, this,
+                guarded(prompts_, [this] { sendJob_->rExecuteClick(); }));
     if (auto* about = findChild<QAbstractButton*>("sAbout"))
-        connect(about, &QAbstractButton::clicked, this, &TMainForm::sAboutClick);
+        connect(about, &QAbstractButton::clicked, this, guarded(prompts_, this, &TMainForm::sAboutClick));
 
     help_ = new QPushButton("Help", this);
     help_->setObjectName("Help");
     help_->setToolTip("Help");
     help_->setAccessibleName("Help");
     help_->setFixedSize(56, 21);
-    connect(help_, &QPushButton::clicked, this, &TMainForm::HelpClick);
+    connect(help_, &QPushButton::clicked, this, guarded(prompts_, this, &TMainForm::HelpClick));
 
     mSplitter_ = findChild<QSplitter*>("mSplitter");
     gSplitter_ = findChild<QSplitter*>("gSplitter");
     for (QSplitter* splitter : {mSplitter_, gSplitter_})
         if (splitter)
-            connect(splitter, &QSplitter::splitterMoved, this, [this, splitter] { keepShare(splitter); });
+            connect(splitter, &QSplitter::splitterMoved, this,
+                    guarded(prompts_, [this, splitter] { keepShare(splitter); }));
     pageStack_ = pageControl_->findChild<QStackedWidget*>();
     for (QWidget* w : {pageStack_, static_cast<QWidget*>(mSplitter_), static_cast<QWidget*>(gSplitter_)})
         if (w) w->installEventFilter(this);
@@ -110,17 +115,20 @@ void TMainForm::buildStatusBar() {
         status->addWidget(label);
         return label;
     };
-    statusAttachments_ = panel("StatusAttachments", 102, std::to_string(message::kMaxMessageCount) + " attachments",
-                               "attachment count");
-    statusRecipients_ = panel("StatusRecipients", 125,
-                              std::to_string(kListCapacity) + " of " + std::to_string(kListCapacity) +
-                                  " recipients selected",
-                              "recipient count");
+    statusAttachments_ =
+        panel("StatusAttachments", 102, std::to_string(message::kMaxMessageCount) + " attachments",
+              "attachment count");
+    statusRecipients_ =
+        panel("StatusRecipients", 125,
+              std::to_string(kListCapacity) + " of " + std::to_string(kListCapacity) + " recipients selected",
+              "recipient count");
     // As designed, or as high as the panels' font needs.
     status->setFixedHeight(qMax(16, status->sizeHint().height()));
 }
 
-void TMainForm::setProgressForm(addresses::TProgressForm* form) { recipientsPage_->setProgressForm(form); }
+void TMainForm::setProgressForm(addresses::TProgressForm* form) {
+    recipientsPage_->setProgressForm(form);
+}
 
 void TMainForm::startUp() {
     messagePage_->LoadMessage(inWorkingDirectory("Quillcast.qcm"));
@@ -152,10 +160,11 @@ void TMainForm::UpdateStatus() {
         panel->setAccessibleName(text);
     };
     setPanel(statusAttachments_, QString::number(attachments) + " attachments");
-    setPanel(statusRecipients_, QString::number(recipients) + " of " + QString::number(group) +
-                                    " recipients selected");
+    setPanel(statusRecipients_,
+             QString::number(recipients) + " of " + QString::number(group) + " recipients selected");
     setCommandEnabled("sSave", configChange);
-    for (const char* name : {"rExecute", "rClear", "rSave", "rDelete"}) setCommandEnabled(name, recipients > 0);
+    for (const char* name : {"rExecute", "rClear", "rSave", "rDelete"})
+        setCommandEnabled(name, recipients > 0);
     for (const char* name : {"gExcludeList", "gDelete", "gClear", "gClones", "rCopyAll", "gSave"})
         setCommandEnabled(name, group > 0);
     for (const char* name : {"aClear", "aDelete"}) setCommandEnabled(name, attachments > 0);
@@ -181,7 +190,8 @@ bool TMainForm::FormCloseQuery() {
         {&DocumentState::messageChange, true, "Message has changed, do you want to save these changes?",
          [this] { messagePage_->mSaveClick(); }},
         {&DocumentState::groupChange, recipientsPage_->groupCount() > 0,
-         "Group list has changed, do you want to save these changes?", [this] { recipientsPage_->gSaveClick(); }},
+         "Group list has changed, do you want to save these changes?",
+         [this] { recipientsPage_->gSaveClick(); }},
         {&DocumentState::recipientChange, recipientsPage_->recipientCount() > 0,
          "Recipients list has changed, do you want to save these changes?",
          [this] { recipientsPage_->rSaveClick(); }},
@@ -207,7 +217,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     if (FormCloseQuery()) event->accept();
 }
 
-void TMainForm::HelpClick() { helpWindow_->showContents(); }
+void TMainForm::HelpClick() {
+    helpWindow_->showContents();
+}
 
 void TMainForm::sAboutClick() {
     if (aboutForm_) aboutForm_->sAboutClick();

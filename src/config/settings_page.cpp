@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "common/files.h"
+#include "common/guarded.h"
 #include "common/ini_file.h"
 #include "common/text.h"
 #include "common/text_entry.h"
@@ -73,39 +74,41 @@ void SettingsPage::connectHandlers() {
         const std::string_view name = kSettingsTable[i].control;
         if (auto* field = qobject_cast<QLineEdit*>(control)) {
             keepNulsOut(*field);
-            connect(field, &QLineEdit::textChanged, this, [this] { SetConfigChange(); });
-        }
-        else if (auto* list = qobject_cast<QComboBox*>(control))
-            connect(list, &QComboBox::currentIndexChanged, this, [this] { SetConfigChange(); });
+            connect(field, &QLineEdit::textChanged, this, guarded(prompts_, [this] { SetConfigChange(); }));
+        } else if (auto* list = qobject_cast<QComboBox*>(control))
+            connect(list, &QComboBox::currentIndexChanged, this,
+                    guarded(prompts_, [this] { SetConfigChange(); }));
         else if (name == "sSimulate" || name == "sBackup" || name == "sLogout" || name == "sDupRecip" ||
                  name == "sKeepLog")
             connect(static_cast<QCheckBox*>(control), &QCheckBox::clicked, this,
-                    [this] { SetConfigChange(); });
+                    guarded(prompts_, [this] { SetConfigChange(); }));
     }
-    connect(bar_, &QSlider::valueChanged, this, [this] { sBarChange(); });
-    connect(barChar_, &QPushButton::clicked, this, [this] { sBarCharClick(); });
-    connect(hintsBox_, &QCheckBox::clicked, this, [this] { sHintsClick(); });
-    connect(useMacros_, &QCheckBox::clicked, this, [this] { sUseMacrosClick(); });
-    connect(bold_, &QCheckBox::clicked, this, [this] { sBoldClick(); });
-    connect(italic_, &QCheckBox::clicked, this, [this] { sItalicClick(); });
-    connect(wordwrap_, &QCheckBox::clicked, this, [this] { sWordwrapClick(); });
+    connect(bar_, &QSlider::valueChanged, this, guarded(prompts_, [this] { sBarChange(); }));
+    connect(barChar_, &QPushButton::clicked, this, guarded(prompts_, [this] { sBarCharClick(); }));
+    connect(hintsBox_, &QCheckBox::clicked, this, guarded(prompts_, [this] { sHintsClick(); }));
+    connect(useMacros_, &QCheckBox::clicked, this, guarded(prompts_, [this] { sUseMacrosClick(); }));
+    connect(bold_, &QCheckBox::clicked, this, guarded(prompts_, [this] { sBoldClick(); }));
+    connect(italic_, &QCheckBox::clicked, this, guarded(prompts_, [this] { sItalicClick(); }));
+    connect(wordwrap_, &QCheckBox::clicked, this, guarded(prompts_, [this] { sWordwrapClick(); }));
     // The chosen entry is the selected one: moving the focus into a list marks
     // an entry current without choosing it.
-    connect(fonts_, &QListWidget::itemSelectionChanged, this, [this] {
-        if (selectedRow(fonts_) >= 0) sFontsClick();
-    });
-    connect(sizes_, &QListWidget::itemSelectionChanged, this, [this] {
-        if (selectedRow(sizes_) >= 0) sSizeClick();
-    });
+    connect(fonts_, &QListWidget::itemSelectionChanged, this, guarded(prompts_, [this] {
+                if (selectedRow(fonts_) >= 0) sFontsClick();
+            }));
+    connect(sizes_, &QListWidget::itemSelectionChanged, this, guarded(prompts_, [this] {
+                if (selectedRow(sizes_) >= 0) sSizeClick();
+            }));
     using Handler = void (SettingsPage::*)();
     const Handler pageHandlers[] = {
         &SettingsPage::snMailSendingClick,      &SettingsPage::snSendClick,
         &SettingsPage::snMacroReplacementClick, &SettingsPage::snTextInsertClick,
         &SettingsPage::snProgramClick,          &SettingsPage::snMessageBodyClick};
     for (std::size_t i = 0; i < navigation_.size(); ++i)
-        connect(navigation_[i], &QToolButton::clicked, this, pageHandlers[i]);
-    connect(findChild<QToolButton*>("sLoad"), &QToolButton::clicked, this, [this] { sLoadClick(); });
-    connect(findChild<QToolButton*>("sSave"), &QToolButton::clicked, this, [this] { sSaveClick(); });
+        connect(navigation_[i], &QToolButton::clicked, this, guarded(prompts_, this, pageHandlers[i]));
+    connect(findChild<QToolButton*>("sLoad"), &QToolButton::clicked, this,
+            guarded(prompts_, [this] { sLoadClick(); }));
+    connect(findChild<QToolButton*>("sSave"), &QToolButton::clicked, this,
+            guarded(prompts_, [this] { sSaveClick(); }));
 }
 
 const SettingsView& SettingsPage::settingsView() const {

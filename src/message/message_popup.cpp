@@ -11,6 +11,7 @@
 #include <QTextCursor>
 
 #include "common/files.h"
+#include "common/guarded.h"
 #include "common/text.h"
 #include "message/date_picture.h"
 #include "message/message_page.h"
@@ -32,8 +33,8 @@ struct Shortcut {
 // The keys the fields hand to the menu's editing commands instead of their own
 // key handling.
 constexpr Shortcut kShortcuts[] = {
-    {Qt::Key_X, &MessagePage::mpCutClick},    {Qt::Key_C, &MessagePage::mpCopyClick},
-    {Qt::Key_V, &MessagePage::mpPasteClick},  {Qt::Key_Delete, &MessagePage::mpDeleteClick},
+    {Qt::Key_X, &MessagePage::mpCutClick},       {Qt::Key_C, &MessagePage::mpCopyClick},
+    {Qt::Key_V, &MessagePage::mpPasteClick},     {Qt::Key_Delete, &MessagePage::mpDeleteClick},
     {Qt::Key_A, &MessagePage::mpSelectAllClick},
 };
 
@@ -50,7 +51,7 @@ void MessagePage::buildPopup() {
             action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(key)));
             action->setShortcutContext(Qt::WidgetShortcut);
         }
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        connect(action, &QAction::triggered, this, guarded(prompts_, this, handler));
         return action;
     };
     QMenu* insert = popup_->addMenu("&Insert");
@@ -75,11 +76,12 @@ void MessagePage::buildPopup() {
 
     for (QWidget* field : {static_cast<QWidget*>(subject_), static_cast<QWidget*>(body_)}) {
         field->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(field, &QWidget::customContextMenuRequested, this, [this, field](const QPoint& pos) {
-            // The editor reports the point on its viewport.
-            QWidget* origin = field == body_ ? body_->viewport() : field;
-            openPopup(field, origin->mapToGlobal(pos));
-        });
+        connect(field, &QWidget::customContextMenuRequested, this,
+                guarded(prompts_, [this, field](const QPoint& pos) {
+                    // The editor reports the point on its viewport.
+                    QWidget* origin = field == body_ ? body_->viewport() : field;
+                    openPopup(field, origin->mapToGlobal(pos));
+                }));
     }
 }
 
@@ -109,7 +111,9 @@ bool MessagePage::takeShortcut(QEvent* event) {
     return false;
 }
 
-QWidget* MessagePage::focusedTarget() const { return target_ && target_->hasFocus() ? target_ : nullptr; }
+QWidget* MessagePage::focusedTarget() const {
+    return target_ && target_->hasFocus() ? target_ : nullptr;
+}
 
 void MessagePage::replaceSelection(QWidget* field, const QString& text) {
     if (auto* line = qobject_cast<QLineEdit*>(field))
@@ -155,8 +159,12 @@ void MessagePage::insertPicture(std::string_view picture) {
     insertIntoTarget(formatPicture(picture, clockTime(clock_()), localeNames(QLocale::system())));
 }
 
-void MessagePage::mpFromClick() { insertIntoTarget(settings_.text("Mail.FromName")); }
-void MessagePage::mpMailClick() { insertIntoTarget(settings_.text("Mail.FromMail")); }
+void MessagePage::mpFromClick() {
+    insertIntoTarget(settings_.text("Mail.FromName"));
+}
+void MessagePage::mpMailClick() {
+    insertIntoTarget(settings_.text("Mail.FromMail"));
+}
 
 void MessagePage::mpTimeClick() {
     if (auto picture = timePicture(settings_.integer("Insert.TimeFormat"))) insertPicture(*picture);
@@ -166,7 +174,9 @@ void MessagePage::mpDateClick() {
     if (auto picture = datePicture(settings_.integer("Insert.DateFormat"))) insertPicture(*picture);
 }
 
-void MessagePage::mpDayClick() { insertPicture(kWeekdayPicture); }
+void MessagePage::mpDayClick() {
+    insertPicture(kWeekdayPicture);
+}
 
 void MessagePage::mpBarClick() {
     insertIntoTarget(barText(settings_.text("Insert.BarChar"), settings_.integer("Insert.BarLength")));
@@ -184,8 +194,8 @@ void MessagePage::mpSignClick() {
     QTextCursor end(body_->document());
     end.movePosition(QTextCursor::End);
     QString lines = end.block().text().isEmpty() ? QString() : QStringLiteral("\n");
-    lines += '\n' + toQString(settings_.text("Mail.FromName")) + '\n' + toQString(settings_.text("Mail.FromMail")) +
-             '\n';
+    lines += '\n' + toQString(settings_.text("Mail.FromName")) + '\n' +
+             toQString(settings_.text("Mail.FromMail")) + '\n';
     end.insertText(lines);
 }
 

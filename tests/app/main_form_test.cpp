@@ -46,6 +46,22 @@ TEST_F(MainFormTest, TheStatusPanelsShowTheirLongestTextsWhole) {
     }
 }
 
+// An error ends the command where it stood and goes to the error display; it
+// never unwinds through the button's click.
+TEST_F(MainFormTest, AnErrorFromAClickedCommandIsShownAndTheWindowGoesOn) {
+    dir.write("Quillcast.qcg", lines(2));
+    start();
+    const std::string missing = dir.file("gone.qcg");
+    for (const char* command : {"gLoad", "gAddFile", "rOpen"}) {
+        prompts.errors.clear();
+        prompts.files.push_back(missing);
+        prompts.fileLists.push_back({missing});
+        EXPECT_NO_THROW(control<QAbstractButton>(command)->click()) << command;
+        EXPECT_EQ(prompts.errors, std::vector<std::string>{"Cannot open file " + missing}) << command;
+        EXPECT_EQ(statusText("StatusRecipients"), "0 of 2 recipients selected") << command;
+    }
+}
+
 TEST_F(MainFormTest, LoadsTheWorkingDirectoryFilesAndStartsUnchanged) {
     dir.write("Quillcast.qcg", lines(3));
     dir.write("Quillcast.qcm", "[Message]\r\nSubject=Hello\r\n[Body]\r\nLine0=Hi\r\n");
