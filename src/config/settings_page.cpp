@@ -98,6 +98,17 @@ void SettingsPage::connectHandlers() {
     connect(sizes_, &QListWidget::itemSelectionChanged, this, guarded(prompts_, [this] {
                 if (selectedRow(sizes_) >= 0) sSizeClick();
             }));
+    // A click on the entry already selected changes no selection, yet it is a
+    // choice like any other.
+    using ListHandler = void (SettingsPage::*)();
+    for (auto [list, handler] : {std::pair<QListWidget*, ListHandler>{fonts_, &SettingsPage::sFontsClick},
+                                 std::pair<QListWidget*, ListHandler>{sizes_, &SettingsPage::sSizeClick}}) {
+        list->viewport()->installEventFilter(this);
+        connect(list, &QListWidget::itemClicked, this,
+                guarded(prompts_, [this, list, handler](QListWidgetItem* item) {
+                    if (list->row(item) == selectedAtPress_) (this->*handler)();
+                }));
+    }
     using Handler = void (SettingsPage::*)();
     const Handler pageHandlers[] = {
         &SettingsPage::snMailSendingClick,      &SettingsPage::snSendClick,
@@ -358,6 +369,9 @@ void SettingsPage::sWordwrapClick() {
 
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == container_ && event->type() == QEvent::Resize) sContainerResize();
+    if (event->type() == QEvent::MouseButtonPress)
+        for (QListWidget* list : {fonts_, sizes_})
+            if (watched == list->viewport()) selectedAtPress_ = selectedRow(list);
     return QWidget::eventFilter(watched, event);
 }
 
