@@ -115,7 +115,12 @@ void SettingsPage::connectHandlers() {
         &SettingsPage::snMacroReplacementClick, &SettingsPage::snTextInsertClick,
         &SettingsPage::snProgramClick,          &SettingsPage::snMessageBodyClick};
     for (std::size_t i = 0; i < navigation_.size(); ++i)
-        connect(navigation_[i], &QToolButton::clicked, this, guarded(prompts_, this, pageHandlers[i]));
+        // On the checked state, however it came: a click, a key or a screen
+        // reader's Toggle action.
+        connect(navigation_[i], &QToolButton::toggled, this,
+                guarded(prompts_, [this, handler = pageHandlers[i]](bool on) {
+                    if (on) (this->*handler)();
+                }));
     connect(findChild<QToolButton*>("sLoad"), &QToolButton::clicked, this,
             guarded(prompts_, [this] { sLoadClick(); }));
     connect(findChild<QToolButton*>("sSave"), &QToolButton::clicked, this,
