@@ -14,6 +14,7 @@
 #include "common/files.h"
 #include "common/guarded.h"
 #include "common/list_file.h"
+#include "common/menu_keys.h"
 #include "common/page_splitter.h"
 #include "common/picture_button.h"
 #include "common/text.h"
@@ -229,6 +230,7 @@ void RecipientsPage::buildMenus() {
         a->setShortcut(item.keys);
         a->setShortcutContext(Qt::WidgetShortcut);
     }
+    takeMenuKeys(*gName_, *gNamePopup_);
     connect(gName_, &QWidget::customContextMenuRequested, this, guarded(prompts_, [this](const QPoint& at) {
                 gNamePopupPopup();
                 gNamePopup_->exec(gName_->mapToGlobal(at));

@@ -136,8 +136,6 @@ void MessagePage::buildControls() {
             guarded(prompts_, [this] { state_.setMessageChange(); }));
     mPanel_->installEventFilter(this);
     aList_->installEventFilter(this);
-    subject_->installEventFilter(this);
-    body_->installEventFilter(this);
 }
 
 void MessagePage::subjectChanged() {
@@ -159,8 +157,6 @@ void MessagePage::subjectChanged() {
 bool MessagePage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mPanel_ && event->type() == QEvent::Resize) {
         mPanelResize();
-    } else if ((watched == subject_ || watched == body_) && takeShortcut(event)) {
-        return true;
     } else if (watched == aList_ && event->type() == QEvent::KeyPress) {
         if (aListKeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
     }

@@ -94,7 +94,6 @@ private:
     static void replaceSelection(QWidget* field, const QString& text);
     void insertIntoTarget(const std::string& text);
     void insertPicture(std::string_view picture);
-    bool takeShortcut(QEvent* event);
 
     DocumentState& state_;
     Prompts& prompts_;

@@ -2,7 +2,6 @@
 // editing commands with their keys, and the insertion of generated text.
 #include <QAction>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -12,6 +11,7 @@
 
 #include "common/files.h"
 #include "common/guarded.h"
+#include "common/menu_keys.h"
 #include "common/text.h"
 #include "message/date_picture.h"
 #include "message/message_page.h"
@@ -25,19 +25,6 @@ constexpr const char* kTextFilter =
 
 using Handler = void (MessagePage::*)();
 
-struct Shortcut {
-    int key;
-    Handler handler;
-};
-
-// The keys the fields hand to the menu's editing commands instead of their own
-// key handling.
-constexpr Shortcut kShortcuts[] = {
-    {Qt::Key_X, &MessagePage::mpCutClick},       {Qt::Key_C, &MessagePage::mpCopyClick},
-    {Qt::Key_V, &MessagePage::mpPasteClick},     {Qt::Key_Delete, &MessagePage::mpDeleteClick},
-    {Qt::Key_A, &MessagePage::mpSelectAllClick},
-};
-
 }  // namespace
 
 void MessagePage::buildPopup() {
@@ -47,7 +34,7 @@ void MessagePage::buildPopup() {
         QAction* action = menu->addAction(text);
         action->setObjectName(name);
         if (key) {
-            // Shown in the menu; the fields' key filter runs the command.
+            // Shown in the menu; the fields hand these keys to the menu.
             action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(key)));
             action->setShortcutContext(Qt::WidgetShortcut);
         }
@@ -75,6 +62,7 @@ void MessagePage::buildPopup() {
     item(popup_, "mpSelectAll", "Select all", &MessagePage::mpSelectAllClick, Qt::Key_A);
 
     for (QWidget* field : {static_cast<QWidget*>(subject_), static_cast<QWidget*>(body_)}) {
+        takeMenuKeys(*field, *popup_);
         field->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(field, &QWidget::customContextMenuRequested, this,
                 guarded(prompts_, [this, field](const QPoint& pos) {
@@ -96,19 +84,6 @@ void MessagePage::mPopupPopup() {
     mpBar_->setVisible(body);
     mpFile_->setVisible(body);
     mpSign_->setVisible(body);
-}
-
-bool MessagePage::takeShortcut(QEvent* event) {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier) return false;
-    for (const Shortcut& s : kShortcuts) {
-        if (key->key() != s.key) continue;
-        if (event->type() == QEvent::KeyPress) (this->*s.handler)();
-        event->accept();
-        return true;
-    }
-    return false;
 }
 
 QWidget* MessagePage::focusedTarget() const {

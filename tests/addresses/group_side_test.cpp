@@ -273,6 +273,30 @@ TEST_F(PageTest, EditFieldMenuShowsTheSearchesOnlyWithTextAndEditsThroughTheClip
     EXPECT_FALSE(state.groupChange);
 }
 
+// The keys the menu shows do what its items do while the field has the focus,
+// in place of the field's own meaning of them (Ctrl+Del deletes a word there).
+TEST_F(PageTest, EditFieldMenuKeysDoWhatTheMenuSays) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    gName().setFocus();
+    auto press = [&](Qt::Key key) { QTest::keyClick(&gName(), key, Qt::ControlModifier); };
+    gName().setText("Ann Lee <ann@x.org>");
+    gName().setCursorPosition(4);
+    press(Qt::Key_C);
+    EXPECT_EQ(clipboard->text().toStdString(), "Ann Lee <ann@x.org>");
+    EXPECT_EQ(gName().cursorPosition(), 0);
+    press(Qt::Key_X);
+    EXPECT_EQ(gName().text().toStdString(), "");
+    press(Qt::Key_V);
+    press(Qt::Key_V);
+    EXPECT_EQ(gName().text().toStdString(), "Ann Lee <ann@x.org>Ann Lee <ann@x.org>");
+    gName().setCursorPosition(2);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(gName().text().toStdString(), "");
+    EXPECT_FALSE(state.groupChange);
+}
+
 // The reading rules end a file's text at a NUL: one pasted into an entry would
 // cut the file there on the next load.
 TEST_F(PageTest, APastedNulGoesIntoTheGroupAndRecipientFilesAsABlank) {
