@@ -273,6 +273,28 @@ TEST_F(PageTest, EditFieldMenuShowsTheSearchesOnlyWithTextAndEditsThroughTheClip
     EXPECT_FALSE(state.groupChange);
 }
 
+// A hostile group file: one entry of megabytes. The list shows its start
+// only, every row as high as the others, and the entry itself stays whole.
+TEST_F(PageTest, AHugeEntryShowsItsStartAndStaysWhole) {
+    const std::string huge(3'000'000, 'x');
+    std::string clef;  // characters beyond the first plane, four bytes each in UTF-8
+    for (int i = 0; i < 3000; ++i) clef += "\xF0\x9D\x84\x9E";
+    dir.write("hostile.qcg", "Ann <ann@x.org>\r\n" + huge + "\r\n" + clef + "\r\n");  // in the list's order
+    prompts.files = {dir.file("hostile.qcg"), dir.file("saved.qcg")};
+    click("gLoad");
+    ASSERT_EQ(gList().count(), 3);
+    EXPECT_TRUE(gList().uniformItemSizes());
+    for (int row = 0; row < 3; ++row) {
+        const QString shown = gList().model()->index(row, 0).data().toString();
+        EXPECT_LE(shown.size(), 4096) << row;
+        EXPECT_FALSE(shown.back().isHighSurrogate()) << row;
+        EXPECT_EQ(gList().sizeHintForRow(row), gList().sizeHintForRow(0)) << row;
+    }
+    EXPECT_TRUE(std::find(gList().entries().begin(), gList().entries().end(), huge) != gList().entries().end());
+    click("gSave");
+    EXPECT_TRUE(dir.read("saved.qcg") == dir.read("hostile.qcg")) << "the entries stay whole";
+}
+
 // The keys the menu shows do what its items do while the field has the focus,
 // in place of the field's own meaning of them (Ctrl+Del deletes a word there).
 TEST_F(PageTest, EditFieldMenuKeysDoWhatTheMenuSays) {
