@@ -62,6 +62,36 @@ TEST_F(MainFormTest, AnErrorFromAClickedCommandIsShownAndTheWindowGoesOn) {
     }
 }
 
+// Only regular files are read: a FIFO would block the open until someone
+// writes to it, a device may never end. Either is a file that cannot be read.
+TEST_F(MainFormTest, OpenCommandsReadOnlyRegularFiles) {
+    dir.write("Quillcast.qcg", lines(2));
+    start();
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
+    for (const std::string& target : {dir.file("pipe"), std::string("/dev/zero"), dir.file("folder")}) {
+        for (const char* command : {"gLoad", "gAddFile", "rOpen", "gExcludeList"}) {
+            prompts.errors.clear();
+            prompts.files.push_back(target);
+            prompts.fileLists.push_back({target});
+            control<QAbstractButton>(command)->click();
+            EXPECT_EQ(prompts.errors, std::vector<std::string>{"Cannot open file " + target}) << command;
+        }
+        // The message and settings files read one that cannot be read as a missing one.
+        prompts.errors.clear();
+        control<QLineEdit>("mSubject")->setText("kept?");
+        prompts.files.push_back(target);
+        control<QAbstractButton>("mLoad")->click();
+        EXPECT_EQ(control<QLineEdit>("mSubject")->text(), "");
+        control<QLineEdit>("sServer")->setText("mail.example.org");
+        prompts.files.push_back(target);
+        control<QAbstractButton>("sLoad")->click();
+        EXPECT_EQ(control<QLineEdit>("sServer")->text(), "");
+        EXPECT_TRUE(prompts.errors.empty());
+    }
+    EXPECT_EQ(statusText("StatusRecipients"), "0 of 2 recipients selected");
+}
+
 TEST_F(MainFormTest, LoadsTheWorkingDirectoryFilesAndStartsUnchanged) {
     dir.write("Quillcast.qcg", lines(3));
     dir.write("Quillcast.qcm", "[Message]\r\nSubject=Hello\r\n[Body]\r\nLine0=Hi\r\n");

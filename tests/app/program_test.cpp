@@ -34,7 +34,7 @@ ProgramRun runProgram(const qc::test::TempDir& dir, QStringList front, const QSt
     front << QUILLCAST_PROBE;
     process.start(front.takeFirst(), front);
     ProgramRun run;
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(60000)) {  // a program that hangs is stopped
         process.kill();
         process.waitForFinished();
     }
@@ -67,6 +67,18 @@ TEST(Program, AnUnreadableGroupFileAtStartUpIsShownAndTheProgramEndsWithZero) {
     EXPECT_EQ(run.windows,
               std::vector<std::string>{"QMessageBox\tQuillcast\tCannot open file Quillcast.qcg.\t"})
         << run.errors.toStdString();
+}
+
+// A FIFO blocks whoever opens it until someone writes to it; at start-up one
+// in a document's place counts as a missing file, as a folder does.
+TEST(Program, FifosAndFoldersInTheDocumentsPlacesCountAsMissingAtStartUp) {
+    qc::test::TempDir dir;
+    for (const char* name : {"Quillcast.ini", "Quillcast.qcm"}) ASSERT_EQ(::mkfifo(dir.file(name).c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("Quillcast.qcg").c_str(), 0700), 0);
+    const ProgramRun run = runProgram(dir, {}, "offscreen");
+    ASSERT_EQ(run.status, QProcess::NormalExit) << run.errors.toStdString();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.windows, std::vector<std::string>{"qc::app::TMainForm\tQuillcast v0.80a (Build 2314)\t\t"});
 }
 
 TEST(Program, TheWindowManagerShowsEachTitleExactlyAsDesigned) {
