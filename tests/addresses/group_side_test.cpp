@@ -290,7 +290,8 @@ TEST_F(PageTest, AHugeEntryShowsItsStartAndStaysWhole) {
         EXPECT_FALSE(shown.back().isHighSurrogate()) << row;
         EXPECT_EQ(gList().sizeHintForRow(row), gList().sizeHintForRow(0)) << row;
     }
-    EXPECT_TRUE(std::find(gList().entries().begin(), gList().entries().end(), huge) != gList().entries().end());
+    const auto& entries = gList().entries();
+    EXPECT_TRUE(std::find(entries.begin(), entries.end(), huge) != entries.end());
     click("gSave");
     EXPECT_TRUE(dir.read("saved.qcg") == dir.read("hostile.qcg")) << "the entries stay whole";
 }

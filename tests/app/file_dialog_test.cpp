@@ -1,10 +1,11 @@
 // The shared open dialog as a person sees it: which files it lists.
+#include <gtest/gtest.h>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "app/qt_prompts.h"
 #include "support/temp_dir.h"

@@ -73,7 +73,8 @@ TEST(Program, AnUnreadableGroupFileAtStartUpIsShownAndTheProgramEndsWithZero) {
 // in a document's place counts as a missing file, as a folder does.
 TEST(Program, FifosAndFoldersInTheDocumentsPlacesCountAsMissingAtStartUp) {
     qc::test::TempDir dir;
-    for (const char* name : {"Quillcast.ini", "Quillcast.qcm"}) ASSERT_EQ(::mkfifo(dir.file(name).c_str(), 0600), 0);
+    for (const char* name : {"Quillcast.ini", "Quillcast.qcm"})
+        ASSERT_EQ(::mkfifo(dir.file(name).c_str(), 0600), 0);
     ASSERT_EQ(::mkdir(dir.file("Quillcast.qcg").c_str(), 0700), 0);
     const ProgramRun run = runProgram(dir, {}, "offscreen");
     ASSERT_EQ(run.status, QProcess::NormalExit) << run.errors.toStdString();
