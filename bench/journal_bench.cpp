@@ -79,7 +79,7 @@ BENCHMARK(BM_MailingWithAndWithoutJournal)
     ->Args({100, 1})
     ->Args({32677, 1})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 
 }  // namespace
 

@@ -13,8 +13,10 @@ MailFailure describeFailure(const std::exception& error, const transport::T_TcpI
         return failure;
     }
     failure.reply = error.what();
-    // A reply that never came because the stream ended is a dropped connection.
-    failure.connectionLost = connection.Connected() && connection.EndOfStream();
+    // A reply that never came because the stream ended is a dropped
+    // connection (also when the session was closed since).
+    failure.connectionLost =
+        dynamic_cast<const transport::EConvertError*>(&error) && connection.EndOfStream();
     return failure;
 }
 

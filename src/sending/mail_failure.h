@@ -20,7 +20,7 @@ struct MailFailure {
 };
 
 // The failure an error raised by one mail stands for; the connection tells
-// whether the server went away.
+// whether the server went away before its reply.
 MailFailure describeFailure(const std::exception& error, const transport::T_TcpIp& connection);
 
 // A reply in 400 to 499, or the server gone in the middle of the mail.

@@ -65,14 +65,17 @@ protected:
             if (!server.waitForReadyRead(60000)) return {};
         return server.readLine().trimmed().toStdString();
     }
-    void startServer(const char* point) {
+    // keepConnection: the Send page's "Keep the connection between mails".
+    void startServer(const char* point, const char* keepConnection) {
         server.start(QUILLCAST_TEST_PYTHON, {QString(QUILLCAST_ROBUSTNESS_DIR) + "/kill_point_server.py",
                                              QString::fromStdString(dir.file("server")), point});
         ASSERT_TRUE(server.waitForStarted());
         const std::string port = serverLine();
         ASSERT_FALSE(port.empty()) << "the server did not start";
         dir.write("Quillcast.ini", "[Mail]\r\nServer=127.0.0.1:" + port +
-                                       "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n");
+                                       "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n"
+                                       "[Send]\r\nKeepConnection=" +
+                                       keepConnection + "\r\n");
     }
     void startProgram(QProcess& program, const char* mode) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -102,55 +105,57 @@ std::string addressOf(const std::string& entry) {
 }
 
 TEST_F(KillResumeTest, EveryRecipientHasOneMailAfterAKillAndAResume) {
-    for (const KillPoint& k : kKillPoints) {
-        SCOPED_TRACE(k.name);
-        TearDown();
-        for (const char* f : {"prompts.txt", "server/received", "Quillcast.qcj.old", "Quillcast.log"})
-            std::filesystem::remove(dir.file(f));
-        startServer(k.point);
+    for (const char* keep : {"1", "0"})
+        for (const KillPoint& k : kKillPoints) {
+            SCOPED_TRACE(std::string(k.name) +
+                         (*keep == '1' ? ", session kept" : ", one connection per mail"));
+            TearDown();
+            for (const char* f : {"prompts.txt", "server/received", "Quillcast.qcj.old", "Quillcast.log"})
+                std::filesystem::remove(dir.file(f));
+            startServer(k.point, keep);
 
-        QProcess first;
-        startProgram(first, "send");
-        ASSERT_EQ(serverLine(), "stopped");
-        first.kill();  // SIGKILL
-        ASSERT_TRUE(first.waitForFinished(30000));
-        ASSERT_TRUE(std::filesystem::exists(dir.file("Quillcast.qcj")));
+            QProcess first;
+            startProgram(first, "send");
+            ASSERT_EQ(serverLine(), "stopped");
+            first.kill();  // SIGKILL
+            ASSERT_TRUE(first.waitForFinished(30000));
+            ASSERT_TRUE(std::filesystem::exists(dir.file("Quillcast.qcj")));
 
-        QProcess second;
-        startProgram(second, "resume");
-        ASSERT_TRUE(second.waitForFinished(120000));
-        const std::string prompt = lastPrompt();
-        const std::string prefix = "Warning|A mailing was interrupted: ";
-        const bool asked = prompt.rfind(prefix, 0) == 0;
-        if (k.asks != Asks::Either) {
-            EXPECT_EQ(asked, k.asks == Asks::Yes) << prompt;
-        }
-        // Without a question nothing was left to send, and the program does not start a job.
-        EXPECT_EQ(second.exitCode(), asked ? 0 : 1) << prompt;
-        EXPECT_TRUE(asked || prompt.empty()) << prompt;
-        if (*k.question) {
-            EXPECT_EQ(prompt.substr(8, std::string(k.question).size()), k.question);
-        }
-        std::string named;
-        if (const auto at = prompt.find("\\nThe mail to "); at != std::string::npos)
-            named = prompt.substr(at + 14, prompt.find(" may have been sent.") - at - 14);
-        if (*k.named) {
-            EXPECT_EQ(named, k.named) << prompt;
-        }
-        EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.qcj")));
-        EXPECT_TRUE(std::filesystem::exists(dir.file("Quillcast.qcj.old")));
+            QProcess second;
+            startProgram(second, "resume");
+            ASSERT_TRUE(second.waitForFinished(120000));
+            const std::string prompt = lastPrompt();
+            const std::string prefix = "Warning|A mailing was interrupted: ";
+            const bool asked = prompt.rfind(prefix, 0) == 0;
+            if (k.asks != Asks::Either) {
+                EXPECT_EQ(asked, k.asks == Asks::Yes) << prompt;
+            }
+            // Without a question nothing was left to send, and the program does not start a job.
+            EXPECT_EQ(second.exitCode(), asked ? 0 : 1) << prompt;
+            EXPECT_TRUE(asked || prompt.empty()) << prompt;
+            if (*k.question) {
+                EXPECT_EQ(prompt.substr(8, std::string(k.question).size()), k.question);
+            }
+            std::string named;
+            if (const auto at = prompt.find("\\nThe mail to "); at != std::string::npos)
+                named = prompt.substr(at + 14, prompt.find(" may have been sent.") - at - 14);
+            if (*k.named) {
+                EXPECT_EQ(named, k.named) << prompt;
+            }
+            EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.qcj")));
+            EXPECT_TRUE(std::filesystem::exists(dir.file("Quillcast.qcj.old")));
 
-        const auto counts = received();
-        for (const std::string& r : kRecipients) {
-            const int n = counts.count(addressOf(r)) ? counts.at(addressOf(r)) : 0;
-            if (r == named) {
-                EXPECT_GE(n, 1) << r;
-                EXPECT_LE(n, 2) << r;
-            } else {
-                EXPECT_EQ(n, 1) << r;
+            const auto counts = received();
+            for (const std::string& r : kRecipients) {
+                const int n = counts.count(addressOf(r)) ? counts.at(addressOf(r)) : 0;
+                if (r == named) {
+                    EXPECT_GE(n, 1) << r;
+                    EXPECT_LE(n, 2) << r;
+                } else {
+                    EXPECT_EQ(n, 1) << r;
+                }
             }
         }
-    }
 }
 
 }  // namespace

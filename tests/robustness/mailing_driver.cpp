@@ -1,64 +1,81 @@
-// The program's main window in a process of its own, driven as a person
-// would drive it, so that a test can kill it with SIGKILL at any point of a
-// send job and start it again in the same folder. It starts up in the working
-// directory (reading its files and offering an interrupted mailing back),
-// answers Yes to every question, and presses Send:
-//   mailing_driver send     moves the whole group list into the recipient list first
-//   mailing_driver resume   sends what the start-up put into the recipient list
-// Every message box goes to prompts.txt as "title|text" (CR and LF as "\n").
-// Exit code 0 when the job completed, 1 when it did not start, 2 on an error.
-#include <cstdio>
+// The real program (its own start-up, windows and message boxes) with a hand
+// that drives it as a person would, so that a test can kill it with SIGKILL
+// at any point of a send job and start it again in the same folder:
+//   mailing_driver send     adds the whole group list to the recipients and presses Send
+//   mailing_driver resume   presses Send on what the start-up put into the recipient list
+// Every message box is answered Yes (OK where there is no Yes) and written to
+// prompts.txt as "title|text" (line breaks as "\n"). Once the job has ended
+// the main window is closed; the exit code is 0 when it completed, 1 when no
+// job started, 2 when it was halted.
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
 #include <fstream>
 #include <string>
 
-#include "addresses/recipients_page.h"
 #include "app/application.h"
-#include "app/main_form.h"
-#include "sending/send_job.h"
+#include "app/program.h"
 
 namespace {
 
-class AnsweringPrompts : public qc::Prompts {
-public:
-    qc::Button message(const std::string& title, const std::string& text, qc::Icon,
-                       qc::Buttons buttons) override {
-        record(title, text);
-        return (buttons & static_cast<int>(qc::Button::Yes)) ? qc::Button::Yes : qc::Button::Ok;
+int outcome = 1;
+
+void record(QMessageBox* box) {
+    QString text = box->text();
+    text.replace("\r\n", "\\n").replace('\n', "\\n").replace('\r', "\\n");
+    std::ofstream("prompts.txt", std::ios::app)
+        << box->windowTitle().toStdString() << '|' << text.toStdString() << '\n';
+}
+
+void answer(QMessageBox* box) {
+    record(box);
+    QAbstractButton* button = box->button(QMessageBox::Yes);
+    if (!button) button = box->button(QMessageBox::Ok);
+    if (!button) button = box->defaultButton();
+    if (button) button->click();
+}
+
+void send(QWidget* mainForm, bool addAll) {
+    if (addAll) mainForm->findChild<QAbstractButton*>("rCopyAll")->click();
+    auto* execute = mainForm->findChild<QAbstractButton*>("rExecute");
+    if (execute->isEnabled()) {
+        execute->click();  // the whole job runs inside the click
+        // A completed job gives the window back; a halted one keeps it disabled.
+        outcome = mainForm->isEnabled() ? 0 : 2;
     }
-    std::optional<std::string> openFile(const std::string&, const std::string&) override { return {}; }
-    std::vector<std::string> openFiles(const std::string&, const std::string&) override { return {}; }
-    std::optional<std::string> saveFile(const std::string&, const std::string&) override { return {}; }
-    std::optional<char> pickCharacter(const std::string&) override { return {}; }
-    void showError(const std::string& message) override { record("Quillcast", message); }
-    std::optional<std::string> password(const std::string&, const std::string&) override { return {}; }
+    if (!mainForm->close()) QCoreApplication::quit();
+}
+
+class Hand : public QObject {
+public:
+    explicit Hand(bool addAll) : addAll_(addAll) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Show || !w || !w->isWindow()) return false;
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            QTimer::singleShot(0, box, [box] { answer(box); });
+        } else if (w->objectName() == "MainForm" && !started_) {
+            started_ = true;
+            QTimer::singleShot(0, w, [this, w] { send(w, addAll_); });
+        }
+        return false;
+    }
 
 private:
-    static void record(const std::string& title, std::string text) {
-        for (std::size_t at = 0; (at = text.find_first_of("\r\n", at)) != std::string::npos;)
-            text.replace(at, text[at] == '\r' && text.compare(at, 2, "\r\n") == 0 ? 2 : 1, "\\n");
-        std::ofstream("prompts.txt", std::ios::app) << title << '|' << text << '\n';
-    }
+    bool addAll_;
+    bool started_ = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string mode = argc > 1 ? argv[1] : "";
+    const bool addAll = argc > 1 && std::string(argv[1]) == "send";
     qc::app::Application app(argc, argv);
-    AnsweringPrompts prompts;
-    app.setPrompts(&prompts);
-    try {
-        qc::app::TMainForm form(prompts);
-        form.startUp();
-        form.show();
-        if (mode == "send") form.recipientsPage().rCopyAllClick();
-        if (form.recipientsPage().recipientCount() == 0) return 1;
-        form.sendJob().rExecuteClick();
-        return form.sendJob().TotalCount() > 0 && form.sendJob().SentCount() == form.sendJob().TotalCount()
-                   ? 0
-                   : 2;
-    } catch (const std::exception& e) {
-        app.showError(e.what());
-        return 2;
-    }
+    Hand hand(addAll);
+    app.installEventFilter(&hand);
+    qc::app::runProgram(app);
+    return outcome;
 }

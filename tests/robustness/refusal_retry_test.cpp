@@ -33,7 +33,8 @@ std::vector<test::SmtpStep> dataReply(const char* reply) {
     return failingAt(8, {test::reply(reply)});
 }
 
-class RefusalRetryTest : public SendFixture {
+// Each case with one connection per mail and with the session kept between mails.
+class RefusalRetryTest : public SendFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     static constexpr const char* kDora = "Dora <dora@example.org>";
     std::vector<int> waits;
@@ -43,6 +44,7 @@ protected:
 
     void SetUp() override {
         SendFixture::SetUp();
+        settings.values["Send.KeepConnection"] = GetParam();
         newJob();
     }
     // A fresh job over Ann, Bob, Carl and Dora whose waits the test counts.
@@ -76,7 +78,7 @@ std::string rcptOf(const char* mail) {
     return std::string("RCPT TO:<") + mail + ">";
 }
 
-TEST_F(RefusalRetryTest, ARefusedRecipientIsSetAsideAndTheJobGoesOn) {
+TEST_P(RefusalRetryTest, ARefusedRecipientIsSetAsideAndTheJobGoesOn) {
     settings.values["Send.SkipRefused"] = "1";
     auto server = serverFailingBob({rcptReply("550 5.1.1 no such user")});
     EXPECT_EQ(sendExpectingError(), "");
@@ -103,7 +105,7 @@ TEST_F(RefusalRetryTest, ARefusedRecipientIsSetAsideAndTheJobGoesOn) {
 
 // The program ends in the middle of a job that had set Bob aside: the
 // resumed job counts him with its own refusals and saves him too.
-TEST_F(RefusalRetryTest, RecipientsSetAsideSurviveAnInterruptedJob) {
+TEST_P(RefusalRetryTest, RecipientsSetAsideSurviveAnInterruptedJob) {
     settings.values["Send.SkipRefused"] = "1";
     auto server = serverFailingBob({rcptReply("550 5.1.1 no such user")});
     state.onUpdate = [this](int step) {
@@ -130,7 +132,7 @@ TEST_F(RefusalRetryTest, RecipientsSetAsideSurviveAnInterruptedJob) {
 }
 
 // What is not about the one recipient still halts on it, set aside or not.
-TEST_F(RefusalRetryTest, FailuresOfTheSessionHaltAsBefore) {
+TEST_P(RefusalRetryTest, FailuresOfTheSessionHaltAsBefore) {
     struct Case {
         const char* name;
         std::vector<test::SmtpStep> bob;
@@ -159,7 +161,7 @@ TEST_F(RefusalRetryTest, FailuresOfTheSessionHaltAsBefore) {
     }
 }
 
-TEST_F(RefusalRetryTest, ATemporaryFailureIsTriedAgainAfterOneThenTwoMinutes) {
+TEST_P(RefusalRetryTest, ATemporaryFailureIsTriedAgainAfterOneThenTwoMinutes) {
     settings.values["Send.RetryMinutes"] = "3";
     for (const auto& failing :
          {dataReply("451 4.3.0 try later"), failingAt(9, {anyLine(), test::closeConnection()})}) {
@@ -177,7 +179,7 @@ TEST_F(RefusalRetryTest, ATemporaryFailureIsTriedAgainAfterOneThenTwoMinutes) {
     EXPECT_EQ(waitingTexts[0], "Waiting to retry: '' is not a valid integer value");
 }
 
-TEST_F(RefusalRetryTest, PastTheLimitTheFailureHaltsOrSetsTheRecipientAside) {
+TEST_P(RefusalRetryTest, PastTheLimitTheFailureHaltsOrSetsTheRecipientAside) {
     settings.values["Send.RetryMinutes"] = "3";
     const auto failing = dataReply("451 4.3.0 try later");
     auto server = serverFailingBob({failing, failing, failing});
@@ -198,7 +200,7 @@ TEST_F(RefusalRetryTest, PastTheLimitTheFailureHaltsOrSetsTheRecipientAside) {
     EXPECT_EQ(dir.read("Quillcast-refused.qcr"), "Bob <bob@example.org>\r\n");
 }
 
-TEST_F(RefusalRetryTest, PauseDuringTheWaitKeepsTheMailAndContinueSendsIt) {
+TEST_P(RefusalRetryTest, PauseDuringTheWaitKeepsTheMailAndContinueSendsIt) {
     settings.values["Send.RetryMinutes"] = "3";
     duringWait = [this](int) { click("Pause"); };
     auto server = serverFailingBob({dataReply("451 4.3.0 try later")});
@@ -216,7 +218,7 @@ TEST_F(RefusalRetryTest, PauseDuringTheWaitKeepsTheMailAndContinueSendsIt) {
     EXPECT_FALSE(journalLeft());
 }
 
-TEST_F(RefusalRetryTest, StopDuringTheWaitEndsTheJobAtOnce) {
+TEST_P(RefusalRetryTest, StopDuringTheWaitEndsTheJobAtOnce) {
     settings.values["Send.RetryMinutes"] = "3";
     duringWait = [this](int) { click("Stop"); };
     auto server = serverFailingBob({dataReply("451 4.3.0 try later")});
@@ -231,7 +233,7 @@ TEST_F(RefusalRetryTest, StopDuringTheWaitEndsTheJobAtOnce) {
 
 // The window's own wait (a minute, here) ends on a click of Pause: the click
 // is made while Bob's mail is on its way and handled in the wait.
-TEST_F(RefusalRetryTest, TheWindowsWaitEndsOnPause) {
+TEST_P(RefusalRetryTest, TheWindowsWaitEndsOnPause) {
     freshJob();  // with the window's own clock and wait
     recipients.entries.push_back(kDora);
     settings.values["Send.RetryMinutes"] = "1";
@@ -249,6 +251,10 @@ TEST_F(RefusalRetryTest, TheWindowsWaitEndsOnPause) {
     EXPECT_EQ(recipients.entries.front(), kBob);
     EXPECT_EQ(server->connectionsAccepted(), 2) << "no retry: the wait did not run out";
 }
+
+INSTANTIATE_TEST_SUITE_P(Connections, RefusalRetryTest, ::testing::Values("0", "1"), [](const auto& info) {
+    return std::string(*info.param == '1' ? "Kept" : "OnePerMail");
+});
 
 }  // namespace
 }  // namespace qc::robustness
