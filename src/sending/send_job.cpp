@@ -55,7 +55,9 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
       components_{SmtpClient, MailClient, MimeClient, LogFile},
       clock_(steadySeconds),
       nowMs_(steadyMilliseconds),
-      wait_([this](std::int64_t untilMs, const std::function<bool()>& goOn) { waitServingEvents(untilMs, goOn); }) {
+      wait_([this](std::int64_t untilMs, const std::function<bool()>& goOn) {
+          waitServingEvents(untilMs, goOn);
+      }) {
     MailClient.SMTP = &SmtpClient;
     MimeClient.Mail = &MailClient;
     LogFile.LogFile = kLogName;
@@ -112,7 +114,8 @@ void SendJob::RunSendLoop() {
     while (sendRunning_ && sentCount_ < totalCount_) {
         const bool backupStep = sentCount_ == totalCount_ - 1;
         const bool mails = !backupStep || settings_.boolean("Send.Backup");
-        if (mails && !awaitRateLimit(pacer)) break;
+        // A simulation sends nothing that a provider would count.
+        if (mails && !settings_.boolean("Send.Simulate") && !awaitRateLimit(pacer)) break;
         if (!backupStep) {
             const std::string entry = recipients_.entry(0);
             sendForm_->setMessage("Sending: " + entry);
