@@ -95,6 +95,8 @@ SEND_BENCHMARK(BM_RecipientsPage1000SmallMails, 3, Front::Recipients, 1000, 0, k
 SEND_BENCHMARK(BM_RecipientsPage32000SmallMails, 1, Front::Recipients, 32000, 0, kOneConnectionPerMail);
 SEND_BENCHMARK(BM_MessagePage1000SmallMails, 3, Front::Message, 1000, 0, kOneConnectionPerMail);
 SEND_BENCHMARK(BM_MessagePage32000SmallMails, 1, Front::Message, 32000, 0, kOneConnectionPerMail);
+SEND_BENCHMARK(BM_RecipientsPage1000SmallMailsKeptSession, 3, Front::Recipients, 1000, 0, kKeptSession);
+SEND_BENCHMARK(BM_RecipientsPage32000SmallMailsKeptSession, 1, Front::Recipients, 32000, 0, kKeptSession);
 SEND_BENCHMARK(BM_RecipientsPage200MailsWith1MbAttachment, 3, Front::Recipients, 200, 1 << 20,
                kOneConnectionPerMail);
 

@@ -86,7 +86,7 @@ void BM_WindowKeptSession(benchmark::State& state) {
 BENCHMARK(BM_WindowKeptSession)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_WindowKeptSessionPipelining(benchmark::State& state) {
-    windowJob(state, 199, true, true);
+    windowJob(state, 99, true, true);
 }
 BENCHMARK(BM_WindowKeptSessionPipelining)->Unit(benchmark::kMillisecond)->Iterations(1);
 

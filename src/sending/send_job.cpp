@@ -153,7 +153,8 @@ void SendJob::RunSendLoop() {
     while (sendRunning_ && sentCount_ < totalCount_) {
         const bool backupStep = sentCount_ == totalCount_ - 1;
         const bool mails = !backupStep || settings_.boolean("Send.Backup");
-        if (mails && !awaitRateLimit(pacer)) break;
+        // A simulation sends nothing that a provider would count.
+        if (mails && !settings_.boolean("Send.Simulate") && !awaitRateLimit(pacer)) break;
         if (!backupStep) {
             const std::string entry = recipients_.entry(0);
             sendForm_->setMessage("Sending: " + entry);
