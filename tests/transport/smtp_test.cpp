@@ -291,6 +291,22 @@ TEST_F(Smtp, AddressesOutsideAsciiNeedAServerThatAnnouncesSmtputf8) {
         EXPECT_EQ(server.messages().size(), 1u);
     }
     {
+        // An address in the header (a Reply-To) stands as typed, in UTF-8, just the same.
+        SmtpScriptServer server(
+            {reply("220 hi"), expect("EHLO pc1.x.y"), reply("250 hi"), expect("QUIT"), reply("221 bye")});
+        prepare(server);
+        smtp_.MessageLines = {"From: Ann <ann@x.y>", "Reply-To: J\xC3\xB6rg <" + jorg + ">", "", "Hello"};
+        try {
+            smtp_.Execute();
+            ADD_FAILURE() << "no error";
+        } catch (const EAddressError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The server cannot deliver to an address with non-ASCII characters: " + jorg + ".");
+        }
+        server.finish();
+        EXPECT_THAT(server.mismatches(), IsEmpty());
+    }
+    {
         // An ASCII mail to such a server goes without the parameter.
         SmtpScriptServer server({reply("220 hi"), expect("EHLO pc1.x.y"), reply("250-hi"),
                                  reply("250 SMTPUTF8"), expect("MAIL FROM:<ann@x.y>"), reply("250 ok"),
