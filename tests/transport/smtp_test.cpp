@@ -259,12 +259,18 @@ TEST_F(Smtp, TheGreetingNamesAFullyQualifiedHostOrTheLocalAddress) {
 
 TEST_F(Smtp, AddressesOutsideAsciiNeedAServerThatAnnouncesSmtputf8) {
     const std::string jorg = "j\xC3\xB6rg@x.y";
-    {
-        // Refused before any data: the session ends with QUIT.
+    // Refused before any data, the session ended with QUIT: an address in the
+    // envelope, or one in the header (a Reply-To), which stands as typed too.
+    const std::pair<std::vector<std::string>, std::vector<std::string>> refused[] = {
+        {{"Bob <bob@x.y>", "J\xC3\xB6rg <" + jorg + ">"}, {"Subject: Hi", "", "Hello"}},
+        {{"Bob <bob@x.y>"}, {"From: Ann <ann@x.y>", "Reply-To: J\xC3\xB6rg <" + jorg + ">", "", "Hello"}},
+    };
+    for (const auto& [recipients, lines] : refused) {
         SmtpScriptServer server({reply("220 hi"), expect("EHLO pc1.x.y"), reply("250-hi"),
                                  reply("250 8BITMIME"), expect("QUIT"), reply("221 bye")});
         prepare(server);
-        smtp_.EnvelopeRecipients = {"Bob <bob@x.y>", "J\xC3\xB6rg <" + jorg + ">"};
+        smtp_.EnvelopeRecipients = recipients;
+        smtp_.MessageLines = lines;
         try {
             smtp_.Execute();
             ADD_FAILURE() << "no error";
@@ -289,22 +295,6 @@ TEST_F(Smtp, AddressesOutsideAsciiNeedAServerThatAnnouncesSmtputf8) {
         server.finish();
         EXPECT_THAT(server.mismatches(), IsEmpty());
         EXPECT_EQ(server.messages().size(), 1u);
-    }
-    {
-        // An address in the header (a Reply-To) stands as typed, in UTF-8, just the same.
-        SmtpScriptServer server(
-            {reply("220 hi"), expect("EHLO pc1.x.y"), reply("250 hi"), expect("QUIT"), reply("221 bye")});
-        prepare(server);
-        smtp_.MessageLines = {"From: Ann <ann@x.y>", "Reply-To: J\xC3\xB6rg <" + jorg + ">", "", "Hello"};
-        try {
-            smtp_.Execute();
-            ADD_FAILURE() << "no error";
-        } catch (const EAddressError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "The server cannot deliver to an address with non-ASCII characters: " + jorg + ".");
-        }
-        server.finish();
-        EXPECT_THAT(server.mismatches(), IsEmpty());
     }
     {
         // An ASCII mail to such a server goes without the parameter.
