@@ -2,7 +2,8 @@
 // The password of the mail server's login. It is kept in the desktop keyring
 // (behind PasswordStore) when the user lets it, otherwise in memory for the
 // run only; it never goes into the settings file. When the keyring holds none
-// or cannot be reached, the user is asked once per run.
+// or cannot be reached, the user is asked once per run. Passwords are UTF-8,
+// the form in which a login sends them (RFC 4954), whatever else text is.
 #include <map>
 #include <optional>
 #include <string>

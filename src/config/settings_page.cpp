@@ -338,14 +338,14 @@ void SettingsPage::showPassword() {
     if (!password_->isVisible()) return;
     std::optional<std::string> known;
     if (credentials_ && !user().empty()) known = credentials_->known(user(), server());
-    password_->setText(toQString(known.value_or("")));
+    password_->setText(QString::fromStdString(known.value_or("")));
     password_->setModified(false);
 }
 
 void SettingsPage::sPasswordChange() {
     password_->setModified(false);
     if (credentials_ && !user().empty())
-        credentials_->typed(user(), server(), fromQString(password_->text()));
+        credentials_->typed(user(), server(), password_->text().toStdString());
 }
 
 void SettingsPage::sRememberClick() {
