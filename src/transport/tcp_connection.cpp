@@ -116,7 +116,6 @@ void T_TcpIp::Connect() {
                            static_cast<std::int16_t>(lastError_));
     endOfStream_ = false;
     connected_ = true;
-    liveSocket_ = socket_;
 }
 
 void T_TcpIp::Disconnect() {
@@ -144,6 +143,8 @@ void T_TcpIp::Interrupt() {
 void T_TcpIp::OpenConnection(int& socket, std::uint16_t port, IpAddress address) {
     CloseSocket(socket);
     socket = NewSocket();
+    // Interrupt reaches the connection from its first moment, the connect included.
+    if (&socket == &socket_) liveSocket_ = socket;
     ConnectSocket(socket, port, address);
 }
 
