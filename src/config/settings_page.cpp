@@ -315,7 +315,7 @@ void SettingsPage::spMailClick() {
 
 void SettingsPage::setCredentials(Credentials* credentials) {
     credentials_ = credentials;
-    if (credentials_) remember_->setChecked(credentials_->remember);
+    remember_->setChecked(credentials_ && credentials_->remember);
     showPassword();
 }
 
@@ -337,7 +337,12 @@ void SettingsPage::showPassword() {
     // The keyring is asked only when a person can see the field.
     if (!password_->isVisible()) return;
     std::optional<std::string> known;
-    if (credentials_ && !user().empty()) known = credentials_->known(user(), server());
+    if (credentials_ && !user().empty()) {
+        known = credentials_->known(user(), server());
+        // A password in the keyring was remembered in an earlier run.
+        if (known && credentials_->inKeyring(user(), server())) credentials_->remember = true;
+    }
+    remember_->setChecked(credentials_ && credentials_->remember);
     password_->setText(QString::fromStdString(known.value_or("")));
     password_->setModified(false);
 }

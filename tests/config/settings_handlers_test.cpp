@@ -252,6 +252,7 @@ TEST_F(SettingsPageTest, ThePasswordFieldWorksWithTheKeyringNotTheSettings) {
     EXPECT_TRUE(password->text().isEmpty()) << "the keyring is asked only when the page is seen";
     window->show();
     EXPECT_EQ(password->text(), "from keyring");
+    EXPECT_TRUE(remember->isChecked()) << "remembered in an earlier run";
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
 
     password->setText(QString::fromUtf8("p\xC3\xA4ss \xE2\x82\xAC\xE4\xB8\xAD"));
