@@ -35,8 +35,17 @@ void T_SMTP::Greet() {
     ReadReply();
     if (ReplyCode >= 500 && ReplyCode < 600) {
         // A server that does not know EHLO (RFC 5321 4.1.4) still takes HELO.
+        // One that closed after refusing EHLO refused the session: its reason stands.
+        const std::int32_t refusedCode = ReplyCode;
+        const std::string refusedText = ReplyText;
         WriteCommand("HELO " + HeloName);
-        ReadReply();
+        try {
+            ReadReply();
+        } catch (const EConvertError&) {
+            if (!EndOfStream()) throw;
+            ReplyCode = refusedCode;
+            ReplyText = refusedText;
+        }
         if (ReplyCode >= 300) RaiseProtocolError();
         return;
     }
