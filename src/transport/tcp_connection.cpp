@@ -199,7 +199,8 @@ IpAddress T_TcpIp::LocalAddress() const {
     if (socket_ == -1) return kNoAddress;
     sockaddr_in local{};
     socklen_t size = sizeof local;
-    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size) != 0 || local.sin_family != AF_INET)
+    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+        local.sin_family != AF_INET)
         return kNoAddress;
     return from_in_addr(local.sin_addr);
 }

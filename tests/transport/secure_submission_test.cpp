@@ -252,15 +252,28 @@ TEST_F(ScriptedSecureSubmission, AnAbortEndsAWaitingHandshakeFromAnotherThread) 
     stalled.push_back(qc::test::hold());
     SmtpScriptServer server(stalled);
     smtp_.Hostname = server.hostname();
-    // The server has answered STARTTLS and waits: the handshake has begun.
-    server.onHold([this] { smtp_.Abort(); });
+    // The handshake waits once its first record (0x16) has reached the server.
+    const auto helloArrived = [&] {
+        const auto connections = server.connections();
+        if (connections.empty()) return false;
+        const std::string& bytes = connections.front().bytes;
+        const std::size_t after = bytes.find("STARTTLS\r\n");
+        return after != std::string::npos && bytes.size() > after + 10 && bytes[after + 10] == '\x16';
+    };
+    std::thread stop([&] {
+        while (!helloArrived()) std::this_thread::yield();
+        smtp_.Abort();
+    });
+    std::string error = "(no error)";
     try {
         smtp_.OpenSession();
-        ADD_FAILURE() << "no error";
-    } catch (const ETlsError& e) {
-        // Not the time limit's message: the wait ended when the socket was shut.
-        EXPECT_THAT(e.what(), Not(HasSubstr("did not finish within")));
+    } catch (const std::exception& e) {
+        error = e.what();
     }
+    stop.join();
+    // Not the time limit's message: the wait ended when the socket was shut.
+    EXPECT_THAT(error,
+                StartsWith("The server " + smtp_.ServerName() + " closed the connection during the TLS"));
     smtp_.Disconnect();
 }
 
