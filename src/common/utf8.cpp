@@ -95,6 +95,19 @@ std::string_view firstChars(std::string_view text, std::size_t count) {
     return text.substr(0, charOffset(text, count));
 }
 
+std::string_view withoutLastChar(std::string_view text) {
+    if (text.empty()) return text;
+    // Back over at most three continuation bytes to a lead byte whose
+    // sequence ends exactly at the end; anything else is a stray last byte.
+    for (std::size_t back = 2; back <= 4 && back <= text.size(); ++back) {
+        if (!continuation(static_cast<unsigned char>(text[text.size() - back + 1]))) break;
+        const std::size_t at = text.size() - back;
+        if (continuation(static_cast<unsigned char>(text[at]))) continue;
+        return utf8At(text, at).length == back ? text.substr(0, at) : text.substr(0, text.size() - 1);
+    }
+    return text.substr(0, text.size() - 1);
+}
+
 char32_t windows1252Char(unsigned char code) {
     return (code >= 0x80 && code < 0xA0) ? kHigh[code - 0x80] : char32_t(code);
 }

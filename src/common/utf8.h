@@ -24,6 +24,9 @@ std::size_t charOffset(std::string_view text, std::size_t index);
 // The first count characters of the text.
 std::string_view firstChars(std::string_view text, std::size_t count);
 
+// The text without its last character.
+std::string_view withoutLastChar(std::string_view text);
+
 // Windows-1252: the character a code stands for (the five codes the code page
 // leaves undefined stand for the C1 controls of the same number), and the code
 // of a character, or -1 when the code page cannot hold it.

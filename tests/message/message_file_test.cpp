@@ -42,15 +42,19 @@ TEST(MessageFile, SavingOverAFileReplacesOnlyTheMessage) {
 TEST(MessageFile, RoundTripKeepsEveryValueUpToItsLimit) {
     test::TempDir dir;
     const std::string longLine(3000, 'x');
+    std::string longPolish;
+    for (int i = 0; i < 3000; ++i) longPolish += "\xC5\x82";  // ł
     MessageDocument doc{"  Re: \"quoted\"  ",
-                        {"  padded  ", "\"quoted\"", "'single'", "'mixed\"", longLine, "a=b=c", "\xE9t\xE9"},
+                        {"  padded  ", "\"quoted\"", "'single'", "'mixed\"", longLine, "a=b=c", "\xC3\xA9t\xC3\xA9",
+                         longPolish},
                         {"/z/b.txt", "/a/B.txt"}};
     writeMessageFile(dir.file("m.qcm"), doc);
     const MessageDocument back = readMessageFile(dir.file("m.qcm"));
     // Blanks at the ends and enclosing quotes survive: the writer quotes such values.
     EXPECT_EQ(back.subject, doc.subject);
+    // The limit counts characters: 2047 of them, however many bytes each takes.
     EXPECT_EQ(back.body, (Lines{"  padded  ", "\"quoted\"", "'single'", "'mixed\"", std::string(2047, 'x'),
-                                "a=b=c", "\xE9t\xE9"}));
+                                "a=b=c", "\xC3\xA9t\xC3\xA9", longPolish.substr(0, 2 * 2047)}));
     EXPECT_EQ(back.attachments, doc.attachments);
 }
 
