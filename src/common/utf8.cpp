@@ -126,4 +126,17 @@ std::string windows1252ToUtf8(std::string_view bytes) {
     return out;
 }
 
+std::optional<std::string> utf8ToWindows1252(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char c = utf8At(text, i);
+        const int code = windows1252Code(c.code);
+        if (code < 0) return std::nullopt;
+        out.push_back(static_cast<char>(code));
+        i += c.length;
+    }
+    return out;
+}
+
 }  // namespace qc

@@ -4,6 +4,7 @@
 // A byte that is no part of a well-formed sequence counts as one character
 // (U+FFFD), so no input can make a walk stall or run past the end.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,7 @@ std::string_view withoutLastChar(std::string_view text);
 char32_t windows1252Char(unsigned char code);
 int windows1252Code(char32_t code);
 std::string windows1252ToUtf8(std::string_view bytes);
+// The Windows-1252 bytes of a text, or nothing when a character has no code there.
+std::optional<std::string> utf8ToWindows1252(std::string_view text);
 
 }  // namespace qc
