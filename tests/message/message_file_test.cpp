@@ -8,6 +8,7 @@
 #include "common/files.h"
 #include "common/ini_file.h"
 #include "common/text.h"
+#include "common/utf8.h"
 #include "support/temp_dir.h"
 
 namespace qc::message {
@@ -84,6 +85,18 @@ TEST(MessageFile, AnAttachmentFindsItsFileByTheNameOrTheBytesStored) {
         EXPECT_TRUE(fileExists(doc.attachments[0])) << c.what;
         EXPECT_EQ(doc.attachments[1], "/missing/x") << "a missing file keeps its name as read";
     }
+}
+
+TEST(MessageFile, AFileNameThatIsNotUtf8KeepsTheFileUtf8AndIsFoundAgain) {
+    test::TempDir dir;
+    const std::string oldName = dir.file("Juni\xE9.txt");  // a name on disk in Windows-1252 bytes
+    dir.write("Juni\xE9.txt", "x");
+    writeMessageFile(dir.file("m.qcm"), {"\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F", {"\xE6\x97\xA5"}, {oldName}});
+    EXPECT_TRUE(isValidUtf8(dir.read("m.qcm")));
+    const MessageDocument back = readMessageFile(dir.file("m.qcm"));
+    EXPECT_EQ(back.subject, "\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F");
+    EXPECT_EQ(back.body, Lines{"\xE6\x97\xA5"});
+    EXPECT_EQ(back.attachments, Lines{oldName});
 }
 
 TEST(MessageFile, LineBreaksInsideAValueBecomeBlanks) {
