@@ -27,10 +27,25 @@ constexpr LowerTable kLower;
 // any other its folded code point above them all.
 constexpr char32_t kBeyondCodePage = 0x100;
 
+// A character folded: its lower-cased Windows-1252 code, or -1 and the
+// character Unicode's simple case folding gives.
+struct Folded {
+    int code;
+    char32_t other;
+};
+
+Folded folded(char32_t c) {
+    const int code = windows1252Code(c);
+    if (code >= 0) return {kLower.map[code], 0};
+    const char32_t f = QChar::toCaseFolded(c);
+    const int foldedCode = windows1252Code(f);
+    if (foldedCode >= 0) return {kLower.map[foldedCode], 0};
+    return {-1, f};
+}
+
 char32_t weight(char32_t c) {
-    const char32_t f = foldChar(c);
-    const int code = windows1252Code(f);
-    return code >= 0 ? char32_t(code) : kBeyondCodePage + f;
+    const Folded f = folded(c);
+    return f.code >= 0 ? char32_t(f.code) : kBeyondCodePage + f.other;
 }
 
 // The weight of the character at text[i], moving i past it.
@@ -56,11 +71,8 @@ std::string fromQString(const QString& text) {
 }
 
 char32_t foldChar(char32_t c) {
-    const int code = windows1252Code(c);
-    if (code >= 0) return windows1252Char(kLower.map[code]);
-    const char32_t f = QChar::toCaseFolded(c);
-    const int folded = windows1252Code(f);
-    return folded >= 0 ? windows1252Char(kLower.map[folded]) : f;
+    const Folded f = folded(c);
+    return f.code >= 0 ? windows1252Char(static_cast<unsigned char>(f.code)) : f.other;
 }
 
 std::string lowerCase(std::string_view text) {
