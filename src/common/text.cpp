@@ -1,5 +1,6 @@
 #include "common/text.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/utf8.h"
@@ -100,7 +101,16 @@ std::u32string foldKey(std::string_view text) {
 }
 
 int compareNoCase(std::string_view a, std::string_view b) {
-    std::size_t i = 0, j = 0;
+    // Equal bytes are equal characters: the walk starts at the character that
+    // holds the first byte that differs (lists hold many entries that share a
+    // long start, such as a name or a domain).
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t start = static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + n, b.begin()).first - a.begin());
+    const auto continues = [](std::string_view t, std::size_t at) {
+        return at < t.size() && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80;
+    };
+    while (start > 0 && (continues(a, start) || continues(b, start))) --start;
+    std::size_t i = start, j = start;
     while (i < a.size() && j < b.size()) {
         const char32_t x = nextWeight(a, i);
         const char32_t y = nextWeight(b, j);
