@@ -94,15 +94,19 @@ TEST(SendWindow, AMailingFromTheGroupListToTheServer) {
 }
 
 TEST(SendWindow, NamesInEveryScriptArriveAsTyped) {
-    const std::vector<std::string> names = {
-        "Ji\xC5\x99\xC3\xAD \xC5\xA0\xC5\xA5\x61stn\xC3\xBD",            // Czech: Jiří Šťastný
-        "J\xC3\xBCrgen Gr\xC3\xB6\xC3\x9F\x65",                              // German: Jürgen Größe
-        "Party \xF0\x9F\x8E\x89 Crew",                                         // an emoji
-        "\xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82w",                            // Polish: Łukasz Żółw
-        "\xCE\xA9mega \xCE\x91\xCE\xBB\xCF\x86\xCE\xB1",                      // Greek: Ωmega Αλφα
-        "\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB0",  // Cyrillic
-        "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E",                  // Japanese: 山田太郎
-    };
+    const std::
+        vector<std::string>
+            names =
+                {
+                    "Ji\xC5\x99\xC3\xAD \xC5\xA0\xC5\xA5\x61stn\xC3\xBD",  // Czech: Jiří Šťastný
+                    "J\xC3\xBCrgen Gr\xC3\xB6\xC3\x9F\x65",                // German: Jürgen Größe
+                    "Party \xF0\x9F\x8E\x89 Crew",                         // an emoji
+                    "\xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82w",             // Polish: Łukasz Żółw
+                    "\xCE\xA9mega \xCE\x91\xCE\xBB\xCF\x86\xCE\xB1",       // Greek: Ωmega Αλφα
+                    "\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F "
+                    "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB0",  // Cyrillic
+                    "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E",          // Japanese: 山田太郎
+                };
     qc::test::TempDir dir;
     qc::test::FakePrompts prompts;
     qc::test::RealSmtpServer server(dir.file("received"), static_cast<int>(names.size()) + 1);
@@ -125,7 +129,8 @@ TEST(SendWindow, NamesInEveryScriptArriveAsTyped) {
     form.findChild<QAbstractButton*>("rCopyAll")->click();
     const std::string subject = "Gr\xC3\xBC\xC3\x9F\x65 f\xC3\xBCr {tn}";  // Grüße für {tn}
     form.findChild<QLineEdit*>("mSubject")->setText(QString::fromUtf8(subject.c_str()));
-    form.findChild<QPlainTextEdit*>("mMessage")->setPlainText(QString::fromUtf8("Liebe(r) {tn},\n\u2014 {fn}\n"));
+    form.findChild<QPlainTextEdit*>("mMessage")
+        ->setPlainText(QString::fromUtf8("Liebe(r) {tn},\n\u2014 {fn}\n"));
     prompts.files.push_back(dir.file(file));
     form.findChild<QAbstractButton*>("aAdd")->click();
     form.clearAll();
@@ -145,7 +150,8 @@ TEST(SendWindow, NamesInEveryScriptArriveAsTyped) {
         EXPECT_EQ(server.read(mail, "part-0.data"), "notes");
         // Python flags only the encoded fallback after the RFC 2231 file name.
         for (const char* field : {"message:", "From:", "To:", "Subject:"})
-            EXPECT_EQ(server.read(mail, "defects").find(field), std::string::npos) << server.read(mail, "defects");
+            EXPECT_EQ(server.read(mail, "defects").find(field), std::string::npos)
+                << server.read(mail, "defects");
         log += "Send: " + names[i] + " <" + address + ">\r\n";
     }
     EXPECT_EQ(dir.read("Quillcast.log"), log + "Send: me@example.org\r\n");
