@@ -105,7 +105,8 @@ int compareNoCase(std::string_view a, std::string_view b) {
     // holds the first byte that differs (lists hold many entries that share a
     // long start, such as a name or a domain).
     const std::size_t n = std::min(a.size(), b.size());
-    std::size_t start = static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + n, b.begin()).first - a.begin());
+    std::size_t start =
+        static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + n, b.begin()).first - a.begin());
     const auto continues = [](std::string_view t, std::size_t at) {
         return at < t.size() && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80;
     };

@@ -111,7 +111,10 @@ TEST(Text, ComparisonIgnoresCaseAndKeepsTheCodePageOrder) {
         {codePageChar(0xB5), "\xCE\xBC", -1},  // micro sign and Greek mu stay apart
         // A long shared start, the difference inside a character, and stray bytes.
         {"Person 1 x\xC5\x81", "Person 1 X\xC5\x82", 0},
-        {"Person 1 \xC4\x84", "Person 1 \xC4\x85" "b", -1},
+        {"Person 1 \xC4\x84",
+         "Person 1 \xC4\x85"
+         "b",
+         -1},
         {"\xE6\x97", "\xE6\x97\xA5", 1},
         {"a\xC5", "a\xC5\x81", 1},
     };

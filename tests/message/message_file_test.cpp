@@ -47,8 +47,8 @@ TEST(MessageFile, RoundTripKeepsEveryValueUpToItsLimit) {
     std::string longPolish;
     for (int i = 0; i < 3000; ++i) longPolish += "\xC5\x82";  // ł
     MessageDocument doc{"  Re: \"quoted\"  ",
-                        {"  padded  ", "\"quoted\"", "'single'", "'mixed\"", longLine, "a=b=c", "\xC3\xA9t\xC3\xA9",
-                         longPolish},
+                        {"  padded  ", "\"quoted\"", "'single'", "'mixed\"", longLine, "a=b=c",
+                         "\xC3\xA9t\xC3\xA9", longPolish},
                         {"/z/b.txt", "/a/B.txt"}};
     writeMessageFile(dir.file("m.qcm"), doc);
     const MessageDocument back = readMessageFile(dir.file("m.qcm"));
@@ -76,8 +76,9 @@ TEST(MessageFile, AnAttachmentFindsItsFileByTheNameOrTheBytesStored) {
     };
     for (const Case& c : cases) {
         dir.write(c.onDisk, "x");
-        dir.write("m.qcm", "[Message]\r\nSubject=" + c.subject + "\r\nBody=0\r\nAttachments=2\r\n[Attachments]\r\n0=" +
-                               dir.file(c.stored) + "\r\n1=/missing/x\r\n");
+        dir.write("m.qcm", "[Message]\r\nSubject=" + c.subject +
+                               "\r\nBody=0\r\nAttachments=2\r\n[Attachments]\r\n0=" + dir.file(c.stored) +
+                               "\r\n1=/missing/x\r\n");
         const MessageDocument doc = readMessageFile(dir.file("m.qcm"));
         EXPECT_EQ(doc.subject, "Gr\xC3\xBC\xC3\x9F\x65") << c.what;
         ASSERT_EQ(doc.attachments.size(), 2u);
