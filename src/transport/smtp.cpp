@@ -28,13 +28,6 @@ void T_SMTP::Execute() {
     Quit();
 }
 
-void T_SMTP::OpenSession() {
-    Connect();
-    // The greeting's code is not tested: a server that means it answers EHLO the same way.
-    ReadReply();
-    Greet();
-}
-
 void T_SMTP::Greet() {
     HeloName = greeting_name(my_hostname(), LocalAddress());
     Extensions.Clear();
@@ -104,6 +97,11 @@ void T_SMTP::Transfer() {
             "The server cannot deliver to an address with non-ASCII characters: " + wide.front() + ".");
     WriteCommand("MAIL FROM:<" + sender + (utf8 ? "> SMTPUTF8" : ">"));
     ReadReply();
+    // 530 also answers a client that must start TLS first (RFC 3207); that
+    // reply speaks for itself.
+    if (ReplyCode == 530 && User.empty() && ReplyText.find("STARTTLS") == std::string::npos)
+        throw EProtocolError("The server requires a login: enter a user name on the Mail Sending page", 530,
+                             "SMTP");
     if (ReplyCode >= 300) RaiseProtocolError();
     // A refused recipient stops the mail with the server's own reason.
     for (const auto& address : recipients) {

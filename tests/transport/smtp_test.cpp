@@ -187,6 +187,7 @@ TEST_F(Smtp, TheExtensionsOfTheEhloReplyCanBeAsked) {
                  expect("RCPT TO:<bob@x.y>"), reply("250 ok"), expect("DATA"), reply("354 go"), data(),
                  reply("250 ok"), expect("QUIT"), reply("221-bye"), reply("221 really")}}));
     prepare(server);
+    smtp_.Security = secNone;  // STARTTLS is only read here, not started
     smtp_.Execute();
     server.finish();
     EXPECT_THAT(server.mismatches(), IsEmpty());
