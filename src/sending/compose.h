@@ -24,6 +24,9 @@ struct MailComponents {
 // break is one more line, an empty text none.
 std::vector<std::string> splitLines(const std::string& text);
 
+// The server, its security and the login name from the settings.
+void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings);
+
 // Composes, sends (unless "Send.Simulate") and logs the mail to one recipient
 // entry. Errors of the attachments, the transport and the log go to the
 // caller; a mail that fails leaves no log line.
