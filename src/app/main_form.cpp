@@ -17,7 +17,9 @@
 #include "app/keychain_store.h"
 #include "app/logo.h"
 #include "common/files.h"
+#include "common/guarded.h"
 #include "config/settings_page.h"
+#include "message/message_file.h"
 #include "message/message_page.h"
 #include "sending/connection_test.h"
 #include "sending/send_job.h"
@@ -45,7 +47,7 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<Password
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     auto* logo = new LogoStrip(central);
-    connect(logo, &LogoStrip::clicked, this, &TMainForm::sAboutClick);
+    connect(logo, &LogoStrip::clicked, this, guarded(prompts_, this, &TMainForm::sAboutClick));
     row->addWidget(logo);
 
     pageControl_ = new QTabWidget(central);
@@ -71,22 +73,24 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<Password
     settingsPage_->setConnectionTest(
         [this] { return sending::TestConnection(settingsPage_->settingsView(), credentials_.get()); });
     if (auto* execute = findChild<QAbstractButton*>("rExecute"))
-        connect(execute, &QAbstractButton::clicked, this, [this] { sendJob_->rExecuteClick(); });
+        connect(execute, &QAbstractButton::clicked, this,
+                guarded(prompts_, [this] { sendJob_->rExecuteClick(); }));
     if (auto* about = findChild<QAbstractButton*>("sAbout"))
-        connect(about, &QAbstractButton::clicked, this, &TMainForm::sAboutClick);
+        connect(about, &QAbstractButton::clicked, this, guarded(prompts_, this, &TMainForm::sAboutClick));
 
     help_ = new QPushButton("Help", this);
     help_->setObjectName("Help");
     help_->setToolTip("Help");
     help_->setAccessibleName("Help");
     help_->setFixedSize(56, 21);
-    connect(help_, &QPushButton::clicked, this, &TMainForm::HelpClick);
+    connect(help_, &QPushButton::clicked, this, guarded(prompts_, this, &TMainForm::HelpClick));
 
     mSplitter_ = findChild<QSplitter*>("mSplitter");
     gSplitter_ = findChild<QSplitter*>("gSplitter");
     for (QSplitter* splitter : {mSplitter_, gSplitter_})
         if (splitter)
-            connect(splitter, &QSplitter::splitterMoved, this, [this, splitter] { keepShare(splitter); });
+            connect(splitter, &QSplitter::splitterMoved, this,
+                    guarded(prompts_, [this, splitter] { keepShare(splitter); }));
     pageStack_ = pageControl_->findChild<QStackedWidget*>();
     for (QWidget* w : {pageStack_, static_cast<QWidget*>(mSplitter_), static_cast<QWidget*>(gSplitter_)})
         if (w) w->installEventFilter(this);
@@ -107,23 +111,29 @@ void TMainForm::buildStatusBar() {
     QStatusBar* status = statusBar();
     status->setObjectName("Status");
     status->setSizeGripEnabled(false);
-    status->setFixedHeight(16);
-    auto panel = [&](const char* name, int width, const char* widest, const char* description) {
+    auto panel = [&](const char* name, int width, const std::string& widest, const char* description) {
         auto* label = new QLabel(status);
         label->setObjectName(name);
+        label->setFrameShape(QFrame::StyledPanel);
         // The panels are as wide as designed, or as wide as this platform's
         // font needs for the longest text they show. The width is fixed, so a
         // new count asks for no layout while a send job runs.
-        const int needed = label->fontMetrics().horizontalAdvance(widest) + 2 * label->frameWidth() + 8;
-        label->setFixedWidth(qMax(width, needed));
-        label->setFrameShape(QFrame::StyledPanel);
+        label->setText(QString::fromStdString(widest));
+        label->setFixedWidth(qMax(width, label->sizeHint().width()));
+        label->clear();
         label->setAccessibleDescription(description);
         status->addWidget(label);
         return label;
     };
-    statusAttachments_ = panel("StatusAttachments", 102, "9999 attachments", "attachment count");
+    statusAttachments_ =
+        panel("StatusAttachments", 102, std::to_string(message::kMaxMessageCount) + " attachments",
+              "attachment count");
     statusRecipients_ =
-        panel("StatusRecipients", 125, "32677 of 32677 recipients selected", "recipient count");
+        panel("StatusRecipients", 125,
+              std::to_string(kListCapacity) + " of " + std::to_string(kListCapacity) + " recipients selected",
+              "recipient count");
+    // As designed, or as high as the panels' font needs.
+    status->setFixedHeight(qMax(16, status->sizeHint().height()));
 }
 
 void TMainForm::setProgressForm(addresses::TProgressForm* form) {

@@ -12,11 +12,13 @@
 #include <limits>
 
 #include "common/files.h"
+#include "common/guarded.h"
 #include "common/page_splitter.h"
+#include "common/paths.h"
 #include "common/picture_button.h"
 #include "common/sorted_text.h"
-#include "common/paths.h"
 #include "common/text.h"
+#include "common/text_entry.h"
 #include "message/body_lines.h"
 #include "message/message_file.h"
 
@@ -25,7 +27,8 @@ namespace {
 
 constexpr const char* kMessageFilter = "Messages|*.qcm|All files|*.*";
 constexpr const char* kAttachmentFilter =
-    "All files|*.*|Archives|*.zip;*.rar;*.arj|Programs|*.exe;*.com|Images|*.bmp;*.gif;*.jpe|Sound|*.wav;*.mid;"
+    "All "
+    "files|*.*|Archives|*.zip;*.rar;*.arj|Programs|*.exe;*.com|Images|*.bmp;*.gif;*.jpe|Sound|*.wav;*.mid;"
     "*.mp3;*.au";
 constexpr int kPanelHeight = 26;
 constexpr int kSubjectLeft = 67;
@@ -49,9 +52,11 @@ QWidget* container(const char* name) {
 
 }  // namespace
 
-MessagePage::MessagePage(DocumentState& state, Prompts& prompts, const SettingsView& settings, QWidget* parent)
-    : QWidget(parent), state_(state), prompts_(prompts), settings_(settings),
-      clock_([] { return QDateTime::currentDateTime(); }) {
+MessagePage::MessagePage(DocumentState& state, Prompts& prompts, const SettingsView& settings,
+                         QWidget* parent)
+    : QWidget(parent), state_(state), prompts_(prompts), settings_(settings), clock_([] {
+          return QDateTime::currentDateTime();
+      }) {
     setObjectName("pMessage");
     buildControls();
     buildPopup();
@@ -77,9 +82,11 @@ void MessagePage::buildControls() {
     subject_ = new QLineEdit(mPanel_);
     subject_->setObjectName("mSubject");
     subject_->setAccessibleName("Subject");
+    subject_->setPlaceholderText("Subject");  // the field has no label of its own
+    keepNulsOut(*subject_);
     subject_->setMaxLength(std::numeric_limits<int>::max());  // no length limit of its own
     subject_->setGeometry(kSubjectLeft, 2, 100, 22);
-    body_ = new QPlainTextEdit(top);
+    body_ = new TextEntryEditor(top);
     body_->setObjectName("mMessage");
     body_->setAccessibleName("Message body");
     body_->setMinimumHeight(4);
@@ -118,18 +125,17 @@ void MessagePage::buildControls() {
     setTabOrder(aAdd, aDelete);
     setTabOrder(aDelete, aList_);
 
-    connect(mClear, &QToolButton::clicked, this, [this] { mClearClick(); });
-    connect(mLoad, &QToolButton::clicked, this, [this] { mLoadClick(); });
-    connect(mSave, &QToolButton::clicked, this, [this] { mSaveClick(); });
-    connect(aClear, &QToolButton::clicked, this, [this] { aClearClick(); });
-    connect(aAdd, &QToolButton::clicked, this, [this] { aAddClick(); });
-    connect(aDelete, &QToolButton::clicked, this, [this] { aDeleteClick(); });
-    connect(subject_, &QLineEdit::textChanged, this, [this] { subjectChanged(); });
-    connect(body_, &QPlainTextEdit::textChanged, this, [this] { state_.setMessageChange(); });
+    connect(mClear, &QToolButton::clicked, this, guarded(prompts_, [this] { mClearClick(); }));
+    connect(mLoad, &QToolButton::clicked, this, guarded(prompts_, [this] { mLoadClick(); }));
+    connect(mSave, &QToolButton::clicked, this, guarded(prompts_, [this] { mSaveClick(); }));
+    connect(aClear, &QToolButton::clicked, this, guarded(prompts_, [this] { aClearClick(); }));
+    connect(aAdd, &QToolButton::clicked, this, guarded(prompts_, [this] { aAddClick(); }));
+    connect(aDelete, &QToolButton::clicked, this, guarded(prompts_, [this] { aDeleteClick(); }));
+    connect(subject_, &QLineEdit::textChanged, this, guarded(prompts_, [this] { subjectChanged(); }));
+    connect(body_, &QPlainTextEdit::textChanged, this,
+            guarded(prompts_, [this] { state_.setMessageChange(); }));
     mPanel_->installEventFilter(this);
     aList_->installEventFilter(this);
-    subject_->installEventFilter(this);
-    body_->installEventFilter(this);
 }
 
 void MessagePage::subjectChanged() {
@@ -151,15 +157,15 @@ void MessagePage::subjectChanged() {
 bool MessagePage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mPanel_ && event->type() == QEvent::Resize) {
         mPanelResize();
-    } else if ((watched == subject_ || watched == body_) && takeShortcut(event)) {
-        return true;
     } else if (watched == aList_ && event->type() == QEvent::KeyPress) {
         if (aListKeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void MessagePage::mPanelResize() { subject_->resize(mPanel_->width() - (kSubjectLeft + 3), subject_->height()); }
+void MessagePage::mPanelResize() {
+    subject_->resize(mPanel_->width() - (kSubjectLeft + 3), subject_->height());
+}
 
 void MessagePage::LoadMessage(const std::string& path) {
     MessageDocument doc = readMessageFile(path);
@@ -167,7 +173,7 @@ void MessagePage::LoadMessage(const std::string& path) {
     const QString subject = toQString(doc.subject);
     if (subject_->text() != subject) subject_->setText(subject);
     const QString body = editorTextOf(doc.body);
-    if (body_->toPlainText() != body) body_->setPlainText(body);
+    if (body_->text() != body) body_->setPlainText(body);
     sortNoCase(doc.attachments);
     setAttachments(std::move(doc.attachments));
 }
@@ -242,10 +248,18 @@ void MessagePage::aClearClick() {
     state_.updateStatus();
 }
 
-bool MessagePage::hasContent() const { return !body_->document()->isEmpty() || !subject_->text().isEmpty(); }
+bool MessagePage::hasContent() const {
+    return !body_->document()->isEmpty() || !subject_->text().isEmpty();
+}
 
-std::string MessagePage::subject() const { return fromQString(subject_->text()); }
-std::string MessagePage::bodyText() const { return fromQString(body_->toPlainText()); }
-std::vector<std::string> MessagePage::bodyLines() const { return displayedLines(*body_); }
+std::string MessagePage::subject() const {
+    return fromQString(subject_->text());
+}
+std::string MessagePage::bodyText() const {
+    return fromQString(body_->text());
+}
+std::vector<std::string> MessagePage::bodyLines() const {
+    return displayedLines(*body_);
+}
 
 }  // namespace qc::message

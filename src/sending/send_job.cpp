@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <chrono>
 
+#include "common/guarded.h"
 #include "sending/connection_test.h"
 #include "sending/frame_pacer.h"
 #include "sending/send_progress.h"
@@ -61,7 +62,9 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
     MailClient.SMTP = &SmtpClient;
     MimeClient.Mail = &MailClient;
     LogFile.LogFile = kLogName;
-    sendForm_->setHandlers([this] { PauseContinue(); }, [this] { StopSending(); });
+    // The window's buttons run them from their click signals.
+    sendForm_->setHandlers(guarded(prompts_, [this] { PauseContinue(); }),
+                           guarded(prompts_, [this] { StopSending(); }));
 }
 
 SendJob::~SendJob() = default;
