@@ -128,7 +128,8 @@ void SettingsPage::connectHandlers() {
                 if (password_->isModified()) sPasswordChange();
             }));
     connect(remember_, &QCheckBox::clicked, this, guarded(prompts_, [this] { sRememberClick(); }));
-    connect(testConnection_, &QPushButton::clicked, this, guarded(prompts_, [this] { sTestConnectionClick(); }));
+    connect(testConnection_, &QPushButton::clicked, this,
+            guarded(prompts_, [this] { sTestConnectionClick(); }));
     for (QLineEdit* field : {server_, user_}) {
         connect(field, &QLineEdit::textChanged, this, guarded(prompts_, [this] { enableLoginFields(); }));
         connect(field, &QLineEdit::editingFinished, this, guarded(prompts_, [this] { showPassword(); }));
