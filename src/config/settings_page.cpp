@@ -124,6 +124,10 @@ void SettingsPage::connectHandlers() {
                 guarded(prompts_, [this, handler = pageHandlers[i]](bool on) {
                     if (on) (this->*handler)();
                 }));
+    connect(findChild<QToolButton*>("sLoad"), &QToolButton::clicked, this,
+            guarded(prompts_, [this] { sLoadClick(); }));
+    connect(findChild<QToolButton*>("sSave"), &QToolButton::clicked, this,
+            guarded(prompts_, [this] { sSaveClick(); }));
     connect(password_, &QLineEdit::editingFinished, this, guarded(prompts_, [this] {
                 if (password_->isModified()) sPasswordChange();
             }));
@@ -131,13 +135,9 @@ void SettingsPage::connectHandlers() {
     connect(testConnection_, &QPushButton::clicked, this,
             guarded(prompts_, [this] { sTestConnectionClick(); }));
     for (QLineEdit* field : {server_, user_}) {
-        connect(field, &QLineEdit::textChanged, this, guarded(prompts_, [this] { enableLoginFields(); }));
+        connect(field, &QLineEdit::textChanged, this, [this] { enableLoginFields(); });
         connect(field, &QLineEdit::editingFinished, this, guarded(prompts_, [this] { showPassword(); }));
     }
-    connect(findChild<QToolButton*>("sLoad"), &QToolButton::clicked, this,
-            guarded(prompts_, [this] { sLoadClick(); }));
-    connect(findChild<QToolButton*>("sSave"), &QToolButton::clicked, this,
-            guarded(prompts_, [this] { sSaveClick(); }));
 }
 
 const SettingsView& SettingsPage::settingsView() const {

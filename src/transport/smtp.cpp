@@ -43,12 +43,26 @@ void T_SMTP::Greet() {
 
 namespace {
 
-bool headerIsAscii(const std::vector<std::string>& lines) {
+// The addresses outside ASCII a mail holds: in its envelope, and in its header
+// (a Reply-To or Sender), where an address stands as typed and nothing else
+// is left outside ASCII.
+std::vector<std::string> addressesOutsideAscii(const std::string& sender,
+                                               const std::vector<std::string>& recipients,
+                                               const std::vector<std::string>& lines) {
+    std::vector<std::string> found;
+    if (!is_ascii(sender)) found.push_back(sender);
+    for (const auto& address : recipients)
+        if (!is_ascii(address)) found.push_back(address);
     for (const auto& line : lines) {
-        if (line.empty()) return true;
-        if (!is_ascii(line)) return false;
+        if (line.empty()) break;
+        if (is_ascii(line)) continue;
+        for (int j = 1;; ++j) {
+            std::string address = address_from(line, j);
+            if (address.empty()) break;
+            if (!is_ascii(address)) found.push_back(std::move(address));
+        }
     }
-    return true;
+    return found;
 }
 
 }  // namespace
@@ -64,18 +78,11 @@ void T_SMTP::Transfer() {
         }
     // An address outside ASCII goes as it stands, in UTF-8, and only to a
     // server that announces SMTPUTF8 (RFC 6531); no server is asked otherwise.
-    const bool utf8Server = HasExtension("SMTPUTF8");
-    bool utf8 = !is_ascii(sender);
-    for (const auto& address : recipients) utf8 = utf8 || !is_ascii(address);
-    if (utf8 && !utf8Server) {
-        std::string refused = sender;
-        for (const auto& address : recipients)
-            if (is_ascii(refused)) refused = address;
-        throw EAddressError("The server cannot deliver to an address with non-ASCII characters: " + refused +
-                            ".");
-    }
-    // A header that holds such an address is UTF-8 too.
-    utf8 = utf8 || (utf8Server && !headerIsAscii(MessageLines));
+    const std::vector<std::string> wide = addressesOutsideAscii(sender, recipients, MessageLines);
+    const bool utf8 = !wide.empty();
+    if (utf8 && !HasExtension("SMTPUTF8"))
+        throw EAddressError(
+            "The server cannot deliver to an address with non-ASCII characters: " + wide.front() + ".");
     const std::string mailFrom = "MAIL FROM:<" + sender + (utf8 ? "> SMTPUTF8" : ">");
     // 530 also answers a client that must start TLS first (RFC 3207); that
     // reply speaks for itself.

@@ -307,6 +307,12 @@ TEST_F(SettingsPageTest, TestConnectionReportsWhatTheTestFound) {
     EXPECT_EQ(prompts.messages()[0].title, "Test connection");
     EXPECT_EQ(prompts.messages()[0].text, "Connection to h:587 works: TLS 1.3, logged in as ann.");
     EXPECT_FALSE(state.configChange);
+    // A failed test shows its error in the error box, as every handler's error does.
+    page->setConnectionTest(
+        []() -> std::string { throw std::runtime_error("Login refused by the server: 535 no"); });
+    control<QAbstractButton>("sTestConnection")->click();
+    EXPECT_EQ(prompts.errors, std::vector<std::string>{"Login refused by the server: 535 no"});
+    EXPECT_EQ(prompts.messages().size(), 1u);
 }
 
 }  // namespace
