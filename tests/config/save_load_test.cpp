@@ -27,7 +27,7 @@ void changeEverything(SettingsPage& page, qc::test::FakePrompts& prompts) {
     page.findChild<QSlider*>("sBar")->setValue(47);
     page.findChild<QSpinBox*>("sMailsPerSession")->setValue(7);
     page.findChild<QSpinBox*>("sMaxPerMinute")->setValue(30);
-    prompts.chars.push_back('#');
+    prompts.chars.push_back("#");
     page.sBarCharClick();
     for (auto* box : page.findChildren<QCheckBox*>()) box->click();
     auto* sizes = page.findChild<QListWidget*>("sSize");
