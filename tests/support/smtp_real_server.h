@@ -12,8 +12,8 @@ namespace qc::test {
 
 class RealSmtpServer {
 public:
-    // Serves until `mails` mails have arrived; options as the script takes
-    // them ("--starttls", cert, key, "--login", user, password, ...).
+    // Serves until `mails` mails have arrived; options are those of the script
+    // ("--smtputf8", "--refuse-ehlo", "--starttls", cert, key, "--login", user, password, ...).
     RealSmtpServer(const std::string& folder, int mails, const std::vector<std::string>& options = {});
     ~RealSmtpServer();
     RealSmtpServer(const RealSmtpServer&) = delete;
@@ -23,7 +23,7 @@ public:
     std::uint16_t port() const { return port_; }
     // Waits until the server has stopped; true when every mail arrived.
     bool finish();
-    // What the n-th mail (from 1) left: file is one of the names of the script.
+    // What the n-th mail (from 1) left: file is one of the names of the script, read in UTF-8.
     std::string read(int mail, const std::string& file) const;
 
 private:
