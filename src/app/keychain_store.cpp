@@ -31,12 +31,12 @@ bool run(QKeychain::Job& job, const QString& key) {
 std::optional<std::string> KeychainStore::read(const std::string& user, const std::string& server) {
     QKeychain::ReadPasswordJob job(service_);
     if (!run(job, entryKey(user, server))) return std::nullopt;
-    return fromQString(job.textData());
+    return job.textData().toStdString();
 }
 
 bool KeychainStore::write(const std::string& user, const std::string& server, const std::string& password) {
     QKeychain::WritePasswordJob job(service_);
-    job.setTextData(toQString(password));
+    job.setTextData(QString::fromStdString(password));
     return run(job, entryKey(user, server));
 }
 

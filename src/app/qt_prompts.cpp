@@ -139,7 +139,7 @@ std::optional<std::string> QtPrompts::password(const std::string& title, const s
     const QString typed =
         QInputDialog::getText(parent_, toQString(title), toQString(text), QLineEdit::Password, {}, &given);
     if (!given) return std::nullopt;
-    return fromQString(typed);
+    return typed.toStdString();  // a password goes in UTF-8, as a login sends it
 }
 
 }  // namespace qc::app

@@ -124,19 +124,20 @@ void SettingsPage::connectHandlers() {
                 guarded(prompts_, [this, handler = pageHandlers[i]](bool on) {
                     if (on) (this->*handler)();
                 }));
-    connect(password_, &QLineEdit::editingFinished, this, guarded(prompts_, [this] {
-                if (password_->isModified()) sPasswordChange();
-            }));
-    connect(remember_, &QCheckBox::clicked, this, guarded(prompts_, [this] { sRememberClick(); }));
-    connect(testConnection_, &QPushButton::clicked, this, guarded(prompts_, [this] { sTestConnectionClick(); }));
-    for (QLineEdit* field : {server_, user_}) {
-        connect(field, &QLineEdit::textChanged, this, guarded(prompts_, [this] { enableLoginFields(); }));
-        connect(field, &QLineEdit::editingFinished, this, guarded(prompts_, [this] { showPassword(); }));
-    }
     connect(findChild<QToolButton*>("sLoad"), &QToolButton::clicked, this,
             guarded(prompts_, [this] { sLoadClick(); }));
     connect(findChild<QToolButton*>("sSave"), &QToolButton::clicked, this,
             guarded(prompts_, [this] { sSaveClick(); }));
+    connect(password_, &QLineEdit::editingFinished, this, guarded(prompts_, [this] {
+                if (password_->isModified()) sPasswordChange();
+            }));
+    connect(remember_, &QCheckBox::clicked, this, guarded(prompts_, [this] { sRememberClick(); }));
+    connect(testConnection_, &QPushButton::clicked, this,
+            guarded(prompts_, [this] { sTestConnectionClick(); }));
+    for (QLineEdit* field : {server_, user_}) {
+        connect(field, &QLineEdit::textChanged, this, [this] { enableLoginFields(); });
+        connect(field, &QLineEdit::editingFinished, this, guarded(prompts_, [this] { showPassword(); }));
+    }
 }
 
 const SettingsView& SettingsPage::settingsView() const {
@@ -345,7 +346,7 @@ void SettingsPage::spMailClick() {
 
 void SettingsPage::setCredentials(Credentials* credentials) {
     credentials_ = credentials;
-    if (credentials_) remember_->setChecked(credentials_->remember);
+    remember_->setChecked(credentials_ && credentials_->remember);
     showPassword();
 }
 
@@ -367,15 +368,20 @@ void SettingsPage::showPassword() {
     // The keyring is asked only when a person can see the field.
     if (!password_->isVisible()) return;
     std::optional<std::string> known;
-    if (credentials_ && !user().empty()) known = credentials_->known(user(), server());
-    password_->setText(toQString(known.value_or("")));
+    if (credentials_ && !user().empty()) {
+        known = credentials_->known(user(), server());
+        // A password in the keyring was remembered in an earlier run.
+        if (known && credentials_->inKeyring(user(), server())) credentials_->remember = true;
+    }
+    remember_->setChecked(credentials_ && credentials_->remember);
+    password_->setText(QString::fromStdString(known.value_or("")));
     password_->setModified(false);
 }
 
 void SettingsPage::sPasswordChange() {
     password_->setModified(false);
     if (credentials_ && !user().empty())
-        credentials_->typed(user(), server(), fromQString(password_->text()));
+        credentials_->typed(user(), server(), password_->text().toStdString());
 }
 
 void SettingsPage::sRememberClick() {

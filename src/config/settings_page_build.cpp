@@ -193,7 +193,6 @@ void SettingsPage::buildLogin(QWidget* page, int top) {
     password_->setEchoMode(QLineEdit::Password);
     password_->setToolTip("Your password at the SMTP server; it is never written to the settings file");
     remember_ = addCheckBox(page, kFieldLeft, top += kRowHeight, 200, "Remember password", "sRemember");
-    remember_->setChecked(true);
     remember_->setToolTip("Keep the password in the desktop keyring; otherwise it is asked once per run");
     testConnection_ = new QPushButton("Test connection", page);
     testConnection_->setObjectName("sTestConnection");

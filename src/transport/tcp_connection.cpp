@@ -116,7 +116,6 @@ void T_TcpIp::Connect() {
                            static_cast<std::int16_t>(lastError_));
     endOfStream_ = false;
     connected_ = true;
-    liveSocket_ = socket_;
 }
 
 void T_TcpIp::Disconnect() {
@@ -150,6 +149,8 @@ bool T_TcpIp::PeerSpoke() {
 void T_TcpIp::OpenConnection(int& socket, std::uint16_t port, IpAddress address) {
     CloseSocket(socket);
     socket = NewSocket();
+    // Interrupt reaches the connection from its first moment, the connect included.
+    if (&socket == &socket_) liveSocket_ = socket;
     ConnectSocket(socket, port, address);
 }
 
@@ -183,7 +184,8 @@ IpAddress T_TcpIp::LocalAddress() const {
     if (socket_ == -1) return kNoAddress;
     sockaddr_in local{};
     socklen_t size = sizeof local;
-    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size) != 0 || local.sin_family != AF_INET)
+    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+        local.sin_family != AF_INET)
         return kNoAddress;
     return from_in_addr(local.sin_addr);
 }

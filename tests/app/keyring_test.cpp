@@ -49,6 +49,7 @@ TEST(Keyring, WithoutAKeyringThePasswordIsAskedOncePerRun) {
     qc::test::FakePrompts prompts;
     prompts.passwords = {std::string("typed secret")};
     Credentials credentials(store, prompts);
+    credentials.remember = true;  // ticked, but there is no keyring to keep it
     for (int login = 0; login < 3; ++login)
         EXPECT_EQ(credentials.forLogin("ann", "smtp.x.y:587"), "typed secret");
     ASSERT_EQ(prompts.asked.size(), 1u);

@@ -270,13 +270,18 @@ TEST_F(SettingsPageTest, ThePasswordFieldWorksWithTheKeyringNotTheSettings) {
     EXPECT_TRUE(password->text().isEmpty()) << "the keyring is asked only when the page is seen";
     window->show();
     EXPECT_EQ(password->text(), "from keyring");
+    EXPECT_TRUE(remember->isChecked()) << "remembered in an earlier run";
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
 
-    password->setText("typed");
+    password->setText(QString::fromUtf8("p\xC3\xA4ss \xE2\x82\xAC\xE4\xB8\xAD"));
     password->setModified(true);
     page->sPasswordChange();
     EXPECT_FALSE(state.configChange);
-    EXPECT_EQ(store.read("ann", "smtp.x.y:587"), "typed");
+    EXPECT_EQ(store.read("ann", "smtp.x.y:587"), "p\xC3\xA4ss \xE2\x82\xAC\xE4\xB8\xAD")
+        << "in UTF-8, as a login sends it";
+    password->setText("typed");
+    password->setModified(true);
+    page->sPasswordChange();
 
     remember->click();
     EXPECT_FALSE(store.read("ann", "smtp.x.y:587")) << "unticked, the keyring lets it go";
@@ -302,6 +307,12 @@ TEST_F(SettingsPageTest, TestConnectionReportsWhatTheTestFound) {
     EXPECT_EQ(prompts.messages()[0].title, "Test connection");
     EXPECT_EQ(prompts.messages()[0].text, "Connection to h:587 works: TLS 1.3, logged in as ann.");
     EXPECT_FALSE(state.configChange);
+    // A failed test shows its error in the error box, as every handler's error does.
+    page->setConnectionTest(
+        []() -> std::string { throw std::runtime_error("Login refused by the server: 535 no"); });
+    control<QAbstractButton>("sTestConnection")->click();
+    EXPECT_EQ(prompts.errors, std::vector<std::string>{"Login refused by the server: 535 no"});
+    EXPECT_EQ(prompts.messages().size(), 1u);
 }
 
 }  // namespace

@@ -112,7 +112,9 @@ TEST_F(SecureWindow, ThePasswordTypedOnThePageGoesToTheKeyringAndTheMailsOutOver
     auto* password = control<QLineEdit>("sPassword");
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(password->text().isEmpty());
-    EXPECT_TRUE(control<QCheckBox>("sRemember")->isChecked());
+    auto* remember = control<QCheckBox>("sRemember");
+    EXPECT_FALSE(remember->isChecked()) << "nothing is stored without the user's say";
+    remember->click();
     password->setText(kPassword);
     password->setModified(true);
     EXPECT_FALSE(form->configChange) << "the password is no setting";

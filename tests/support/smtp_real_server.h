@@ -13,7 +13,7 @@ namespace qc::test {
 class RealSmtpServer {
 public:
     // Serves until `mails` mails have arrived; options are those of the script
-    // ("--smtputf8", "--refuse-ehlo", "--starttls", cert, key, "--login", user, password, ...).
+    // ("--smtputf8", "--refuse-ehlo", "--starttls" cert key, "--login" user password, ...).
     RealSmtpServer(const std::string& folder, int mails, const std::vector<std::string>& options = {});
     ~RealSmtpServer();
     RealSmtpServer(const RealSmtpServer&) = delete;

@@ -18,12 +18,11 @@ is read back with Python's email package (policy default) into folder/<n>/:
   part-<k>.name, part-<k>.data   each attachment's file name and bytes
 
   session          "tls" or "plain", then the login mechanism used, if any
-  greeting         "EHLO " or "HELO " and the name the client gave
+  sni              the server name the client asked for in its TLS handshake
 
 Texts are written in UTF-8. It stops by itself after the expected number of
 mails, when its stdin closes (the test has gone) or after two minutes.
-
-Options, after FOLDER COUNT:
+usage: smtp_real_server.py FOLDER COUNT [options]
   --smtputf8             announce SMTPUTF8 (RFC 6531)
   --refuse-ehlo          answer EHLO with 502, as a server that knows only HELO
   --starttls CERT KEY    offer STARTTLS with that certificate and require it
@@ -31,7 +30,6 @@ Options, after FOLDER COUNT:
   --implicit CERT KEY    TLS from the first byte (RFC 8314)
   --login USER PASSWORD  require a login; the server checks both
   --only MECHANISM       announce only this login mechanism (PLAIN or LOGIN)
-usage: smtp_real_server.py FOLDER COUNT [options]
 """
 import asyncio
 import email
@@ -100,11 +98,12 @@ class Handler:
         os.makedirs(folder, exist_ok=True)
         write(folder, "message.eml", envelope.original_content)
         write(folder, "envelope", "\n".join([envelope.mail_from] + envelope.rcpt_tos))
+        write(folder, "greeting", ("EHLO " if session.extended_smtp else "HELO ") + session.host_name)
         mechanism = getattr(session, "login_mechanism", "")
+        write(folder, "sni", SNI["name"])
         encrypted = session.ssl is not None or server.transport.get_extra_info("ssl_object") is not None
         write(folder, "session", ("tls" if encrypted else "plain") +
               (" " + mechanism if mechanism else ""))
-        write(folder, "greeting", ("EHLO " if session.extended_smtp else "HELO ") + session.host_name)
         unpack(folder, envelope.original_content)
         if self.received >= self.count:
             self.done.set()
@@ -116,20 +115,28 @@ class HeloOnly(SMTP):
         await self.push("502 5.5.1 EHLO not implemented")
 
 
-def options(args):
+def parse(args):
     found = {}
     i = 0
     while i < len(args):
         name = args[i].lstrip("-")
-        width = {"starttls": 2, "implicit": 2, "login": 2, "only": 1, "smtputf8": 0, "refuse-ehlo": 0}[name]
+        width = {"smtputf8": 0, "refuse-ehlo": 0, "starttls": 2, "implicit": 2, "login": 2, "only": 1}[name]
         found[name] = args[i + 1:i + 1 + width]
         i += 1 + width
     return found
 
 
+SNI = {"name": ""}
+
+
 def tls_context(cert, key):
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(cert, key)
+
+    def remember_name(sslobj, name, ctx):
+        SNI["name"] = name or ""
+
+    context.sni_callback = remember_name
     return context
 
 
@@ -145,7 +152,8 @@ async def main(folder, count, args):
     loop = asyncio.get_running_loop()
     done = asyncio.Event()
     handler = Handler(folder, count, done)
-    opts = options(args)
+    opts = parse(args)
+    kind = HeloOnly if "refuse-ehlo" in opts else SMTP
     settings = dict(decode_data=False, data_size_limit=None, enable_SMTPUTF8="smtputf8" in opts)
     listen_tls = None
     if "starttls" in opts:
@@ -160,7 +168,6 @@ async def main(folder, count, args):
             settings.update(auth_require_tls=False)
     if "only" in opts:
         settings.update(auth_exclude_mechanism=[m for m in ("PLAIN", "LOGIN") if m != opts["only"][0]])
-    kind = HeloOnly if "refuse-ehlo" in opts else SMTP
     server = await loop.create_server(lambda: kind(handler, **settings), "127.0.0.1", 0, ssl=listen_tls)
     print(server.sockets[0].getsockname()[1], flush=True)
     stdin_closed = loop.run_in_executor(None, sys.stdin.buffer.read)

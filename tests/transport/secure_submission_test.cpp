@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "support/smtp_real_server.h"
 #include "support/smtp_script_server.h"
@@ -110,15 +111,16 @@ TEST_F(SecureSubmission, MailGoesOutEncryptedAfterALogin) {
         TSecurity security;
         const char* host;
         const char* session;  // as the server saw it
+        const char* sni;      // the name the handshake asked for
     };
     const Case cases[] = {
         {"STARTTLS offered, PLAIN", tlsOption("--starttls", certs().localhost) + kLogin, secAutomatic,
-         "localhost", "tls PLAIN"},
+         "localhost", "tls PLAIN", "localhost"},
         {"STARTTLS required, LOGIN only",
          tlsOption("--starttls", certs().localhost) + kLogin + std::vector<std::string>{"--only", "LOGIN"},
-         secStartTls, "localhost", "tls LOGIN"},
+         secStartTls, "localhost", "tls LOGIN", "localhost"},
         {"TLS from the first byte, checked by address", tlsOption("--implicit", certs().localhost) + kLogin,
-         secImplicitTls, "127.0.0.1", "tls PLAIN"},
+         secImplicitTls, "127.0.0.1", "tls PLAIN", ""},  // no SNI for an address
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +135,7 @@ TEST_F(SecureSubmission, MailGoesOutEncryptedAfterALogin) {
         smtp_.Disconnect();
         ASSERT_TRUE(server.finish());
         EXPECT_EQ(server.read(1, "session"), c.session);
+        EXPECT_EQ(server.read(1, "sni"), c.sni);
         EXPECT_EQ(server.read(1, "subject"), "Secure hello");
         EXPECT_EQ(server.read(1, "text"), "Hi Bob,\r\nthis went encrypted.\r\n");
         EXPECT_EQ(server.read(1, "envelope"), "ann@x.y\nbob@x.y");
@@ -239,6 +242,39 @@ TEST_F(ScriptedSecureSubmission, AHandshakeThatBreaksOffOrStallsEndsWithItsReaso
     smtp_.Security = secImplicitTls;
     EXPECT_EQ(errorAgainst({stall()}),
               "The TLS handshake with <server> did not finish within 200 milliseconds");
+}
+
+// Stop from the window thread: Interrupt ends a handshake that waits on a
+// silent server at once, long before the time limit.
+TEST_F(ScriptedSecureSubmission, InterruptEndsAWaitingHandshakeFromAnotherThread) {
+    smtp_.TransferTimeout = 120000;
+    auto stalled = untilStartTls();
+    stalled.push_back(stall());
+    SmtpScriptServer server(stalled);
+    smtp_.Hostname = server.hostname();
+    // The handshake waits once its first record (0x16) has reached the server.
+    const auto helloArrived = [&] {
+        const auto connections = server.connections();
+        if (connections.empty()) return false;
+        const std::string& bytes = connections.front().bytes;
+        const std::size_t after = bytes.find("STARTTLS\r\n");
+        return after != std::string::npos && bytes.size() > after + 10 && bytes[after + 10] == '\x16';
+    };
+    std::thread stop([&] {
+        while (!helloArrived()) std::this_thread::yield();
+        smtp_.Interrupt();
+    });
+    std::string error = "(no error)";
+    try {
+        smtp_.OpenSession();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    stop.join();
+    // Not the time limit's message: the wait ended when the socket was shut.
+    EXPECT_THAT(error,
+                StartsWith("The server " + smtp_.ServerName() + " closed the connection during the TLS"));
+    smtp_.Disconnect();
 }
 
 TEST_F(ScriptedSecureSubmission, TheLoginShowsInTheTraceMasked) {
