@@ -4,8 +4,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/files.h"
 #include "common/ini_file.h"
 #include "common/text.h"
+#include "common/utf8.h"
 
 namespace qc::message {
 namespace {
@@ -44,6 +46,27 @@ std::vector<std::pair<std::string, std::string>> indexed(const std::vector<std::
     return out;
 }
 
+// A message file may name an attachment in other bytes than the ones read: an
+// older file whose attachment's name on disk is its Windows-1252 bytes, or a
+// file that held UTF-8 names beside Windows-1252 text. Where the name as read
+// finds no file, the Windows-1252 bytes of the name are tried as they stand.
+void findByStoredBytes(std::vector<std::string>& paths) {
+    for (std::string& path : paths) {
+        if (path.empty() || fileExists(path)) continue;
+        auto bytes = utf8ToWindows1252(path);
+        if (bytes && *bytes != path && fileExists(*bytes)) path = std::move(*bytes);
+    }
+}
+
+// A file name that is not UTF-8 goes in as its Windows-1252 reading, so the
+// file stays UTF-8 (and its other text reads as written); reading finds the
+// file again by those bytes.
+std::vector<std::string> storedPaths(std::vector<std::string> paths) {
+    for (std::string& path : paths)
+        if (!isValidUtf8(path)) path = windows1252ToUtf8(path);
+    return paths;
+}
+
 }  // namespace
 
 MessageDocument readMessageFile(const std::string& path) {
@@ -52,6 +75,7 @@ MessageDocument readMessageFile(const std::string& path) {
     doc.subject = ini.readString(kMessage, "Subject", "");
     doc.body = readLines(ini, kBody, ini.readInteger(kMessage, "Body", 0));
     doc.attachments = readLines(ini, kAttachments, ini.readInteger(kMessage, "Attachments", 0));
+    findByStoredBytes(doc.attachments);
     return doc;
 }
 
@@ -63,7 +87,7 @@ void writeMessageFile(const std::string& path, const MessageDocument& document) 
     ini.writeInteger(kMessage, "Body", static_cast<long>(document.body.size()));
     ini.writeStrings(kBody, indexed(document.body));
     ini.writeInteger(kMessage, "Attachments", static_cast<long>(document.attachments.size()));
-    ini.writeStrings(kAttachments, indexed(document.attachments));
+    ini.writeStrings(kAttachments, indexed(storedPaths(document.attachments)));
     ini.save();
 }
 

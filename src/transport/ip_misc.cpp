@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
@@ -207,9 +209,17 @@ const char* germanSpelling(unsigned char b) {
     }
 }
 
-}  // namespace
+// Text is UTF-8: a character begins at every byte that does not continue one.
+bool beginsChar(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
-int posn(std::string_view s, std::string_view t, int n) {
+int charsIn(std::string_view t) {
+    int n = 0;
+    for (char c : t) n += beginsChar(c) ? 1 : 0;
+    return n;
+}
+
+// posn counted in bytes.
+int posnBytes(std::string_view s, std::string_view t, int n) {
     if (n == 0 || s.empty()) return 0;
     if (n > 0) {
         int found = 0;
@@ -232,13 +242,33 @@ int posn(std::string_view s, std::string_view t, int n) {
     }
 }
 
+}  // namespace
+
+int posn(std::string_view s, std::string_view t, int n) {
+    const int at = posnBytes(s, t, n);
+    const int size = static_cast<int>(t.size());
+    if (at == 0) return 0;
+    if (at > size) return charsIn(t) + (at - size);
+    return charsIn(t.substr(0, static_cast<std::size_t>(at - 1))) + 1;
+}
+
 int poscn(char c, std::string_view t, int n) {
     if (n == 0) n = 1;
-    const int length = static_cast<int>(t.size());
+    // The characters in turn, each as its first byte and its length.
+    std::vector<std::pair<std::size_t, std::size_t>> chars;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (beginsChar(t[i]) || chars.empty())
+            chars.emplace_back(i, 1);
+        else
+            ++chars.back().second;
+    }
+    const int length = static_cast<int>(chars.size());
     const int step = n > 0 ? 1 : -1;
     int left = n > 0 ? n : -n;
     for (int i = n > 0 ? 0 : length - 1; i >= 0 && i < length; i += step) {
-        if (t[i] != c && --left == 0) return i + 1;
+        const auto [at, size] = chars[static_cast<std::size_t>(i)];
+        const bool isC = size == 1 && t[at] == c;
+        if (!isC && --left == 0) return i + 1;
     }
     return 0;
 }
@@ -372,12 +402,14 @@ std::string greeting_name(std::string_view host, IpAddress local) {
 }
 
 std::string address_from(std::string_view text, int n) {
-    const int p = posn("@", text, n);
+    const int p = posnBytes("@", text, n);
     if (p == 0 || p > static_cast<int>(text.size())) return {};
     // A name glued to its address ("Ann<ann@x.y>") ends at the "<".
     const std::size_t s = text.substr(0, p).find_last_of(" ,;<");
-    std::string_view r = text.substr(s == std::string_view::npos ? 0 : s + 1);
-    r = r.substr(0, r.find_first_of(" ,;>"));
+    const std::size_t begin = s == std::string_view::npos ? 0 : s + 1;
+    // The address ends after its "@": a ">" before it belongs to the name.
+    const std::size_t end = text.find_first_of(" ,;>", static_cast<std::size_t>(p - 1));
+    std::string_view r = text.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
     while (!r.empty() && (r.front() == '"' || r.front() == '(' || r.front() == '<')) r.remove_prefix(1);
     while (!r.empty() && (r.back() == '"' || r.back() == ')' || r.back() == '>')) r.remove_suffix(1);
     return std::string(r);

@@ -8,6 +8,7 @@
 
 #include "addresses/page_fixture.h"
 #include "common/file_error.h"
+#include "support/unprivileged_files.h"
 #include "common/list_file.h"
 
 namespace qc::addresses::test {
@@ -176,9 +177,9 @@ TEST_F(PageTest, OpenAndStartUpLoadAFileAtCapacityAndRefuseOneBeyond) {
 }
 
 TEST_F(PageTest, StartUpWithAnUnreadableGroupFileFails) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     dir.write("Quillcast.qcg", "a\r\n");
     ::chmod(dir.file("Quillcast.qcg").c_str(), 0);
+    qc::test::UnprivilegedFiles asUser(dir.path());
     EXPECT_THROW(page.loadStartupGroupFile(), FileError);
 }
 
@@ -190,9 +191,25 @@ TEST_F(PageTest, ReadsBinaryAndOddLineEndsByTheRules) {
     click("gLoad");
     ASSERT_EQ(gList().count(), 4);
     EXPECT_EQ(gList().entry(0), "");
-    EXPECT_EQ(gList().entry(1), "\x01\xff\xfe");
+    // Not UTF-8, so read as Windows-1252.
+    EXPECT_EQ(gList().entry(1), "\x01\xC3\xBF\xC3\xBE");
     EXPECT_EQ(gList().entry(2).size(), 1u << 20);
-    EXPECT_EQ(gList().entry(3), "\xe9t\xe9");
+    EXPECT_EQ(gList().entry(3), "\xC3\xA9t\xC3\xA9");
+}
+
+TEST_F(PageTest, AGroupFileInUtf8ReadsAsWrittenWithOrWithoutAMark) {
+    // As a spreadsheet exports it (with a mark) and as an editor here writes it.
+    dir.write("sheet.qcg",
+              "\xEF\xBB\xBFZo\xC3\xAB M\xC3\xBCller <zoe@x.de>\r\n\xE5\xB1\xB1\xE7\x94\xB0 <y@x.jp>\r\n");
+    dir.write("editor.qcg", "\xCE\xA9mega <o@x.gr>\n");
+    prompts.files = {dir.file("sheet.qcg")};
+    click("gLoad");
+    prompts.files = {dir.file("editor.qcg")};
+    click("gAddFile");
+    EXPECT_EQ(gList().entries(), (List{"Zo\xC3\xAB M\xC3\xBCller <zoe@x.de>", "\xCE\xA9mega <o@x.gr>",
+                                       "\xE5\xB1\xB1\xE7\x94\xB0 <y@x.jp>"}));
+    EXPECT_EQ(gList().model()->index(0, 0).data().toString(),
+              QString::fromUtf8("Zo\u00EB M\u00FCller <zoe@x.de>"));
 }
 
 TEST_F(PageTest, AddFileMergesUpToExactlyTheCapacityAndKeepsTheSelection) {

@@ -28,7 +28,7 @@ void changeEverything(SettingsPage& page, qc::test::FakePrompts& prompts) {
     page.findChild<QSpinBox*>("sMailsPerSession")->setValue(7);
     page.findChild<QSpinBox*>("sMaxPerMinute")->setValue(30);
     page.findChild<QSpinBox*>("sRetryMinutes")->setValue(15);
-    prompts.chars.push_back('#');
+    prompts.chars.push_back("#");
     page.sBarCharClick();
     for (auto* box : page.findChildren<QCheckBox*>()) box->click();
     auto* sizes = page.findChild<QListWidget*>("sSize");
