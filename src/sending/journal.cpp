@@ -154,8 +154,8 @@ void JobJournal::start(const std::string& subject, std::vector<std::string> entr
     state_.total = static_cast<int>(entries.size());
     entries_ = std::move(entries);
     next_ = 0;
+    rewrite();  // a journal that cannot be written leaves none active
     active_ = true;
-    rewrite();
 }
 
 JournalState JobJournal::snapshot() const {

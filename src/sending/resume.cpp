@@ -17,12 +17,13 @@ std::string resumeQuestion(const JournalState& state) {
 }
 
 std::optional<JournalState> ResumeInterruptedMailing(Prompts& prompts, const std::string& path) {
-    const std::optional<std::string> text = tryReadFile(path);
-    if (!text) return std::nullopt;
+    if (!fileExists(path)) return std::nullopt;
     const std::string old = path + ".old";
     const auto setAside = [&] { std::rename(path.c_str(), old.c_str()); };
+    const std::optional<std::string> text = tryReadFile(path);
     JournalState state;
     try {
+        if (!text) throw JournalError("cannot be opened");
         state = parseJournal(*text);
     } catch (const JournalError&) {
         setAside();

@@ -85,9 +85,11 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
 }
 
 void SendJob::setAside(const std::string& entry, const std::string& reply) {
+    // The log line first: when it cannot be written the job halts with the
+    // entry still first in the list and in the journal, as after any failed mail.
+    if (settings_.boolean("Program.KeepLog")) LogFile.WriteLine("Refused: " + entry + " (" + reply + ")");
     refused_.push_back({entry, reply});
     journal_.refused(reply);
-    if (settings_.boolean("Program.KeepLog")) LogFile.WriteLine("Refused: " + entry + " (" + reply + ")");
 }
 
 void SendJob::endJob() {

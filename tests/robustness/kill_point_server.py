@@ -7,8 +7,9 @@ waits for ever (the program is killed meanwhile). Every accepted mail adds its
 recipient as a line to FOLDER/received.
 
 Points: mail:N (at MAIL FROM of the N-th mail), rcpt:N (at its RCPT TO),
-data:N (its data has arrived, before the reply to it), reply:N (right after the
-reply that accepted it), rcpt-to:ADDRESS (at RCPT TO of that address).
+mid-data:N (after the first kilobyte of its data), data:N (its data has
+arrived, before the reply to it), reply:N (right after the reply that accepted
+it), rcpt-to:ADDRESS (at RCPT TO of that address).
 
 It stops when its stdin closes (the test has gone) or after five minutes.
 usage: kill_point_server.py FOLDER POINT
@@ -58,10 +59,23 @@ class Handler:
         return "250 OK"
 
 
+class KillPointSMTP(SMTP):
+    async def smtp_DATA(self, arg):
+        handler = self.event_handler
+        number = getattr(self.session, "mail_number", "")
+        if handler.kind == "mid-data" and handler.arg == number and not handler.reached:
+            handler.reached = True
+            await self.push("354 End data with <CR><LF>.<CR><LF>")
+            await self._reader.readexactly(1024)
+            print("stopped", flush=True)
+            await asyncio.Event().wait()
+        return await super().smtp_DATA(arg)
+
+
 async def main(folder, point):
     loop = asyncio.get_running_loop()
     handler = Handler(folder, point)
-    server = await loop.create_server(lambda: SMTP(handler, decode_data=False), "127.0.0.1", 0)
+    server = await loop.create_server(lambda: KillPointSMTP(handler, decode_data=False), "127.0.0.1", 0)
     print(server.sockets[0].getsockname()[1], flush=True)
     stdin_closed = loop.run_in_executor(None, sys.stdin.buffer.read)
     await asyncio.wait([stdin_closed], timeout=300)

@@ -36,6 +36,7 @@ const KillPoint kKillPoints[] = {
     {"in the middle of a mail's dialogue", "rcpt:2", Asks::Yes, "Bob <bob@example.org>",
      "A mailing was interrupted: 1 of 4 mails were sent. Put the 3 remaining recipients into the recipient "
      "list?"},
+    {"in the middle of the data", "mid-data:2", Asks::Yes, "Bob <bob@example.org>", ""},
     {"with the data sent, before its reply", "data:2", Asks::Yes, "Bob <bob@example.org>", ""},
     {"right after the end-of-data reply", "reply:2", Asks::Yes, "", ""},
     {"right after the last recipient's reply", "reply:4", Asks::Either, "", ""},
@@ -51,8 +52,12 @@ protected:
         std::string group;
         for (const auto& r : kRecipients) group += r + "\r\n";
         dir.write("Quillcast.qcg", group);
+        // An attachment of 64 KB, so that a kill in the middle of the data falls well inside it.
+        dir.write("programme.txt", std::string(64 * 1024, 'p'));
         dir.write("Quillcast.qcm",
-                  "[Message]\r\nSubject=News for {tn}\r\nBody=2\r\n[Body]\r\n0=Dear {tn},\r\n1=hello.\r\n");
+                  "[Message]\r\nSubject=News for {tn}\r\nBody=2\r\nAttachments=1\r\n[Body]\r\n0=Dear "
+                  "{tn},\r\n1=hello.\r\n[Attachments]\r\n0=" +
+                      dir.file("programme.txt") + "\r\n");
         std::filesystem::create_directory(dir.file("server"));
     }
     void TearDown() override {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "common/file_error.h"
 #include "sending/resume.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
@@ -92,6 +93,18 @@ TEST_F(JournalTest, ALongJobKeepsItsFileShort) {
     const JournalState s = onDisk();
     EXPECT_EQ(s.sent, 9990);
     EXPECT_EQ(s.remaining, std::vector<std::string>(entries.end() - 10, entries.end()));
+}
+
+TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsTheJobBeforeItStarts) {
+    JobJournal journal(dir.file("no such folder/Quillcast.qcj"));
+    try {
+        journal.start("Hello", kEntries);
+        ADD_FAILURE() << "the journal was written";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + dir.file("no such folder/Quillcast.qcj"));
+    }
+    EXPECT_FALSE(journal.active());
+    EXPECT_NO_THROW(journal.onWire());
 }
 
 TEST(ResumeQuestion, CountsTheMailsAndNamesTheOneOnTheWire) {
