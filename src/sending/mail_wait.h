@@ -3,10 +3,13 @@
 // events, so that the windows draw, move and answer and a click on Pause or
 // Stop is handled at once, and the calls the task hands to it, until the
 // worker's task has ended.
-#include <QEventLoop>
+#include <QObject>
 #include <functional>
+#include <vector>
 
 #include "sending/mail_worker.h"
+
+class QEventLoop;
 
 namespace qc::sending {
 
@@ -19,16 +22,22 @@ struct WhileOnWire {
     std::function<void()> afterAFrame;
 };
 
-class MailWait {
+class MailWait : public QObject {
+    Q_OBJECT
 public:
-    // Any thread: the task the window waits for has ended.
+    // Any thread: the task the window waits for has ended, or calls for it.
     void wake();
-    // Serves events until the worker's task has ended. When the program quits
-    // meanwhile, it no longer serves events and blocks until then.
+    // Serves events until the worker's task has ended. A wait may begin inside
+    // another (a Stop while the window waits for a free worker). When the
+    // program quits meanwhile, it no longer serves events and blocks until then.
     void untilEnded(MailWorker& worker, const WhileOnWire& whileOnWire);
 
+private slots:
+    // Each wait looks again whether its task has ended.
+    void wakeUp();
+
 private:
-    QEventLoop loop_;
+    std::vector<QEventLoop*> loops_;
 };
 
 }  // namespace qc::sending
