@@ -34,6 +34,19 @@ void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings) 
     smtp.MailsPerSession = static_cast<int>(std::max(1L, settings.integer("Send.MailsPerSession")));
 }
 
+namespace {
+
+// An entry written NAME [MAIL] goes out as NAME <MAIL>.
+std::string mailedAs(const std::string& recipient) {
+    return addresses::ReplaceAll(addresses::ReplaceAll(recipient, "[", "<"), "]", ">");
+}
+
+}  // namespace
+
+std::string sentLogLine(const std::string& recipient) {
+    return "Send: " + mailedAs(recipient);
+}
+
 void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
                          const MessageView& message) {
     transport::T_Mail& m = mail.MailClient;
@@ -45,8 +58,7 @@ void ComposeForRecipient(const std::string& recipient, MailComponents& mail, con
     mail.MimeClient.ReuseLines(std::move(mail.SmtpClient.MessageLines));
     mail.SmtpClient.MessageLines.clear();
 
-    // An entry written NAME [MAIL] goes out as NAME <MAIL>.
-    const std::string to = addresses::ReplaceAll(addresses::ReplaceAll(recipient, "[", "<"), "]", ">");
+    const std::string to = mailedAs(recipient);
     m.Recipients.push_back(to);
 
     // Only "Highest" (1) and "Lowest" (5) say something; "Normal" (3) writes no header,
@@ -76,7 +88,8 @@ void ComposeForRecipient(const std::string& recipient, MailComponents& mail, con
 
     if (!settings.boolean("Send.Simulate")) mail.MimeClient.Execute();
 
-    if (settings.boolean("Program.KeepLog")) mail.LogFile.WriteLine("Send: " + to);
+    if (settings.boolean("Program.KeepLog") && !mail.SmtpClient.EndHeld())
+        mail.LogFile.WriteLine(sentLogLine(recipient));
 }
 
 }  // namespace qc::sending
