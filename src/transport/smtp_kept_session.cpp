@@ -36,8 +36,9 @@ void T_SMTP::Execute() {
     // about to (a 421 of its own); the settings may name another server.
     // A held end goes with this mail, whatever the server said meanwhile:
     // its reply, read first, tells.
-    const bool reusable = sessionOpen_ && (endHeld_ || (mailsInSession_ < MailsPerSession &&
-                                                        SessionKey() == sessionKey_ && !PeerSpoke()));
+    const bool reusable =
+        sessionOpen_ &&
+        (endHeld_ || (mailsInSession_ < MailsPerSession && SessionKey() == sessionKey_ && !PeerSpoke()));
     if (sessionOpen_ && !reusable) EndSession();
     if (!sessionOpen_) {
         OpenKeptSession();

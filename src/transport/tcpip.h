@@ -39,7 +39,10 @@ class EProtocolError : public ETcpIpError {
 public:
     EProtocolError(const std::string& message, std::int16_t replyCode, std::string protocol,
                    std::string command = {})
-        : ETcpIpError(message), ReplyCode(replyCode), Protocol(std::move(protocol)), Command(std::move(command)) {}
+        : ETcpIpError(message),
+          ReplyCode(replyCode),
+          Protocol(std::move(protocol)),
+          Command(std::move(command)) {}
     std::int16_t ReplyCode;
     std::string Protocol;
     // The command the reply answered ("MAIL", "RCPT", "DATA", "." for the end
