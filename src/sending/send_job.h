@@ -183,6 +183,8 @@ private:
     bool endHeld_ = false;
     // The held mail's failure, found while the next mail's envelope went.
     std::optional<Attempt> heldFailure_;
+    // On the worker: the mail on the wire reported the held end it carried.
+    bool heldReported_ = false;
     std::int64_t loopStart_ = 0;
 };
 

@@ -27,19 +27,37 @@ std::optional<SendJob::Attempt> SendJob::sendOneMail(const std::string& recipien
     try {
         onWorker(
             [this, recipient, copies = copies_, &failed, follows, endOnly] {
+                // A held end this mail was to carry and did not (it failed
+                // first, or sent nothing) goes alone, its outcome its own.
+                const bool carrying = !endOnly && SmtpClient.EndHeld();
+                heldReported_ = false;
+                const auto carried = [&] {
+                    if (carrying && !heldReported_) SmtpClient.CarryHeldEnd();
+                };
                 try {
                     SmtpClient.HoldEnd = follows;
                     if (endOnly)
                         SmtpClient.SendHeldEnd();
                     else
                         ComposeForRecipient(recipient, components_, *copies.settings, *copies.message);
+                    carried();
                 } catch (const std::exception& e) {
+                    try {
+                        carried();
+                    } catch (...) {
+                        SmtpClient.EndSession();
+                        throw;
+                    }
                     // Described before the session ends: whether the server had gone away.
                     if (isTransportError(e))
                         failed = Attempt{describeFailure(e, SmtpClient), std::current_exception()};
                     SmtpClient.EndSession();
                     if (!failed) throw;
                 } catch (...) {
+                    try {
+                        carried();
+                    } catch (...) {
+                    }
                     SmtpClient.EndSession();
                     throw;
                 }

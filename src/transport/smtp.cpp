@@ -100,13 +100,17 @@ void T_SMTP::Transfer() {
         // and the first refusal among them is the mail's error. The previous
         // mail's held "." leads the group, and its reply comes first.
         const bool held = std::exchange(endHeld_, false);
-        if (held) {
-            dataEnded_ = true;  // until its reply is read, no mail of this group goes again
-            SendText(Socket(), ".\r\n");
+        // Until its reply is read, no mail of this group goes again.
+        if (held) dataEnded_ = true;
+        try {
+            if (held) SendText(Socket(), ".\r\n");
+            WriteCommand(mailFrom);
+            for (const auto& address : recipients) WriteCommand("RCPT TO:<" + address + ">");
+            WriteCommand("DATA");
+        } catch (...) {
+            if (held) SettleHeldEnd(std::current_exception());
+            throw;
         }
-        WriteCommand(mailFrom);
-        for (const auto& address : recipients) WriteCommand("RCPT TO:<" + address + ">");
-        WriteCommand("DATA");
         if (held) SettleHeldEnd();
         ReadReply();
         std::optional<EProtocolError> refused = mailRefusal();
@@ -149,13 +153,14 @@ void T_SMTP::Transfer() {
     if (ReplyCode >= 300) RaiseProtocolError(".");
 }
 
-void T_SMTP::SettleHeldEnd() {
-    std::exception_ptr failure;
-    try {
-        ReadReply();
-        if (ReplyCode >= 300) RaiseProtocolError(".");
-    } catch (...) {
-        failure = std::current_exception();
+void T_SMTP::SettleHeldEnd(std::exception_ptr failure) {
+    if (!failure) {
+        try {
+            ReadReply();
+            if (ReplyCode >= 300) RaiseProtocolError(".");
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
     try {
         if (OnHeldEnd) OnHeldEnd(failure);
@@ -171,6 +176,17 @@ void T_SMTP::SettleHeldEnd() {
         throw EHeldEndFailed();
     }
     dataEnded_ = false;  // the held mail is settled; nothing of this one is taken yet
+}
+
+void T_SMTP::CarryHeldEnd() {
+    if (!std::exchange(endHeld_, false)) return;
+    dataEnded_ = true;
+    try {
+        SendText(Socket(), ".\r\n");
+    } catch (...) {
+        SettleHeldEnd(std::current_exception());
+    }
+    SettleHeldEnd();
 }
 
 void T_SMTP::SendHeldEnd() {

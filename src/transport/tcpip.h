@@ -239,6 +239,9 @@ public:
     // Sends the held "." alone and reads its reply; raises its refusal as
     // the error of that mail. Nothing when no end is held.
     void SendHeldEnd();
+    // Sends the held "." alone for a mail that was to carry it and failed or
+    // sent nothing first; its outcome goes to OnHeldEnd as if carried.
+    void CarryHeldEnd();
     // Called on the held mail's outcome, once the reply to its "." was read
     // before the next mail's replies: null when the server took it, else its
     // error. A failure of the held mail ends the session and the next mail
@@ -303,8 +306,9 @@ private:
     // The final "." went out: from then on the server may have taken the mail.
     bool dataEnded_ = false;
     bool endHeld_ = false;
-    // Reads the reply to the held "." sent with this mail's envelope.
-    void SettleHeldEnd();
+    // Reads the reply to the held "." sent with this mail's envelope (unless
+    // sending it failed already) and reports it to OnHeldEnd.
+    void SettleHeldEnd(std::exception_ptr failure = nullptr);
 };
 
 class T_Mime;

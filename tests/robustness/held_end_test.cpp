@@ -138,6 +138,23 @@ TEST_F(HeldEndTest, ARefusalOfTheNextEnvelopeLeavesThePreviousMailSent) {
                 ElementsAre(ElementsAre(kAnn), ElementsAre(kBob, kCarl, std::string("me@example.org"))));
 }
 
+// Bob's mail fails before anything of it goes (an address the server cannot
+// take): Ann's held end goes alone first and counts for her.
+TEST_F(HeldEndTest, ANextMailThatFailsBeforeItsEnvelopeSendsTheHeldEndAlone) {
+    const std::string wideBob = "Bøb <bøb@example.org>";
+    recipients.entries = {kAnn, wideBob, kCarl};
+    test::SmtpScriptServer server(kOpen + kEnvelope + kGo + kTaken +
+                                  Steps{anyLine(), test::reply("221 bye")});
+    useServer(server);
+    EXPECT_THAT(sendExpectingError(), HasSubstr("non-ASCII"));
+    EXPECT_EQ(recipients.entries, (std::vector<std::string>{wideBob, kCarl}));
+    EXPECT_EQ(log(), logFor({kAnn}));
+    expectJournal(1, {wideBob, kCarl}, true);
+    job.reset();
+    server.finish();
+    EXPECT_THAT(server.mismatches(), ::testing::IsEmpty());
+}
+
 // Pause during Ann's mail: her "." goes alone and its reply is read before
 // the job pauses; nothing of Bob's mail has gone. Continue goes on over
 // the same connection.
