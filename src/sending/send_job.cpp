@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <utility>
 
 #include "common/guarded.h"
 #include "sending/connection_test.h"
@@ -94,6 +95,14 @@ void SendJob::rExecuteClick() {
     }
     ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
     if (settings_.boolean("Program.KeepLog")) LogFile.WriteLine("Subject: " + message_.subject());
+    // A simulated job mails nobody: there is nothing to resume.
+    if (!settings_.boolean("Send.Simulate")) {
+        std::vector<std::string> entries;
+        entries.reserve(static_cast<std::size_t>(recipients_.count()));
+        for (int i = 0; i < recipients_.count(); ++i) entries.push_back(recipients_.entry(i));
+        journal_.start(message_.subject(), std::move(entries), carried_);
+    }
+    refused_ = std::exchange(carried_, {});
     enableMainWindow(false);
     sendForm_->show();
     sentCount_ = 0;
@@ -122,12 +131,14 @@ void SendJob::RunSendLoop() {
         if (!backupStep) {
             const std::string entry = recipients_.entry(0);
             sendForm_->setMessage("Sending: " + entry);
-            sendOneMail(entry);
+            const Outcome outcome = sendMail(entry, true, pacer);
+            if (outcome == Outcome::Interrupted) break;
             recipients_.remove(0);
+            if (outcome == Outcome::Sent) journal_.sent();
         } else {
             if (mails) {
                 sendForm_->setMessage("Sending backup copy");
-                sendOneMail(settings_.text("Mail.FromMail"));
+                if (sendMail(settings_.text("Mail.FromMail"), false, pacer) == Outcome::Interrupted) break;
             }
             sendRunning_ = false;
         }
@@ -173,16 +184,7 @@ void SendJob::complete() {
     if (settings_.boolean("Send.AutoLogout")) SmtpClient.EndSession();
     sendForm_->hide();
     enableMainWindow(true);
-}
-
-void SendJob::sendOneMail(const std::string& recipient) {
-    rateLimit_.started(nowMs_());
-    try {
-        ComposeForRecipient(recipient, components_, settings_, message_);
-    } catch (...) {
-        SmtpClient.EndSession();
-        throw;
-    }
+    endJob();
 }
 
 bool SendJob::awaitRateLimit(FramePacer& pacer) {
@@ -225,6 +227,7 @@ void SendJob::PauseContinue() {
 }
 
 void SendJob::StopSending() {
+    const bool wasActive = jobActive_;
     sendRunning_ = false;
     jobActive_ = false;
     if (waiting_) waiting_->quit();
@@ -232,6 +235,7 @@ void SendJob::StopSending() {
     SmtpClient.EndSession();
     sendForm_->hide();
     enableMainWindow(true);
+    if (wasActive) endJob();
 }
 
 void SendJob::enableMainWindow(bool enabled) {

@@ -5,15 +5,19 @@
 // lets queued events run once between two mails, which is where the progress
 // window's Pause/Continue and Stop take effect.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "common/credentials.h"
 #include "common/document_state.h"
 #include "common/prompts.h"
 #include "common/views.h"
 #include "sending/compose.h"
+#include "sending/journal.h"
 #include "sending/log_file.h"
+#include "sending/mail_failure.h"
 #include "sending/rate_limit.h"
 #include "sending/send_form.h"
 #include "transport/tcpip.h"
@@ -58,20 +62,44 @@ public:
     void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
     // The rate limit's clock in milliseconds, and its wait: it serves the
     // window's events until the time given or until goOn turns false (a
-    // Pause or Stop during the wait), whichever comes first.
+    // Pause or Stop during the wait), whichever comes first. A wait before
+    // a retry passes the same way.
     using Wait = std::function<void(std::int64_t untilMs, const std::function<bool()>& goOn)>;
     void setWaitClock(std::function<std::int64_t()> nowMs, Wait wait) {
         nowMs_ = std::move(nowMs);
         wait_ = std::move(wait);
     }
 
+    // Where a job keeps its journal (Quillcast.qcj); empty: a job keeps none.
+    void setJournalFile(std::string path) { journal_.setPath(std::move(path)); }
+
+    // The file a job's refused recipients are saved in.
+    static constexpr const char* kRefusedName = "Quillcast-refused.qcr";
+    const std::vector<Refusal>& refused() const { return refused_; }
+    // Recipients an interrupted mailing had set aside: the next job counts
+    // and saves them with its own.
+    void carryRefused(std::vector<Refusal> refused) { carried_ = std::move(refused); }
+
 private:
     // The first failing check's text, in the order the checks are made, is
     // replaced by every later failing one.
     std::string validationError() const;
     // One attempt at one mail. A mail that fails ends the kept session, so
-    // that a retry starts on a fresh connection.
-    void sendOneMail(const std::string& recipient);
+    // that a retry starts on a fresh connection; a failure of the server or
+    // the connection comes back described, with the error to raise should it
+    // halt the job, and any other error leaves as an exception.
+    struct Attempt {
+        MailFailure failure;
+        std::exception_ptr error;
+    };
+    std::optional<Attempt> sendOneMail(const std::string& recipient);
+    enum class Outcome { Sent, SetAside, Interrupted };
+    // One mail, tried again after temporary failures as the settings allow;
+    // an error that halts the job leaves as an exception.
+    Outcome sendMail(const std::string& to, bool recipient, FramePacer& pacer);
+    void setAside(const std::string& entry, const std::string& reply);
+    // The job ended (complete or stopped): the journal goes, the refused are saved.
+    void endJob();
     // Waits, when the rate limit asks, before the next mail; false when the
     // job was paused or stopped during the wait.
     bool awaitRateLimit(FramePacer& pacer);
@@ -93,6 +121,9 @@ private:
     std::function<std::int64_t()> nowMs_;
     Wait wait_;
     RateLimit rateLimit_;
+    JobJournal journal_;
+    std::vector<Refusal> refused_;
+    std::vector<Refusal> carried_;
     QEventLoop* waiting_ = nullptr;
 
     bool sendRunning_ = false;
