@@ -84,10 +84,10 @@ private:
     // The first failing check's text, in the order the checks are made, is
     // replaced by every later failing one.
     std::string validationError() const;
-    // One attempt at one mail. A mail that fails ends the kept session, so
-    // that a retry starts on a fresh connection; a failure of the server or
-    // the connection comes back described, with the error to raise should it
-    // halt the job, and any other error leaves as an exception.
+    // One attempt at one mail. A failure of the server or the connection
+    // comes back described, with the error to raise should it halt the job,
+    // and the session as the failure left it; any other error ends the
+    // session and leaves as an exception.
     struct Attempt {
         MailFailure failure;
         std::exception_ptr error;

@@ -24,12 +24,9 @@ std::optional<SendJob::Attempt> SendJob::sendOneMail(const std::string& recipien
         ComposeForRecipient(recipient, components_, settings_, message_);
         return std::nullopt;
     } catch (const std::exception& e) {
-        // Described before the session ends: whether the server had gone away.
-        std::optional<Attempt> failed;
-        if (isTransportError(e)) failed = Attempt{describeFailure(e, SmtpClient), std::current_exception()};
+        if (isTransportError(e)) return Attempt{describeFailure(e, SmtpClient), std::current_exception()};
         SmtpClient.EndSession();
-        if (!failed) throw;
-        return failed;
+        throw;
     } catch (...) {
         SmtpClient.EndSession();
         throw;
@@ -42,11 +39,22 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
         const std::optional<Attempt> failed = sendOneMail(to);
         if (!failed) return Outcome::Sent;
         const std::optional<int> wait = retryWait(settings_.integer("Send.RetryMinutes"), retries);
-        switch (decideFailure(failed->failure, recipient && settings_.boolean("Send.SkipRefused"), wait.has_value())) {
-            case FailureAction::Halt: std::rethrow_exception(failed->error);
-            case FailureAction::SetAside: setAside(to, failed->failure.reply); return Outcome::SetAside;
-            case FailureAction::Retry: break;
+        const FailureAction action = decideFailure(
+            failed->failure, recipient && settings_.boolean("Send.SkipRefused"), wait.has_value());
+        // A refused transaction leaves a kept session open: the next mail
+        // follows on it after RSET. A retry, and a Continue after a halt,
+        // start on a fresh connection.
+        if (action == FailureAction::SetAside) {
+            try {
+                setAside(to, failed->failure.reply);
+            } catch (...) {
+                SmtpClient.EndSession();
+                throw;
+            }
+            return Outcome::SetAside;
         }
+        SmtpClient.EndSession();
+        if (action == FailureAction::Halt) std::rethrow_exception(failed->error);
         const std::string sending = sendForm_->message();
         sendForm_->setMessage("Waiting to retry: " + failed->failure.reply);
         // The windows draw as usual while the job waits.
