@@ -1,9 +1,10 @@
 #pragma once
 // The send job: validates, then mails the message to every entry of the
 // recipient list, always the first one, removing each once its mail is done,
-// and at the end a backup copy to the sender. It runs on the window thread and
-// lets queued events run once between two mails, which is where the progress
-// window's Pause/Continue and Stop take effect.
+// and at the end a backup copy to the sender. The job runs on the window's
+// thread; each mail is composed and sent on the mail worker's thread while the
+// window serves its events, so Pause and Stop are handled at once: Stop ends
+// the mail on the wire, Pause takes effect after it.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -15,9 +16,12 @@
 #include "common/prompts.h"
 #include "common/views.h"
 #include "sending/compose.h"
+#include "sending/document_copies.h"
 #include "sending/journal.h"
 #include "sending/log_file.h"
 #include "sending/mail_failure.h"
+#include "sending/mail_wait.h"
+#include "sending/mail_worker.h"
 #include "sending/rate_limit.h"
 #include "sending/send_form.h"
 #include "transport/tcpip.h"
@@ -50,6 +54,8 @@ public:
     std::int32_t SentCount() const { return sentCount_; }
     std::int32_t TotalCount() const { return totalCount_; }
 
+    // The mail components: the mail worker uses them while a mail is on the
+    // wire, the window's thread only between two mails.
     transport::T_SMTP SmtpClient;
     transport::T_Mail MailClient;
     transport::T_Mime MimeClient;
@@ -84,22 +90,32 @@ private:
     // The first failing check's text, in the order the checks are made, is
     // replaced by every later failing one.
     std::string validationError() const;
-    // One attempt at one mail. A failure of the server or the connection
-    // comes back described, with the error to raise should it halt the job,
-    // and the session as the failure left it; any other error ends the
-    // session and leaves as an exception.
+    // One attempt at one mail, on the worker, while the window serves its
+    // events. A failure of the server or the connection comes back
+    // described, with the error to raise should it halt the job, and the
+    // session as the failure left it; any other error ends the session and
+    // leaves as an exception.
     struct Attempt {
         MailFailure failure;
         std::exception_ptr error;
     };
-    std::optional<Attempt> sendOneMail(const std::string& recipient);
+    std::optional<Attempt> sendOneMail(const std::string& recipient, const WhileOnWire& whileOnWire);
     enum class Outcome { Sent, SetAside, Interrupted };
     // One mail, tried again after temporary failures as the settings allow;
-    // an error that halts the job leaves as an exception.
-    Outcome sendMail(const std::string& to, bool recipient, FramePacer& pacer);
+    // an error that halts the job leaves as an exception. Interrupted also
+    // when Stop ended the mail on the wire: its entry stays, with no log line.
+    Outcome sendMail(const std::string& to, bool recipient, FramePacer& pacer,
+                     const WhileOnWire& whileOnWire);
     void setAside(const std::string& entry, const std::string& reply);
     // The job ended (complete or stopped): the journal goes, the refused are saved.
     void endJob();
+    // Serves the window's events until the worker is free.
+    void freeWorker();
+    // Runs a task on the worker (once it is free) and serves the window's
+    // events until it has ended; its error goes to the caller.
+    void onWorker(MailWorker::Task task, const WhileOnWire& whileOnWire = {});
+    // Ends the kept session with QUIT, on the worker that holds it.
+    void endSession();
     // Waits, when the rate limit asks, before the next mail; false when the
     // job was paused or stopped during the wait.
     bool awaitRateLimit(FramePacer& pacer);
@@ -125,6 +141,11 @@ private:
     std::vector<Refusal> refused_;
     std::vector<Refusal> carried_;
     QEventLoop* waiting_ = nullptr;
+    // What the mails of the running loop are composed from.
+    DocumentCopies copies_;
+    MailWait mailWait_;
+    // Declared after what its tasks use, so that it ends first.
+    MailWorker worker_;
 
     bool sendRunning_ = false;
     std::int32_t sentCount_ = 0;
@@ -133,6 +154,8 @@ private:
     bool jobActive_ = false;
     // A loop is running (possibly inside the events it lets run).
     bool loopActive_ = false;
+    // The worker is on a mail and the window waits for it.
+    bool mailOnWire_ = false;
 };
 
 }  // namespace qc::sending

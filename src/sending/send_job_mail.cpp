@@ -1,11 +1,10 @@
 // One mail of a send job with what its failure means: a wait and another
 // try, the recipient set aside, or the job halted; and the refused list at
 // the job's end.
-#include "sending/send_job.h"
-
 #include "common/list_file.h"
 #include "sending/frame_pacer.h"
 #include "sending/mail_failure.h"
+#include "sending/send_job.h"
 
 namespace qc::sending {
 namespace {
@@ -18,42 +17,73 @@ bool isTransportError(const std::exception& e) {
 
 }  // namespace
 
-std::optional<SendJob::Attempt> SendJob::sendOneMail(const std::string& recipient) {
+std::optional<SendJob::Attempt> SendJob::sendOneMail(const std::string& recipient,
+                                                     const WhileOnWire& whileOnWire) {
     rateLimit_.started(nowMs_());
+    std::optional<Attempt> failed;
+    mailOnWire_ = true;
+    const auto offTheWire = [this] { mailOnWire_ = false; };
     try {
-        ComposeForRecipient(recipient, components_, settings_, message_);
-        return std::nullopt;
-    } catch (const std::exception& e) {
-        if (isTransportError(e)) return Attempt{describeFailure(e, SmtpClient), std::current_exception()};
-        SmtpClient.EndSession();
-        throw;
+        onWorker(
+            [this, recipient, copies = copies_, &failed] {
+                try {
+                    ComposeForRecipient(recipient, components_, *copies.settings, *copies.message);
+                } catch (const std::exception& e) {
+                    if (isTransportError(e)) {
+                        failed = Attempt{describeFailure(e, SmtpClient), std::current_exception()};
+                        return;
+                    }
+                    SmtpClient.EndSession();
+                    throw;
+                } catch (...) {
+                    SmtpClient.EndSession();
+                    throw;
+                }
+            },
+            whileOnWire);
     } catch (...) {
-        SmtpClient.EndSession();
+        offTheWire();
         throw;
     }
+    offTheWire();
+    return failed;
 }
 
-SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FramePacer& pacer) {
+SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FramePacer& pacer,
+                                   const WhileOnWire& whileOnWire) {
     for (int retries = 0;; ++retries) {
+        // A session ended after a Stop may still be saying goodbye.
+        freeWorker();
+        if (!jobActive_) return Outcome::Interrupted;
         if (recipient) journal_.onWire();
-        const std::optional<Attempt> failed = sendOneMail(to);
+        std::optional<Attempt> failed;
+        try {
+            failed = sendOneMail(to, whileOnWire);
+        } catch (...) {
+            // After a Stop the mail's error is the stop's doing.
+            if (!jobActive_) return Outcome::Interrupted;
+            throw;
+        }
+        // A mail that got through before a Stop is done, and its entry goes.
         if (!failed) return Outcome::Sent;
         const std::optional<int> wait = retryWait(settings_.integer("Send.RetryMinutes"), retries);
         const FailureAction action = decideFailure(
             failed->failure, recipient && settings_.boolean("Send.SkipRefused"), wait.has_value());
         // A refused transaction leaves a kept session open: the next mail
         // follows on it after RSET. A retry, and a Continue after a halt,
-        // start on a fresh connection.
+        // start on a fresh connection; after a Stop the mail's connection
+        // was shut down, and nothing more goes out on it.
+        if (!jobActive_ || action != FailureAction::SetAside) endSession();
+        if (!jobActive_) return Outcome::Interrupted;
         if (action == FailureAction::SetAside) {
             try {
                 setAside(to, failed->failure.reply);
             } catch (...) {
-                SmtpClient.EndSession();
+                endSession();
                 throw;
             }
             return Outcome::SetAside;
         }
-        SmtpClient.EndSession();
         if (action == FailureAction::Halt) std::rethrow_exception(failed->error);
         const std::string sending = sendForm_->message();
         sendForm_->setMessage("Waiting to retry: " + failed->failure.reply);

@@ -45,6 +45,8 @@ protected:
     void SetUp() override {
         SendFixture::SetUp();
         settings.values["Send.KeepConnection"] = GetParam();
+        // The scripts play one mail a connection: a kept session carries one mail.
+        settings.values["Send.MailsPerSession"] = "1";
         newJob();
     }
     // A fresh job over Ann, Bob, Carl and Dora whose waits the test counts.
