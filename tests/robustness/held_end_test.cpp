@@ -205,7 +205,7 @@ TEST_F(HeldEndTest, StopWhileAnEndIsHeldSendsNothingMore) {
     const std::string bytes = server.connections().front().bytes;
     EXPECT_EQ(bytes.find("\r\n.\r\n"), std::string::npos) << "no end of data went";
     EXPECT_EQ(bytes.find("QUIT"), std::string::npos);
-    EXPECT_FALSE(server.connections().front().delivered);
+    EXPECT_TRUE(server.connections().front().accepted.empty());
 }
 
 }  // namespace
