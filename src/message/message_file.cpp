@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kMessage = "Message";
 constexpr const char* kBody = "Body";
 constexpr const char* kAttachments = "Attachments";
+constexpr const char* kData = "Data";
 
 std::vector<std::string> readLines(const IniFile& ini, const char* section, long count) {
     count = std::clamp(count, 0L, kMaxMessageCount);
@@ -52,6 +53,7 @@ MessageDocument readMessageFile(const std::string& path) {
     doc.subject = ini.readString(kMessage, "Subject", "");
     doc.body = readLines(ini, kBody, ini.readInteger(kMessage, "Body", 0));
     doc.attachments = readLines(ini, kAttachments, ini.readInteger(kMessage, "Attachments", 0));
+    doc.dataFile = ini.readString(kData, "File", "");
     return doc;
 }
 
@@ -64,6 +66,10 @@ void writeMessageFile(const std::string& path, const MessageDocument& document) 
     ini.writeStrings(kBody, indexed(document.body));
     ini.writeInteger(kMessage, "Attachments", static_cast<long>(document.attachments.size()));
     ini.writeStrings(kAttachments, indexed(document.attachments));
+    if (document.dataFile.empty())
+        ini.eraseSection(kData);
+    else
+        ini.writeString(kData, "File", oneLine(document.dataFile));
     ini.save();
 }
 

@@ -5,12 +5,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
 
+#include "common/file_error.h"
 #include "common/files.h"
 #include "common/page_splitter.h"
 #include "common/picture_button.h"
@@ -27,6 +30,7 @@ constexpr const char* kMessageFilter = "Messages|*.qcm|All files|*.*";
 constexpr const char* kAttachmentFilter =
     "All files|*.*|Archives|*.zip;*.rar;*.arj|Programs|*.exe;*.com|Images|*.bmp;*.gif;*.jpe|Sound|*.wav;*.mid;"
     "*.mp3;*.au";
+constexpr const char* kDataFilter = "Data files|*.csv;*.txt|All files|*.*";
 constexpr int kPanelHeight = 26;
 constexpr int kSubjectLeft = 67;
 
@@ -108,6 +112,7 @@ void MessagePage::buildControls() {
     splitter_->addWidget(top);
     splitter_->addWidget(bottom);
     splitter_->setSizes({150, 88});
+    buildDataLine(this);
 
     setTabOrder(mClear, mLoad);
     setTabOrder(mLoad, mSave);
@@ -117,6 +122,8 @@ void MessagePage::buildControls() {
     setTabOrder(aClear, aAdd);
     setTabOrder(aAdd, aDelete);
     setTabOrder(aDelete, aList_);
+    setTabOrder(aList_, findChild<QWidget*>("mDataChoose"));
+    setTabOrder(findChild<QWidget*>("mDataChoose"), mDataClear_);
 
     connect(mClear, &QToolButton::clicked, this, [this] { mClearClick(); });
     connect(mLoad, &QToolButton::clicked, this, [this] { mLoadClick(); });
@@ -130,6 +137,57 @@ void MessagePage::buildControls() {
     aList_->installEventFilter(this);
     subject_->installEventFilter(this);
     body_->installEventFilter(this);
+}
+
+void MessagePage::buildDataLine(QWidget* parent) {
+    QWidget* panel = strip("mDataPanel", parent);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(4, 2, 2, 2);
+    auto* caption = new QLabel("Merge data", panel);
+    caption->setObjectName("mDataCaption");
+    mDataFile_ = new QLabel(panel);
+    mDataFile_->setObjectName("mDataFile");
+    mDataFile_->setAccessibleName("Merge data");
+    mDataFile_->setToolTip("The data file whose columns are fields of each recipient's mail");
+    caption->setBuddy(mDataFile_);
+    auto* choose = new QPushButton("Choose data file\u2026", panel);
+    choose->setObjectName("mDataChoose");
+    choose->setAccessibleName("Choose data file\u2026");
+    choose->setToolTip("Choose the data file whose columns are fields of each recipient's mail");
+    mDataClear_ = new QPushButton("No data file", panel);
+    mDataClear_->setObjectName("mDataClear");
+    mDataClear_->setAccessibleName("No data file");
+    mDataClear_->setToolTip("Send the message without a data file");
+    row->addWidget(caption);
+    row->addWidget(mDataFile_, 1);
+    row->addWidget(choose);
+    row->addWidget(mDataClear_);
+    layout()->addWidget(panel);
+    connect(choose, &QPushButton::clicked, this, [this] { mDataChooseClick(); });
+    connect(mDataClear_, &QPushButton::clicked, this, [this] { mDataClearClick(); });
+    setDataFile({});
+}
+
+void MessagePage::setDataFile(merge::DataFile data) {
+    data_ = std::move(data);
+    mDataFile_->setText(data_.named() ? toQString(merge::dataSummary(data_)) : QString("(none)"));
+    mDataClear_->setEnabled(data_.named());
+}
+
+void MessagePage::mDataChooseClick() {
+    const auto chosen = prompts_.openFile("", kDataFilter);
+    if (!chosen) return;
+    merge::DataFile data{merge::storedDataPath(*chosen, workingDirectory()), merge::readDataTable(*chosen)};
+    setDataFile(std::move(data));
+    state_.messageChange = true;
+    state_.updateStatus();
+}
+
+void MessagePage::mDataClearClick() {
+    if (!data_.named()) return;
+    setDataFile({});
+    state_.messageChange = true;
+    state_.updateStatus();
 }
 
 void MessagePage::subjectChanged() {
@@ -170,6 +228,14 @@ void MessagePage::LoadMessage(const std::string& path) {
     if (body_->toPlainText() != body) body_->setPlainText(body);
     sortNoCase(doc.attachments);
     setAttachments(std::move(doc.attachments));
+    merge::DataFile data{doc.dataFile, nullptr};
+    if (data.named()) try {
+            data.table = merge::readDataTable(data.path);
+        } catch (const FileError&) {
+            // Loading never reports: the line names the file that could not be
+            // read, and a mailing with it halts before its first mail.
+        }
+    setDataFile(std::move(data));
 }
 
 void MessagePage::mLoadClick() {
@@ -183,7 +249,7 @@ void MessagePage::mSaveClick() {
         state_.updateStatus();
         return;
     }
-    writeMessageFile(withDefaultExtension(*chosen, ".qcm"), {subject(), bodyLines(), attachments_});
+    writeMessageFile(withDefaultExtension(*chosen, ".qcm"), {subject(), bodyLines(), attachments_, data_.path});
     state_.messageChange = false;
     state_.updateStatus();
 }

@@ -12,8 +12,11 @@
 #include "common/document_state.h"
 #include "common/prompts.h"
 #include "common/views.h"
+#include "merge/data_file.h"
 
 class QAction;
+class QLabel;
+class QPushButton;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -43,6 +46,11 @@ public:
     bool aListKeyDown(int key);
 
     void mPanelResize();
+
+    // The "Merge data" line: choosing the data file reads it at once; a file
+    // that cannot be read leaves the message as it was.
+    void mDataChooseClick();
+    void mDataClearClick();
 
     // The context menu, opened on one of the two fields at a screen point.
     void openPopup(QWidget* field, const QPoint& globalPos);
@@ -77,6 +85,7 @@ public:
     std::string bodyText() const override;
     std::vector<std::string> bodyLines() const override;
     std::vector<std::string> attachments() const override { return attachments_; }
+    const merge::DataFile* dataFile() const override { return &data_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,6 +96,8 @@ private:
     QToolButton* addButton(QWidget* panel, const char* name, const char* hint, int left);
     void subjectChanged();
     void setAttachments(std::vector<std::string> paths);
+    void buildDataLine(QWidget* parent);
+    void setDataFile(merge::DataFile data);
     // The popup target when it has the keyboard focus, else none.
     QWidget* focusedTarget() const;
     // Puts text in place of the field's selection, the caret behind it.
@@ -106,6 +117,9 @@ private:
     QPlainTextEdit* body_ = nullptr;
     QListWidget* aList_ = nullptr;
     std::vector<std::string> attachments_;  // the paths aList shows, in its order
+    merge::DataFile data_;
+    QLabel* mDataFile_ = nullptr;
+    QPushButton* mDataClear_ = nullptr;
 
     QMenu* popup_ = nullptr;
     QAction* mpBar_ = nullptr;
