@@ -18,6 +18,7 @@
 #include "common/files.h"
 #include "config/settings_page.h"
 #include "message/message_page.h"
+#include "sending/preview_form.h"
 #include "sending/send_job.h"
 
 // The pictures and the help document are built into the application library;
@@ -60,6 +61,14 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent) : QMainWindow(parent), p
                                                   recipientsPage_->recipientListView(), this);
     if (auto* execute = findChild<QAbstractButton*>("rExecute"))
         connect(execute, &QAbstractButton::clicked, this, [this] { sendJob_->rExecuteClick(); });
+    if (auto* test = findChild<QAbstractButton*>("rSendTest"))
+        connect(test, &QAbstractButton::clicked, this, [this] { sendJob_->rSendTestClick(); });
+    // A window of its own, no child of the main window, as the send progress window is.
+    previewForm_ = std::make_unique<sending::TPreviewForm>(
+        settingsPage_->settingsView(), messagePage_->messageView(), recipientsPage_->recipientListView());
+    if (auto* preview = findChild<QAbstractButton*>("rPreview"))
+        connect(preview, &QAbstractButton::clicked, this, [this] { previewForm_->rPreviewClick(); });
+    recipientsPage_->setDataRows(messagePage_);
     if (auto* about = findChild<QAbstractButton*>("sAbout"))
         connect(about, &QAbstractButton::clicked, this, &TMainForm::sAboutClick);
 
@@ -148,7 +157,9 @@ void TMainForm::UpdateStatus() {
     setPanel(statusRecipients_, QString::number(recipients) + " of " + QString::number(group) +
                                     " recipients selected");
     setCommandEnabled("sSave", configChange);
-    for (const char* name : {"rExecute", "rClear", "rSave", "rDelete"}) setCommandEnabled(name, recipients > 0);
+    for (const char* name : {"rExecute", "rClear", "rSave", "rDelete", "rPreview", "rSendTest"})
+        setCommandEnabled(name, recipients > 0);
+    setCommandEnabled("gDataImport", messagePage_->hasDataFile());
     for (const char* name : {"gExcludeList", "gDelete", "gClear", "gClones", "rCopyAll", "gSave"})
         setCommandEnabled(name, group > 0);
     for (const char* name : {"aClear", "aDelete"}) setCommandEnabled(name, attachments > 0);

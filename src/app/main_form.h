@@ -18,7 +18,10 @@ class QTabWidget;
 namespace qc::message { class MessagePage; }
 namespace qc::addresses { class RecipientsPage; class TProgressForm; }
 namespace qc::config { class SettingsPage; }
-namespace qc::sending { class SendJob; }
+namespace qc::sending {
+class SendJob;
+class TPreviewForm;
+}  // namespace qc::sending
 
 namespace qc::app {
 
@@ -53,6 +56,7 @@ public:
     addresses::RecipientsPage& recipientsPage() { return *recipientsPage_; }
     config::SettingsPage& settingsPage() { return *settingsPage_; }
     sending::SendJob& sendJob() { return *sendJob_; }
+    sending::TPreviewForm& previewForm() { return *previewForm_; }
     const LayoutRefs& layoutRefs() const { return refs_; }
 
     static constexpr const char* kCaption = "Quillcast ";
@@ -82,6 +86,7 @@ private:
     message::MessagePage* messagePage_ = nullptr;
     addresses::RecipientsPage* recipientsPage_ = nullptr;
     std::unique_ptr<sending::SendJob> sendJob_;
+    std::unique_ptr<sending::TPreviewForm> previewForm_;
     std::map<std::string, QWidget*, std::less<>> commands_;
     TFormEnhance* constrain_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;

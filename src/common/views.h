@@ -34,6 +34,16 @@ public:
     virtual const merge::DataFile* dataFile() const { return nullptr; }
 };
 
+// The people of the message's data file, for the group list.
+class DataRowsView {
+public:
+    virtual ~DataRowsView() = default;
+    virtual bool hasDataFile() const = 0;
+    // An entry "Name <mail>" for each row with an address, in file order.
+    // Throws FileError when the data file could not be read.
+    virtual std::vector<std::string> rowEntries() const = 0;
+};
+
 class RecipientListView {
 public:
     virtual ~RecipientListView() = default;

@@ -1,5 +1,6 @@
 #include "message/message_page.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,7 +9,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
@@ -16,9 +16,9 @@
 #include "common/file_error.h"
 #include "common/files.h"
 #include "common/page_splitter.h"
+#include "common/paths.h"
 #include "common/picture_button.h"
 #include "common/sorted_text.h"
-#include "common/paths.h"
 #include "common/text.h"
 #include "message/body_lines.h"
 #include "message/message_file.h"
@@ -28,7 +28,8 @@ namespace {
 
 constexpr const char* kMessageFilter = "Messages|*.qcm|All files|*.*";
 constexpr const char* kAttachmentFilter =
-    "All files|*.*|Archives|*.zip;*.rar;*.arj|Programs|*.exe;*.com|Images|*.bmp;*.gif;*.jpe|Sound|*.wav;*.mid;"
+    "All "
+    "files|*.*|Archives|*.zip;*.rar;*.arj|Programs|*.exe;*.com|Images|*.bmp;*.gif;*.jpe|Sound|*.wav;*.mid;"
     "*.mp3;*.au";
 constexpr const char* kDataFilter = "Data files|*.csv;*.txt|All files|*.*";
 constexpr int kPanelHeight = 26;
@@ -53,9 +54,11 @@ QWidget* container(const char* name) {
 
 }  // namespace
 
-MessagePage::MessagePage(DocumentState& state, Prompts& prompts, const SettingsView& settings, QWidget* parent)
-    : QWidget(parent), state_(state), prompts_(prompts), settings_(settings),
-      clock_([] { return QDateTime::currentDateTime(); }) {
+MessagePage::MessagePage(DocumentState& state, Prompts& prompts, const SettingsView& settings,
+                         QWidget* parent)
+    : QWidget(parent), state_(state), prompts_(prompts), settings_(settings), clock_([] {
+          return QDateTime::currentDateTime();
+      }) {
     setObjectName("pMessage");
     buildControls();
     buildPopup();
@@ -217,7 +220,9 @@ bool MessagePage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void MessagePage::mPanelResize() { subject_->resize(mPanel_->width() - (kSubjectLeft + 3), subject_->height()); }
+void MessagePage::mPanelResize() {
+    subject_->resize(mPanel_->width() - (kSubjectLeft + 3), subject_->height());
+}
 
 void MessagePage::LoadMessage(const std::string& path) {
     MessageDocument doc = readMessageFile(path);
@@ -249,7 +254,8 @@ void MessagePage::mSaveClick() {
         state_.updateStatus();
         return;
     }
-    writeMessageFile(withDefaultExtension(*chosen, ".qcm"), {subject(), bodyLines(), attachments_, data_.path});
+    writeMessageFile(withDefaultExtension(*chosen, ".qcm"),
+                     {subject(), bodyLines(), attachments_, data_.path});
     state_.messageChange = false;
     state_.updateStatus();
 }
@@ -308,10 +314,24 @@ void MessagePage::aClearClick() {
     state_.updateStatus();
 }
 
-bool MessagePage::hasContent() const { return !body_->document()->isEmpty() || !subject_->text().isEmpty(); }
+bool MessagePage::hasContent() const {
+    return !body_->document()->isEmpty() || !subject_->text().isEmpty();
+}
 
-std::string MessagePage::subject() const { return fromQString(subject_->text()); }
-std::string MessagePage::bodyText() const { return fromQString(body_->toPlainText()); }
-std::vector<std::string> MessagePage::bodyLines() const { return displayedLines(*body_); }
+std::string MessagePage::subject() const {
+    return fromQString(subject_->text());
+}
+std::string MessagePage::bodyText() const {
+    return fromQString(body_->toPlainText());
+}
+std::vector<std::string> MessagePage::bodyLines() const {
+    return displayedLines(*body_);
+}
+
+std::vector<std::string> MessagePage::rowEntries() const {
+    if (!data_.named()) return {};
+    if (!data_.table) throw FileError::cannotOpen(data_.path);
+    return merge::rowEntries(*data_.table);
+}
 
 }  // namespace qc::message

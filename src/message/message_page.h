@@ -26,7 +26,7 @@ class QToolButton;
 
 namespace qc::message {
 
-class MessagePage : public QWidget, public MessageView {
+class MessagePage : public QWidget, public MessageView, public DataRowsView {
     Q_OBJECT
 public:
     MessagePage(DocumentState& state, Prompts& prompts, const SettingsView& settings, QWidget* parent = nullptr);
@@ -86,6 +86,8 @@ public:
     std::vector<std::string> bodyLines() const override;
     std::vector<std::string> attachments() const override { return attachments_; }
     const merge::DataFile* dataFile() const override { return &data_; }
+    bool hasDataFile() const override { return data_.named(); }
+    std::vector<std::string> rowEntries() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -49,8 +49,8 @@ std::string expand(const std::string& text, const std::string& to, const Setting
 
 }  // namespace
 
-std::string ComposeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
-                        const MessageView& message) {
+ComposedMail ComposeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
+                         const MessageView& message) {
     transport::T_Mail& m = mail.MailClient;
     m.Header.clear();
     m.Recipients.clear();
@@ -61,7 +61,8 @@ std::string ComposeMail(const std::string& recipient, MailComponents& mail, cons
     mail.SmtpClient.MessageLines.clear();
 
     // An entry written NAME [MAIL] goes out as NAME <MAIL>.
-    const std::string to = addresses::ReplaceAll(addresses::ReplaceAll(recipient, "[", "<"), "]", ">");
+    ComposedMail composed{addresses::ReplaceAll(addresses::ReplaceAll(recipient, "[", "<"), "]", ">"), {}};
+    const std::string& to = composed.to;
     m.Recipients.push_back(to);
     const RecipientRow row = rowOf(message, to);
 
@@ -85,19 +86,23 @@ std::string ComposeMail(const std::string& recipient, MailComponents& mail, cons
 
     mail.MimeClient.ClearAttachments();
     for (const std::string& path : message.attachments())
-        if (fileExists(path)) mail.MimeClient.AddAttachment(path);
+        if (fileExists(path)) {
+            mail.MimeClient.AddAttachment(path);
+            composed.files.push_back(path);
+        }
     // The recipient's own files must all be there: a mail without its invoice is no mail to send.
     if (row.table)
         for (const std::string& path : merge::rowAttachments(*row.table, row.row)) {
             if (!fileExists(path)) throw FileError("Attachment for " + to + " not found: " + path + ".");
             mail.MimeClient.AddAttachment(path);
+            composed.files.push_back(path);
         }
-    return to;
+    return composed;
 }
 
 void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
                          const MessageView& message) {
-    const std::string to = ComposeMail(recipient, mail, settings, message);
+    const std::string to = ComposeMail(recipient, mail, settings, message).to;
     if (!settings.boolean("Send.Simulate")) mail.MimeClient.Execute();
 
     if (settings.boolean("Program.KeepLog")) mail.LogFile.WriteLine("Send: " + to);

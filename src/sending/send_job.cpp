@@ -145,6 +145,23 @@ void SendJob::compose(const std::string& recipient) {
     ComposeForRecipient(recipient, components_, settings_, message_);
 }
 
+void SendJob::rSendTestClick() {
+    if (loopActive_ || jobActive_) return;
+    const std::string error = validationError();
+    if (!error.empty()) {
+        prompts_.message("Error!", error, Icon::Error, static_cast<Buttons>(Button::Ok));
+        return;
+    }
+    ComposeMail(recipients_.entry(recipients_.currentIndex()), components_, settings_, message_);
+    const std::string self = settings_.text("Mail.FromMail");
+    MailClient.Recipients = {self};
+    MailClient.Subject = "[Test] " + MailClient.Subject;
+    MimeClient.Execute();
+    if (settings_.boolean("Send.AutoLogout")) SmtpClient.Disconnect();
+    prompts_.message("Send test", "Test mail sent to " + self + ".", Icon::Information,
+                     static_cast<Buttons>(Button::Ok));
+}
+
 void SendJob::PauseContinue() {
     if (!jobActive_) return;  // a click that was queued behind Stop
     if (sendRunning_) {
