@@ -49,8 +49,8 @@ std::string expand(const std::string& text, const std::string& to, const Setting
 
 }  // namespace
 
-ComposedMail ComposeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
-                         const MessageView& message) {
+std::string ComposeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
+                        const MessageView& message, std::vector<std::string>* attached) {
     transport::T_Mail& m = mail.MailClient;
     m.Header.clear();
     m.Recipients.clear();
@@ -61,8 +61,7 @@ ComposedMail ComposeMail(const std::string& recipient, MailComponents& mail, con
     mail.SmtpClient.MessageLines.clear();
 
     // An entry written NAME [MAIL] goes out as NAME <MAIL>.
-    ComposedMail composed{addresses::ReplaceAll(addresses::ReplaceAll(recipient, "[", "<"), "]", ">"), {}};
-    const std::string& to = composed.to;
+    const std::string to = addresses::ReplaceAll(addresses::ReplaceAll(recipient, "[", "<"), "]", ">");
     m.Recipients.push_back(to);
     const RecipientRow row = rowOf(message, to);
 
@@ -85,24 +84,24 @@ ComposedMail ComposeMail(const std::string& recipient, MailComponents& mail, con
     }
 
     mail.MimeClient.ClearAttachments();
+    const auto attach = [&](const std::string& path) {
+        mail.MimeClient.AddAttachment(path);
+        if (attached) attached->push_back(path);
+    };
     for (const std::string& path : message.attachments())
-        if (fileExists(path)) {
-            mail.MimeClient.AddAttachment(path);
-            composed.files.push_back(path);
-        }
+        if (fileExists(path)) attach(path);
     // The recipient's own files must all be there: a mail without its invoice is no mail to send.
     if (row.table)
         for (const std::string& path : merge::rowAttachments(*row.table, row.row)) {
             if (!fileExists(path)) throw FileError("Attachment for " + to + " not found: " + path + ".");
-            mail.MimeClient.AddAttachment(path);
-            composed.files.push_back(path);
+            attach(path);
         }
-    return composed;
+    return to;
 }
 
 void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
                          const MessageView& message) {
-    const std::string to = ComposeMail(recipient, mail, settings, message).to;
+    const std::string to = ComposeMail(recipient, mail, settings, message);
     if (!settings.boolean("Send.Simulate")) mail.MimeClient.Execute();
 
     if (settings.boolean("Program.KeepLog")) mail.LogFile.WriteLine("Send: " + to);

@@ -29,13 +29,11 @@ std::vector<std::string> splitLines(const std::string& text);
 // the subject and body after the macros and the data file's fields, the
 // message's files that exist and then the recipient's own files from the data
 // file. Throws FileError "Attachment for %s not found: %s." for a missing file
-// of the recipient's own, before anything is sent to them.
-struct ComposedMail {
-    std::string to;                  // the recipient text
-    std::vector<std::string> files;  // the paths attached, in the order of MimeClient.Attachments
-};
-ComposedMail ComposeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
-                         const MessageView& message);
+// of the recipient's own, before anything is sent to them. Returns the
+// recipient text; attached, when given, receives the path of each file as it
+// is attached, in the order of MimeClient.Attachments.
+std::string ComposeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
+                        const MessageView& message, std::vector<std::string>* attached = nullptr);
 
 // Composes, sends (unless "Send.Simulate") and logs the mail to one recipient
 // entry. Errors of the attachments, the transport and the log go to the

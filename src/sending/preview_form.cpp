@@ -136,9 +136,9 @@ void TPreviewForm::showRecipient(int index) {
     mail.Subject.clear();
     mail.Body.clear();
     std::string failure;
-    ComposedMail composed;
+    std::vector<std::string> attached;
     try {
-        composed = ComposeMail(recipients_.entry(index_), components_->all, settings_, message_);
+        ComposeMail(recipients_.entry(index_), components_->all, settings_, message_, &attached);
     } catch (const std::exception& e) {
         // What would halt the job on this recipient shows here instead; the
         // fields composed before it still show.
@@ -151,8 +151,8 @@ void TPreviewForm::showRecipient(int index) {
     for (std::size_t i = 0; i < mail.Body.size(); ++i) body += (i ? "\n" : "") + mail.Body[i];
     body_->setPlainText(toQString(body));
     const auto& parts = components_->mime.Attachments;
-    for (std::size_t i = 0; i < composed.files.size() && i < parts.size(); ++i) {
-        const std::string& path = composed.files[i];
+    for (std::size_t i = 0; i < attached.size() && i < parts.size(); ++i) {
+        const std::string& path = attached[i];
         const std::size_t slash = path.rfind('/');
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         files_->addItem(
