@@ -84,6 +84,14 @@ TEST_F(MergeSendTest, AMissingFileOfARecipientHaltsBeforeTheirMail) {
     EXPECT_EQ(log(), "Subject: Invoice for {First name}\r\nSend: Ann <ann@example.org>\r\n");
 }
 
+TEST_F(MergeSendTest, ADataFileThatCouldNotBeReadHaltsTheFirstMail) {
+    message.data = {"gone.csv", nullptr};
+    startServer();
+    EXPECT_THROW(job->rExecuteClick(), FileError);
+    EXPECT_EQ(recipients.count(), 3);
+    EXPECT_EQ(server->connections(), 0);
+}
+
 struct Shown {
     std::string from, to, subject, body;
     std::vector<std::string> files;
