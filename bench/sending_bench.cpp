@@ -3,7 +3,8 @@
 // not announced, so every client talks lock-step), and in the same run
 // postfix's smtp-source sending as many mails of the same size, one
 // connection per mail, to the same sink. Prints both rates and their ratio,
-// and for the attachment job the peak memory above the idle program.
+// for the attachment job the peak memory above the idle program, and the rate
+// of a mailing with a data file's fields beside the same one without.
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -160,8 +161,84 @@ std::string bodyOfAbout2Kb() {
     return body + "\n{fn} <{fm}>\n";
 }
 
+// The data file of a mailing with fields: a row of 20 columns for each member.
+std::string membersFile(int count) {
+    std::string text = "Email;First name;Last name;Amount;Member number";
+    for (int c = 5; c < 20; ++c) text += ";Column " + std::to_string(c);
+    text += "\r\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        text += "m" + n + "@example.org;First" + n + ";Last" + n + ";" + std::to_string(i % 977) + ",50;" + n;
+        for (int c = 5; c < 20; ++c) text += ";value " + std::to_string(c) + " of row " + n;
+        text += "\r\n";
+    }
+    return text;
+}
+
+struct Mailing {
+    double seconds = 0;
+    long mailSize = 0;  // the last mail as it went over the wire
+    double peakAboveIdle = 0;
+    bool complete = false;
+};
+
 // One mailing through the window: count recipients, the 2 KB body with
-// macros and, when attachmentSize > 0, one attachment of that size.
+// macros and, when attachmentSize > 0, one attachment of that size; with
+// fields, a data file of 20 columns and four fields in subject and body.
+// Only the send job itself is timed.
+Mailing runMailing(Sink& sink, int count, long attachmentSize, bool fields) {
+    qc::test::TempDir dir;
+    dir.enter();
+    std::string group;
+    for (int i = 0; i < count; ++i)
+        group += "Member " + std::to_string(i) + " <m" + std::to_string(i) + "@example.org>\r\n";
+    dir.write("Quillcast.qcg", group);
+    dir.write("Quillcast.ini", "[Mail]\r\nServer=127.0.0.1:" + std::to_string(sink.port()) +
+                                   "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n");
+    std::string attachment;
+    for (long i = 0; i < attachmentSize; ++i) attachment += static_cast<char>((i * 131) ^ (i >> 9));
+    if (attachmentSize > 0) dir.write("attachment.bin", attachment);
+    attachment.clear();
+    attachment.shrink_to_fit();
+    if (fields) dir.write("members.csv", membersFile(count));
+
+    qc::test::FakePrompts prompts;
+    qc::app::TMainForm form(prompts);
+    qc::addresses::TProgressForm progress;
+    form.setProgressForm(&progress);
+    form.startUp();
+    form.show();
+    form.findChild<QAbstractButton*>("rCopyAll")->click();
+    // The same length of text either way: four fields or four words as long as their values.
+    const std::string extra = fields ? "{First name} {Last name} owes {Amount} ({Member number}).\n"
+                                     : "First12 Last12 owes 12,50 (12).\n";
+    form.findChild<QLineEdit*>("mSubject")->setText(fields ? "News for {First name}" : "News for First12");
+    form.findChild<QPlainTextEdit*>("mMessage")->setPlainText(QString::fromStdString(extra + bodyOfAbout2Kb()));
+    if (attachmentSize > 0) {
+        prompts.files.push_back(dir.file("attachment.bin"));
+        form.findChild<QAbstractButton*>("aAdd")->click();
+    }
+    if (fields) {
+        prompts.files.push_back(dir.file("members.csv"));
+        form.findChild<QAbstractButton*>("mDataChoose")->click();
+    }
+    QApplication::processEvents();
+    const long before = sink.received();
+    resetPeakMemory();
+    const long idleKb = memoryKb("VmRSS:");
+
+    Mailing m;
+    const auto start = Clock::now();
+    form.findChild<QAbstractButton*>("rExecute")->click();
+    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+    m.peakAboveIdle = static_cast<double>(memoryKb("VmHWM:") - idleKb) * 1024;
+    auto& job = form.sendJob();
+    m.complete = job.sendForm().message() == "Completed!" && sink.received() - before == count + 1;
+    for (const auto& line : job.SmtpClient.MessageLines) m.mailSize += static_cast<long>(line.size()) + 2;
+    return m;
+}
+
 void sendJob(benchmark::State& state, int count, long attachmentSize) {
     Sink* sink = &theSink();
     if (!sink->running()) {
@@ -170,55 +247,12 @@ void sendJob(benchmark::State& state, int count, long attachmentSize) {
     }
     double jobRate = 0, sourceRate = 0, peakAboveIdle = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        qc::test::TempDir dir;
-        dir.enter();
-        std::string group;
-        for (int i = 0; i < count; ++i)
-            group += "Member " + std::to_string(i) + " <m" + std::to_string(i) + "@example.org>\r\n";
-        dir.write("Quillcast.qcg", group);
-        dir.write("Quillcast.ini", "[Mail]\r\nServer=127.0.0.1:" + std::to_string(sink->port()) +
-                                       "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n");
-        std::string attachment;
-        for (long i = 0; i < attachmentSize; ++i) attachment += static_cast<char>((i * 131) ^ (i >> 9));
-        if (attachmentSize > 0) dir.write("attachment.bin", attachment);
-        attachment.clear();
-        attachment.shrink_to_fit();
-
-        qc::test::FakePrompts prompts;
-        qc::app::TMainForm form(prompts);
-        qc::addresses::TProgressForm progress;
-        form.setProgressForm(&progress);
-        form.startUp();
-        form.show();
-        form.findChild<QAbstractButton*>("rCopyAll")->click();
-        form.findChild<QLineEdit*>("mSubject")->setText("News for {tn}");
-        form.findChild<QPlainTextEdit*>("mMessage")->setPlainText(QString::fromStdString(bodyOfAbout2Kb()));
-        if (attachmentSize > 0) {
-            prompts.files.push_back(dir.file("attachment.bin"));
-            form.findChild<QAbstractButton*>("aAdd")->click();
-        }
-        QApplication::processEvents();
-        const long before = sink->received();
-        resetPeakMemory();
-        const long idleKb = memoryKb("VmRSS:");
-        state.ResumeTiming();
-
-        const auto start = Clock::now();
-        form.findChild<QAbstractButton*>("rExecute")->click();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-
-        state.PauseTiming();
-        peakAboveIdle = static_cast<double>(memoryKb("VmHWM:") - idleKb) * 1024;
-        auto& job = form.sendJob();
-        if (job.sendForm().message() != "Completed!" || sink->received() - before != count + 1)
-            state.SkipWithError("not every mail arrived");
-        long mailSize = 0;  // the last mail as it went over the wire
-        for (const auto& line : job.SmtpClient.MessageLines)
-            mailSize += static_cast<long>(line.size()) + 2;
-        jobRate = (count + 1) / seconds;
-        sourceRate = smtpSourceRate(count + 1, mailSize);
-        state.ResumeTiming();
+        const Mailing m = runMailing(*sink, count, attachmentSize, false);
+        state.SetIterationTime(m.seconds);
+        if (!m.complete) state.SkipWithError("not every mail arrived");
+        peakAboveIdle = m.peakAboveIdle;
+        jobRate = (count + 1) / m.seconds;
+        sourceRate = smtpSourceRate(count + 1, m.mailSize);
     }
     state.counters["job_mails_per_s"] = jobRate;
     state.counters["source_mails_per_s"] = sourceRate;
@@ -226,11 +260,42 @@ void sendJob(benchmark::State& state, int count, long attachmentSize) {
     if (attachmentSize > 0) state.counters["peak_over_attachment"] = peakAboveIdle / attachmentSize;
 }
 
+// The same mailing without and with a data file's fields, one after the
+// other: the rate with fields should stay within 0.95 of the rate without.
+void BM_SendJob1000MailsFieldsAgainstNone(benchmark::State& state) {
+    Sink* sink = &theSink();
+    if (!sink->running()) {
+        state.SkipWithError("smtp-sink is not available (postfix)");
+        return;
+    }
+    double plain = 0, fields = 0;
+    for (auto _ : state) {
+        const Mailing without = runMailing(*sink, 1000, 0, false);
+        const Mailing with = runMailing(*sink, 1000, 0, true);
+        state.SetIterationTime(with.seconds);
+        if (!without.complete || !with.complete) state.SkipWithError("not every mail arrived");
+        plain = 1001 / without.seconds;
+        fields = 1001 / with.seconds;
+    }
+    state.counters["plain_mails_per_s"] = plain;
+    state.counters["fields_mails_per_s"] = fields;
+    state.counters["fields_ratio"] = plain > 0 ? fields / plain : 0;
+}
+BENCHMARK(BM_SendJob1000MailsFieldsAgainstNone)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime();
+
 void BM_SendJob1000SmallMails(benchmark::State& state) { sendJob(state, 1000, 0); }
-BENCHMARK(BM_SendJob1000SmallMails)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_SendJob1000SmallMails)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseManualTime();
 
 void BM_SendJob200MailsWith1MbAttachment(benchmark::State& state) { sendJob(state, 200, 1 << 20); }
-BENCHMARK(BM_SendJob200MailsWith1MbAttachment)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_SendJob200MailsWith1MbAttachment)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime();
 
 }  // namespace
 
