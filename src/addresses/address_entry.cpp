@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "common/utf8.h"
 
 namespace qc::addresses {
 namespace {
@@ -117,14 +118,14 @@ std::string EntryMail(std::string_view entry) {
     if (entry.empty()) return {};
     const std::size_t p = delimiter(entry);
     // From the delimiter, leaving out the entry's last character (normally the closing bracket).
-    if (p != std::string_view::npos && p > 0) entry = entry.substr(p, entry.size() - 1 - p);
+    if (p != std::string_view::npos && p > 0) entry = withoutLastChar(entry).substr(p);
     // Removing single characters never forms a new one, so one pass serves all four.
     return std::string(trimBlanks(withoutChars(entry, "[]<>")));
 }
 
 std::string AddressKey(std::string_view entry) {
-    // Lower-casing moves no byte and touches neither brackets nor blanks, so
-    // it can come after the e-mail part has been cut out.
+    // Folding touches neither brackets nor blanks and no character folds to
+    // one, so it can come after the e-mail part has been cut out.
     return lowerCase(EntryMail(entry));
 }
 

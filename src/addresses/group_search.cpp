@@ -1,6 +1,5 @@
 #include "addresses/group_search.h"
 
-#include <algorithm>
 #include <unordered_map>
 
 #include "addresses/address_entry.h"
@@ -34,12 +33,10 @@ std::optional<std::size_t> findAddress(const std::vector<std::string>& entries, 
 }
 
 std::optional<std::size_t> findText(const std::vector<std::string>& entries, const std::string& text) {
+    // Folded UTF-8 finds the folded needle only where a character begins.
     const std::string needle = lowerCase(text);
-    const auto same = [](char a, char b) { return lowerChar(a) == b; };
-    for (std::size_t row = 0; row < entries.size(); ++row) {
-        const std::string& e = entries[row];
-        if (std::search(e.begin(), e.end(), needle.begin(), needle.end(), same) != e.end()) return row;
-    }
+    for (std::size_t row = 0; row < entries.size(); ++row)
+        if (lowerCase(entries[row]).find(needle) != std::string::npos) return row;
     return std::nullopt;
 }
 

@@ -12,7 +12,7 @@
 #include "addresses/progress_refresh.h"
 #include "addresses/recipients_page.h"
 #include "addresses/sorted_entries.h"
-#include "common/files.h"
+#include "common/file_text.h"
 #include "common/list_file.h"
 #include "common/text.h"
 
@@ -142,7 +142,7 @@ void RecipientsPage::gImportClick() {
     };
     try {
         for (const std::string& file : files) {
-            for (std::string& entry : fromLineEntries(readFile(file))) {
+            for (std::string& entry : fromLineEntries(readTextFile(file))) {
                 // The list is kept within the capacity: the import stops where it is reached.
                 if (imported.size() >= room()) {
                     full = true;

@@ -113,7 +113,7 @@ std::optional<std::string> QtPrompts::saveFile(const std::string& proposedName, 
     }
 }
 
-std::optional<char> QtPrompts::pickCharacter(const std::string& fontName) {
+std::optional<std::string> QtPrompts::pickCharacter(const std::string& fontName) {
     if (!picker_) return std::nullopt;
     return picker_(fontName);
 }

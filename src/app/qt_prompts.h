@@ -12,7 +12,7 @@ namespace qc::app {
 
 class QtPrompts : public Prompts {
 public:
-    using CharPicker = std::function<std::optional<char>(const std::string& fontName)>;
+    using CharPicker = std::function<std::optional<std::string>(const std::string& fontName)>;
 
     void setParent(QWidget* parent) { parent_ = parent; }
     void setCharPicker(CharPicker picker) { picker_ = std::move(picker); }
@@ -21,7 +21,7 @@ public:
     std::optional<std::string> openFile(const std::string& proposedName, const std::string& filter) override;
     std::vector<std::string> openFiles(const std::string& proposedName, const std::string& filter) override;
     std::optional<std::string> saveFile(const std::string& proposedName, const std::string& filter) override;
-    std::optional<char> pickCharacter(const std::string& fontName) override;
+    std::optional<std::string> pickCharacter(const std::string& fontName) override;
     void showError(const std::string& message) override;
 
 private:

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "common/file_text.h"
 #include "common/files.h"
 #include "common/list_file.h"
 #include "common/text.h"
+#include "common/utf8.h"
 
 namespace qc {
 namespace {
@@ -42,7 +44,7 @@ std::string valueOf(std::string_view line) {
     std::string_view v = trim(line.substr(line.find('=') + 1));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
-    if (v.size() > IniFile::kMaxValue) v = v.substr(0, IniFile::kMaxValue);
+    v = firstChars(v, IniFile::kMaxValue);
     return std::string(v);
 }
 
@@ -99,7 +101,7 @@ bool parseIniInteger(std::string_view text, long& out) {
 }
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
-    auto data = tryReadFile(path_);
+    auto data = tryReadTextFile(path_);
     if (!data) return;
     Section* current = nullptr;
     std::string name;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/file_text.h"
 #include "common/files.h"
 
 namespace qc {
@@ -45,7 +46,7 @@ std::string formatListText(const std::vector<std::string>& entries) {
     return out;
 }
 
-std::vector<std::string> loadListFile(const std::string& path) { return parseListText(readFile(path)); }
+std::vector<std::string> loadListFile(const std::string& path) { return parseListText(readTextFile(path)); }
 
 void saveListFile(const std::string& path, const std::vector<std::string>& entries) {
     writeFileSafely(path, formatListText(entries));

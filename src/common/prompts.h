@@ -19,7 +19,7 @@ class Prompts {
 public:
     virtual ~Prompts() = default;
 
-    // A modal message box; returns the button pressed. Texts are Windows-1252.
+    // A modal message box; returns the button pressed.
     virtual Button message(const std::string& title, const std::string& text, Icon icon, Buttons buttons) = 0;
     // The open dialog ("Select file to load from..."): existing files only.
     // filter is in the form "Description|*.ext|All files|*.*".
@@ -30,8 +30,8 @@ public:
     // creating a file.
     virtual std::optional<std::string> saveFile(const std::string& proposedName, const std::string& filter) = 0;
     // The special character window, shown modally with the given font name;
-    // the picked character, or nothing when cancelled.
-    virtual std::optional<char> pickCharacter(const std::string& fontName) = 0;
+    // the picked character (its UTF-8), or nothing when cancelled.
+    virtual std::optional<std::string> pickCharacter(const std::string& fontName) = 0;
     // The unhandled-error display: a box titled "Quillcast" with the message.
     virtual void showError(const std::string& message) = 0;
 };

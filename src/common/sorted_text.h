@@ -12,10 +12,8 @@
 namespace qc {
 
 // Sorts entries in that order; equal entries keep their order, as if each had
-// been put at its sorted position in turn.
-inline void sortNoCase(std::vector<std::string>& entries) {
-    std::stable_sort(entries.begin(), entries.end(), LessNoCase{});
-}
+// been put at its sorted position in turn. Each entry is folded once.
+void sortNoCase(std::vector<std::string>& entries);
 
 // Where a new entry goes in a sorted list: after every entry equal to it.
 inline std::size_t insertPositionNoCase(const std::vector<std::string>& sorted, const std::string& entry) {

@@ -2,20 +2,12 @@
 
 #include <array>
 
+#include "common/utf8.h"
+
 namespace qc {
 namespace {
 
-// Code points of the bytes 0x80..0x9F; the undefined ones keep their C1 value.
-constexpr std::array<char16_t, 32> kHigh = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-constexpr char16_t codePoint(unsigned char b) {
-    return (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : char16_t(b);
-}
-
+// The lower-casing of Windows-1252 by code.
 struct LowerTable {
     std::array<unsigned char, 256> map{};
     constexpr LowerTable() {
@@ -31,58 +23,88 @@ struct LowerTable {
 };
 constexpr LowerTable kLower;
 
+// Weights of the sort: a Windows-1252 character weighs its lower-cased code,
+// any other its folded code point above them all.
+constexpr char32_t kBeyondCodePage = 0x100;
+
+char32_t weight(char32_t c) {
+    const char32_t f = foldChar(c);
+    const int code = windows1252Code(f);
+    return code >= 0 ? char32_t(code) : kBeyondCodePage + f;
+}
+
+// The weight of the character at text[i], moving i past it.
+char32_t nextWeight(std::string_view text, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+        ++i;
+        return kLower.map[b];
+    }
+    const Utf8Char c = utf8At(text, i);
+    i += c.length;
+    return weight(c.code);
+}
+
 }  // namespace
 
 QString toQString(std::string_view text) {
-    QString out(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
-    QChar* d = out.data();
-    for (std::size_t i = 0; i < text.size(); ++i) d[i] = QChar(codePoint(static_cast<unsigned char>(text[i])));
-    return out;
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string fromQString(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+char32_t foldChar(char32_t c) {
+    const int code = windows1252Code(c);
+    if (code >= 0) return windows1252Char(kLower.map[code]);
+    const char32_t f = QChar::toCaseFolded(c);
+    const int folded = windows1252Code(f);
+    return folded >= 0 ? windows1252Char(kLower.map[folded]) : f;
+}
+
+std::string lowerCase(std::string_view text) {
     std::string out;
-    out.reserve(static_cast<std::size_t>(text.size()));
-    for (QChar ch : text) {
-        char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.push_back(static_cast<char>(u));
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(kLower.map[b]));
+            ++i;
             continue;
         }
-        char found = '?';
-        for (std::size_t i = 0; i < kHigh.size(); ++i)
-            if (kHigh[i] == u) {
-                found = static_cast<char>(0x80 + i);
-                break;
-            }
-        out.push_back(found);
+        const Utf8Char c = utf8At(text, i);
+        appendUtf8(out, foldChar(c.code));
+        i += c.length;
     }
     return out;
 }
 
-char lowerChar(char c) { return static_cast<char>(kLower.map[static_cast<unsigned char>(c)]); }
-
-std::string lowerCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = lowerChar(c);
-    return out;
+std::u32string foldKey(std::string_view text) {
+    std::u32string key;
+    key.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) key.push_back(nextWeight(text, i));
+    return key;
 }
 
 int compareNoCase(std::string_view a, std::string_view b) {
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char x = kLower.map[static_cast<unsigned char>(a[i])];
-        unsigned char y = kLower.map[static_cast<unsigned char>(b[i])];
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t x = nextWeight(a, i);
+        const char32_t y = nextWeight(b, j);
         if (x != y) return x < y ? -1 : 1;
     }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
+    const bool aDone = i >= a.size(), bDone = j >= b.size();
+    if (aDone && bDone) return 0;
+    return aDone ? -1 : 1;
 }
 
 bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && compareNoCase(a, b) == 0;
+    return compareNoCase(a, b) == 0;
 }
 
-std::string toDecimal(long long value) { return std::to_string(value); }
+std::string toDecimal(long long value) {
+    return std::to_string(value);
+}
 
 }  // namespace qc

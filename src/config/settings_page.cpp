@@ -269,7 +269,7 @@ void SettingsPage::setBarCharCaption(const std::string& caption) {
 void SettingsPage::sBarCharClick() {
     const auto chosen = prompts_.pickCharacter(fromQString(barChar_->font().family()));
     if (!chosen) return;
-    setBarCharCaption(std::string(1, *chosen));
+    setBarCharCaption(*chosen);
     state_.setConfigChange();
 }
 

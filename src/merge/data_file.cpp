@@ -1,24 +1,13 @@
 #include "merge/data_file.h"
 
-#include <QString>
-#include <QStringDecoder>
 #include <algorithm>
 
 #include "addresses/address_entry.h"
-#include "common/files.h"
+#include "common/file_text.h"
 #include "common/text.h"
 
 namespace qc::merge {
 namespace {
-
-std::string dataText(std::string bytes) {
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return bytes;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (utf8.hasError()) return bytes;  // Windows-1252, the program's own text
-    return fromQString(text);           // the decoder drops a BOM
-}
 
 std::string plural(std::size_t n, const char* one, const char* many) {
     return toDecimal(static_cast<long long>(n)) + " " + (n == 1 ? one : many);
@@ -27,7 +16,7 @@ std::string plural(std::size_t n, const char* one, const char* many) {
 }  // namespace
 
 std::shared_ptr<const DataTable> readDataTable(const std::string& path) {
-    return std::make_shared<const DataTable>(parseCsv(dataText(readFile(path))));
+    return std::make_shared<const DataTable>(parseCsv(readTextFile(path)));
 }
 
 std::string storedDataPath(const std::string& chosen, const std::string& workingDirectory) {

@@ -7,6 +7,7 @@
 #include <QTableWidget>
 
 #include "common/text.h"
+#include "common/utf8.h"
 
 namespace qc::message {
 namespace {
@@ -51,7 +52,7 @@ TCharForm::TCharForm(QWidget* parent) : QDialog(parent) {
     chars_->setTabKeyNavigation(false);
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kColumns; ++c) {
-            auto* item = new QTableWidgetItem(toQString(std::string(1, static_cast<char>(codeAt(c, r)))));
+            auto* item = new QTableWidgetItem(toQString(charAt(c, r)));
             item->setTextAlignment(Qt::AlignCenter);
             chars_->setItem(r, c, item);
         }
@@ -100,15 +101,21 @@ TCharForm::TCharForm(QWidget* parent) : QDialog(parent) {
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+std::string TCharForm::charAt(int column, int row) {
+    std::string text;
+    appendUtf8(text, windows1252Char(static_cast<unsigned char>(codeAt(column, row))));
+    return text;
+}
+
 void TCharForm::CharsClick() {
     const int c = chars_->currentColumn();
     const int r = chars_->currentRow();
     if (c < 0 || r < 0) return;
     preview_->move(chars_->x() + kPitch * c - 8, chars_->y() + kPitch * r - 8);
-    picked_ = static_cast<char>(codeAt(c, r));
-    const QString shown = toQString(std::string(1, picked_));
+    picked_ = charAt(c, r);
+    const QString shown = toQString(picked_);
     // A lone "&" on a button would be taken for the mark of a shortcut letter.
-    preview_->setText(picked_ == '&' ? QStringLiteral("&&") : shown);
+    preview_->setText(picked_ == "&" ? QStringLiteral("&&") : shown);
     preview_->setAccessibleDescription(shown);
 }
 
@@ -117,7 +124,7 @@ void TCharForm::setFontName(const QString& fontName) {
     preview_->setFont(sized(fontName, 32));
 }
 
-std::optional<char> TCharForm::pick(const QString& fontName) {
+std::optional<std::string> TCharForm::pick(const QString& fontName) {
     setFontName(fontName);
     chars_->setFocus();
     if (exec() != QDialog::Accepted) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "common/text.h"
+#include "common/utf8.h"
 
 namespace qc::message {
 namespace {
@@ -42,7 +43,7 @@ std::string field(char letter, std::size_t run, const ClockTime& t, const Locale
         case 's': return number(t.second, run == 1 ? 1 : 2);
         case 't': {
             const std::string& designator = t.hour < 12 ? names.am : names.pm;
-            return run == 1 ? designator.substr(0, 1) : designator;
+            return run == 1 ? std::string(firstChars(designator, 1)) : designator;
         }
         default: return std::string(run, letter);
     }

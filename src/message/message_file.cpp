@@ -4,8 +4,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/files.h"
 #include "common/ini_file.h"
 #include "common/text.h"
+#include "common/utf8.h"
 
 namespace qc::message {
 namespace {
@@ -45,6 +47,18 @@ std::vector<std::pair<std::string, std::string>> indexed(const std::vector<std::
     return out;
 }
 
+// A file read as Windows-1252 may name its attachments in other bytes than
+// the ones read: an older file whose attachment's name on disk is those
+// Windows-1252 bytes, or a file that held UTF-8 names beside Windows-1252 text.
+// Where the name as read finds no file, the name's bytes are tried as they stand.
+void findByStoredBytes(std::vector<std::string>& paths) {
+    for (std::string& path : paths) {
+        if (path.empty() || fileExists(path)) continue;
+        auto bytes = utf8ToWindows1252(path);
+        if (bytes && *bytes != path && fileExists(*bytes)) path = std::move(*bytes);
+    }
+}
+
 }  // namespace
 
 MessageDocument readMessageFile(const std::string& path) {
@@ -53,6 +67,7 @@ MessageDocument readMessageFile(const std::string& path) {
     doc.subject = ini.readString(kMessage, "Subject", "");
     doc.body = readLines(ini, kBody, ini.readInteger(kMessage, "Body", 0));
     doc.attachments = readLines(ini, kAttachments, ini.readInteger(kMessage, "Attachments", 0));
+    findByStoredBytes(doc.attachments);
     doc.dataFile = ini.readString(kData, "File", "");
     return doc;
 }

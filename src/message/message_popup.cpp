@@ -10,7 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "common/files.h"
+#include "common/file_text.h"
 #include "common/text.h"
 #include "message/date_picture.h"
 #include "message/message_page.h"
@@ -175,7 +175,7 @@ void MessagePage::mpBarClick() {
 void MessagePage::mpFileClick() {
     auto path = prompts_.openFile("", kTextFilter);
     if (!path) return;
-    body_->insertPlainText(toQString(fileInsertionText(readFile(*path))));
+    body_->insertPlainText(toQString(fileInsertionText(readTextFile(*path))));
 }
 
 void MessagePage::mpSignClick() {
@@ -193,7 +193,7 @@ void MessagePage::mpCharsClick() {
     QWidget* t = focusedTarget();
     if (!t) return;
     if (auto picked = prompts_.pickCharacter(fromQString(t->font().family())))
-        replaceSelection(t, toQString(std::string(1, *picked)));
+        replaceSelection(t, toQString(*picked));
 }
 
 }  // namespace qc::message

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
@@ -198,9 +200,17 @@ const char* germanSpelling(unsigned char b) {
     }
 }
 
-}  // namespace
+// Text is UTF-8: a character begins at every byte that does not continue one.
+bool beginsChar(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
-int posn(std::string_view s, std::string_view t, int n) {
+int charsIn(std::string_view t) {
+    int n = 0;
+    for (char c : t) n += beginsChar(c) ? 1 : 0;
+    return n;
+}
+
+// posn counted in bytes.
+int posnBytes(std::string_view s, std::string_view t, int n) {
     if (n == 0 || s.empty()) return 0;
     if (n > 0) {
         int found = 0;
@@ -223,13 +233,33 @@ int posn(std::string_view s, std::string_view t, int n) {
     }
 }
 
+}  // namespace
+
+int posn(std::string_view s, std::string_view t, int n) {
+    const int at = posnBytes(s, t, n);
+    const int size = static_cast<int>(t.size());
+    if (at == 0) return 0;
+    if (at > size) return charsIn(t) + (at - size);
+    return charsIn(t.substr(0, static_cast<std::size_t>(at - 1))) + 1;
+}
+
 int poscn(char c, std::string_view t, int n) {
     if (n == 0) n = 1;
-    const int length = static_cast<int>(t.size());
+    // The characters in turn, each as its first byte and its length.
+    std::vector<std::pair<std::size_t, std::size_t>> chars;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (beginsChar(t[i]) || chars.empty())
+            chars.emplace_back(i, 1);
+        else
+            ++chars.back().second;
+    }
+    const int length = static_cast<int>(chars.size());
     const int step = n > 0 ? 1 : -1;
     int left = n > 0 ? n : -n;
     for (int i = n > 0 ? 0 : length - 1; i >= 0 && i < length; i += step) {
-        if (t[i] != c && --left == 0) return i + 1;
+        const auto [at, size] = chars[static_cast<std::size_t>(i)];
+        const bool isC = size == 1 && t[at] == c;
+        if (!isC && --left == 0) return i + 1;
     }
     return 0;
 }
@@ -333,7 +363,7 @@ std::string ip2string(IpAddress a) {
 }
 
 std::string address_from(std::string_view text, int n) {
-    const int p = posn("@", text, n);
+    const int p = posnBytes("@", text, n);
     if (p == 0 || p > static_cast<int>(text.size())) return {};
     const std::size_t s = text.substr(0, p).find_last_of(" ,;");
     std::string_view r = text.substr(s == std::string_view::npos ? 0 : s + 1);

@@ -75,6 +75,9 @@ TEST(AddressEntry, ReadsNameAndMailOfEveryShape) {
         {"   <MAIL>", "", "MAIL"},  // the delimiter is not the first character
         {"NAME <MAIL", "NAME", "MAI"},
         {"NAME <MAIL> xyz", "NAME", "MAIL xy"},
+        // The last character left out is a whole character, never a byte of one.
+        {"\xC5\x81ukasz <l@x.pl \xC5\xBB\xC3\xB3\xC5\x82", "\xC5\x81ukasz", "l@x.pl \xC5\xBB\xC3\xB3"},
+        {"\xE5\xB1\xB1\xE7\x94\xB0 <y@x.jp \xF0\x9F\x98\x80", "\xE5\xB1\xB1\xE7\x94\xB0", "y@x.jp"},
         {"NAME [x] <MAIL>", "NAME [x]", "MAIL"},
         {"NAME <x> [MAIL]", "NAME", "x MAIL"},
         {"\t NAME\t<  MAIL  >\r", "NAME", "MAIL"},
@@ -90,7 +93,8 @@ TEST(AddressEntry, KeyIsTheLowerCasedMailPartWithoutTheName) {
     EXPECT_EQ(AddressKey("Ann <Ann@EXAMPLE.org>"), "ann@example.org");
     EXPECT_EQ(AddressKey("Ann <Ann@EXAMPLE.org>"), AddressKey("Bob [ann@example.ORG]"));
     EXPECT_NE(AddressKey("Ann <ann@example.org>"), AddressKey("Ann <ann@example.com>"));
-    EXPECT_EQ(AddressKey("X <\xC0NDR\xC9@x.fr>"), "\xE0ndr\xE9@x.fr");  // accented capitals of the code page
+    EXPECT_EQ(AddressKey("X <\xC3\x80NDR\xC3\x89@x.fr>"), "\xC3\xA0ndr\xC3\xA9@x.fr");  // ÀNDRÉ: accented capitals
+    EXPECT_EQ(AddressKey("\xC5\x81UKASZ <\xC5\x81@X.PL>"), AddressKey("\xC5\x82ukasz <\xC5\x82@x.pl>"));
 }
 
 TEST(AddressEntry, LooksLikeAnAddressWithAnAtOrADot) {

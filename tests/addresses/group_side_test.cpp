@@ -189,9 +189,10 @@ TEST_F(PageTest, ReadsBinaryAndOddLineEndsByTheRules) {
     click("gLoad");
     ASSERT_EQ(gList().count(), 4);
     EXPECT_EQ(gList().entry(0), "");
-    EXPECT_EQ(gList().entry(1), "\x01\xff\xfe");
+    // Not UTF-8, so read as Windows-1252.
+    EXPECT_EQ(gList().entry(1), "\x01\xC3\xBF\xC3\xBE");
     EXPECT_EQ(gList().entry(2).size(), 1u << 20);
-    EXPECT_EQ(gList().entry(3), "\xe9t\xe9");
+    EXPECT_EQ(gList().entry(3), "\xC3\xA9t\xC3\xA9");
 }
 
 TEST_F(PageTest, AddFileMergesUpToExactlyTheCapacityAndKeepsTheSelection) {

@@ -128,6 +128,40 @@ TEST_F(PageTest, FindScrollsTheFirstMatchToTheTopWithoutSelectingIt) {
                                                "Could not find the text in the list"}));
 }
 
+TEST_F(PageTest, FindAndImportWorkInEveryScript) {
+    const List scripts = {"Person 00150 \xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82w <\xC5\x82@x.pl>",  // Łukasz Żółw <ł@x.pl>
+                          "Person 00160 \xCE\xA9mega \xCE\x91\xCE\xBB\xCF\x86\xCE\xB1 <omega@x.gr>",  // Ωmega Αλφα
+                          "Person 00170 \xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F <zh@x.ru>"};  // Женя
+    List group = people(300);
+    group.insert(group.end(), scripts.begin(), scripts.end());
+    gList().setEntries(group);
+    const auto topRow = [&] { return gList().indexAt(QPoint(2, 2)).row(); };
+    const struct {
+        const char* text;
+        const char* command;
+        std::size_t entry;
+    } finds[] = {
+        {"\xCE\xB1\xCE\xBB\xCF\x86\xCE\x91", "gnpFindText", 1},  // αλφΑ
+        {"\xD0\xB6\xD0\x95\xD0\x9D", "gnpFindText", 2},           // жЕН
+        {"\xC5\xBC\xC3\x93\xC5\x81", "gnpFindText", 0},           // żÓŁ
+        {"X <\xC5\x81@X.PL>", "gnpFindEmail", 0},
+    };
+    for (const auto& f : finds) {
+        gName().setText(QString::fromUtf8(f.text));
+        control<QAction>(f.command)->trigger();
+        EXPECT_TRUE(prompts.asked.empty()) << f.text;
+        EXPECT_EQ(gList().entry(topRow()), scripts[f.entry]) << f.text;
+    }
+
+    // Saved mail is read by the same rule as every file: UTF-8, else Windows-1252.
+    gList().clearEntries();
+    dir.write("utf8.eml", "From: \xE5\xB1\xB1\xE7\x94\xB0 <y@x.jp>\r\nSubject: \xF0\x9F\x8E\x89\r\n");
+    dir.write("old.eml", "From: Zo\xEB M\xFCller <z@x.de>\r\n");
+    prompts.fileLists = {{dir.file("utf8.eml"), dir.file("old.eml")}};
+    click("gImport");
+    EXPECT_EQ(gList().entries(), (List{"Zo\xC3\xAB M\xC3\xBCller <z@x.de>", "\xE5\xB1\xB1\xE7\x94\xB0 <y@x.jp>"}));
+}
+
 TEST_F(PageTest, ImportAddsTheRestOfEveryFromLineOfEachChosenFile) {
     dir.write("one.eml", "From: NAME <MAIL@x>\r\nSubject: hi\r\n\r\n>From: quoted\r\nfrom:  body@x \r\n");
     dir.write("two.eml", "FROM:MAIL@y\nReply-To: r@x\n");

@@ -38,9 +38,9 @@ TEST(ListFile, WritesCrLfAfterEveryEntry) {
 TEST(ListFile, SaveAndLoadRoundTrip) {
     test::TempDir dir;
     const std::string path = dir.file("list.qcg");
-    saveListFile(path, {"Bob <b@x.org>", "", "\xE9"});
-    EXPECT_EQ(dir.read("list.qcg"), "Bob <b@x.org>\r\n\r\n\xE9\r\n");
-    EXPECT_EQ(loadListFile(path), (Lines{"Bob <b@x.org>", "", "\xE9"}));
+    saveListFile(path, {"Bob <b@x.org>", "", "\xC3\xA9"});
+    EXPECT_EQ(dir.read("list.qcg"), "Bob <b@x.org>\r\n\r\n\xC3\xA9\r\n") << "UTF-8 without a mark";
+    EXPECT_EQ(loadListFile(path), (Lines{"Bob <b@x.org>", "", "\xC3\xA9"}));
     saveListFile(path, {});
     EXPECT_EQ(dir.read("list.qcg"), "");
 }

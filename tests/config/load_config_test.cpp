@@ -43,7 +43,7 @@ TEST_F(SettingsPageTest, LoadConfigRules) {
         {"[Send]\nBackup=on\n", "Send.Backup", "1"},
         {"[Macro]\nUseMacros=0\n", "Macro.UseMacros", "0"},
         {"[Mail]\nServer=" + std::string(5000, 'x') + "\n", "Mail.Server", std::string(2047, 'x')},
-        {"[Mail]\nFromName=\x80\x81\xff\x01\n", "Mail.FromName", "\x80\x81\xff\x01"},
+        {"[Mail]\nFromName=\x80\x81\xff\x01\n", "Mail.FromName", "\xE2\x82\xAC\xC2\x81\xC3\xBF\x01"},
     };
     for (const LoadCase& c : cases) {
         load(kEverythingChanged);

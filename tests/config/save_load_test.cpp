@@ -20,7 +20,7 @@ void changeEverything(SettingsPage& page, qc::test::FakePrompts& prompts) {
     page.findChild<QComboBox*>("sTimeFormat")->setCurrentIndex(1);
     page.findChild<QComboBox*>("sPriority")->setCurrentIndex(0);
     page.findChild<QSlider*>("sBar")->setValue(47);
-    prompts.chars.push_back('#');
+    prompts.chars.push_back("#");
     page.sBarCharClick();
     for (auto* box : page.findChildren<QCheckBox*>()) box->click();
     auto* sizes = page.findChild<QListWidget*>("sSize");

@@ -92,11 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReadSettings, LongValuesAreCutAndJunkBytesKept) {
     qc::test::TempDir dir;
-    std::string junk = "\x01\x7f\x80\x81\xff";
-    dir.write("s.ini", "[Mail]\r\nServer=" + std::string(5000, 'x') + "\r\nFromName=" + junk + "\r\n");
+    // Not UTF-8, so every byte reads as its Windows-1252 character.
+    dir.write("s.ini", "[Mail]\r\nServer=" + std::string(5000, 'x') + "\r\nFromName=\x01\x7f\x80\x81\xff\r\n");
     const SettingValues values = readSettings(IniFile(dir.file("s.ini")));
     EXPECT_EQ(values.text("Mail.Server"), std::string(2047, 'x'));
-    EXPECT_EQ(values.text("Mail.FromName"), junk);
+    EXPECT_EQ(values.text("Mail.FromName"), "\x01\x7f\xE2\x82\xAC\xC2\x81\xC3\xBF");
+
+    // A UTF-8 value is cut after 2047 characters, never inside one.
+    std::string japanese;
+    for (int i = 0; i < 3000; ++i) japanese += "\xE6\x97\xA5";  // 日
+    dir.write("u.ini", "[Mail]\r\nFromName=" + japanese + "\r\n");
+    EXPECT_EQ(readSettings(IniFile(dir.file("u.ini"))).text("Mail.FromName"), japanese.substr(0, 3 * 2047));
 }
 
 TEST(ReadSettings, AnUnknownNameIsAnError) {

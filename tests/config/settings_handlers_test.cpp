@@ -92,18 +92,19 @@ TEST_F(SettingsPageTest, BarCharacterComesFromTheCharacterWindow) {
     EXPECT_EQ(setting("Insert.BarChar"), "-");
     EXPECT_FALSE(state.configChange);
 
-    prompts.chars.push_back('-');  // the character it already shows still counts as a change
+    prompts.chars.push_back("-");  // the character it already shows still counts as a change
     page->sBarCharClick();
     EXPECT_TRUE(state.configChange);
 
-    prompts.chars.push_back('&');
+    prompts.chars.push_back("&");
     control<QAbstractButton>("sBarChar")->click();
     EXPECT_EQ(setting("Insert.BarChar"), "&");
     EXPECT_EQ(control<QAbstractButton>("sBarChar")->text(), "&&");  // shown as itself
 
-    prompts.chars.push_back('\xe9');
+    prompts.chars.push_back("\xE2\x82\xAC");
     page->sBarCharClick();
-    EXPECT_EQ(setting("Insert.BarChar"), "\xe9");
+    EXPECT_EQ(setting("Insert.BarChar"), "\xE2\x82\xAC");
+    EXPECT_EQ(control<QAbstractButton>("sBarChar")->text(), QChar(0x20AC));
 }
 
 TEST_F(SettingsPageTest, HintsSwitchOffExceptForTheAlwaysShownControls) {

@@ -20,7 +20,7 @@ protected:
     QPushButton& button(const char* name) { return *form.findChild<QPushButton*>(name); }
 
     // Opens the window with the font and lets `act` work the open window.
-    std::optional<char> pickWith(const QString& font, std::function<void()> act) {
+    std::optional<std::string> pickWith(const QString& font, std::function<void()> act) {
         QTimer::singleShot(0, &form, [this, act] {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
             act();
@@ -37,12 +37,17 @@ TEST_F(CharFormTest, GridHoldsTheCharactersFromTheSpaceUp) {
     EXPECT_EQ(form.windowTitle(), "Special characters");
     ASSERT_EQ(chars().columnCount(), 16);
     ASSERT_EQ(chars().rowCount(), 14);
+    // Each cell shows what its Windows-1252 code stands for; the codes the
+    // code page leaves undefined show their C1 control, as before.
+    const QString high = QString::fromUtf8("€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\u0090‘’“”•–—˜™š›œ\u009DžŸ");
     int expected = 32;
     for (int r = 0; r < 14; ++r)
-        for (int c = 0; c < 16; ++c, ++expected)
-            ASSERT_EQ(chars().item(r, c)->text(), toQString(std::string(1, static_cast<char>(expected))))
-                << r << "," << c;
+        for (int c = 0; c < 16; ++c, ++expected) {
+            const QChar want = expected >= 0x80 && expected < 0xA0 ? high.at(expected - 0x80) : QChar(expected);
+            ASSERT_EQ(chars().item(r, c)->text(), QString(want)) << r << "," << c;
+        }
     EXPECT_EQ(chars().item(13, 15)->text(), QChar(0xFF));
+    EXPECT_EQ(chars().item(6, 0)->text(), QChar(0x20AC));
     EXPECT_EQ(chars().item(2, 0)->text(), "@");
     EXPECT_EQ(button("bOK").text(), "Insert");
     EXPECT_EQ(button("bCancel").text(), "Cancel");
@@ -50,7 +55,7 @@ TEST_F(CharFormTest, GridHoldsTheCharactersFromTheSpaceUp) {
 }
 
 TEST_F(CharFormTest, KeepsThePickBetweenUses) {
-    EXPECT_EQ(pickWith("Arial", [this] { button("bOK").click(); }), ' ') << "the space at first";
+    EXPECT_EQ(pickWith("Arial", [this] { button("bOK").click(); }), " ") << "the space at first";
     EXPECT_EQ(preview().pos(), QPoint(0, 0));
 
     // Arrow keys move the selection, and the preview with it.
@@ -64,7 +69,14 @@ TEST_F(CharFormTest, KeepsThePickBetweenUses) {
     EXPECT_EQ(preview().pos(), QPoint(8 + 17 - 8, 8 + 34 - 8));
     EXPECT_EQ(preview().text(), "A");
 
-    EXPECT_EQ(pickWith("Arial", [this] { button("bOK").click(); }), 'A') << "the last pick is shown again";
+    EXPECT_EQ(pickWith("Arial", [this] { button("bOK").click(); }), "A") << "the last pick is shown again";
+
+    const auto euro = pickWith("Arial", [this] {
+        chars().setCurrentCell(6, 0);
+        EXPECT_EQ(preview().text(), QChar(0x20AC));
+        button("bOK").click();
+    });
+    EXPECT_EQ(euro, "\xE2\x82\xAC") << "code 128 stands for the euro sign";
 }
 
 TEST_F(CharFormTest, DoubleClickInsertsThroughThePreview) {
@@ -77,7 +89,7 @@ TEST_F(CharFormTest, DoubleClickInsertsThroughThePreview) {
         ASSERT_TRUE(preview().geometry().contains(onCell));
         QTest::mouseClick(&preview(), Qt::LeftButton, {}, preview().mapFrom(&form, onCell));
     });
-    EXPECT_EQ(picked, '\xFF');
+    EXPECT_EQ(picked, "\xC3\xBF");  // ÿ
 }
 
 TEST_F(CharFormTest, ShowsTheCallersFont) {
@@ -94,7 +106,7 @@ TEST_F(CharFormTest, AmpersandShowsOnThePreview) {
         EXPECT_EQ(preview().text(), "&&");
         button("bOK").click();
     });
-    EXPECT_EQ(picked, '&');
+    EXPECT_EQ(picked, "&");
 }
 
 }  // namespace

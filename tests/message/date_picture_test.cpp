@@ -56,6 +56,24 @@ TEST(DatePicture, LettersAndLiterals) {
     for (const auto& c : cases) EXPECT_EQ(formatPicture(c.picture, c.when, english()), c.expected) << c.picture;
 }
 
+TEST(DatePicture, NamesComeFromTheLocaleInFullInEveryScript) {
+    for (const char* name : {"ru_RU", "el_GR", "ja_JP", "pl_PL", "cs_CZ"}) {
+        const QLocale locale(name);
+        const LocaleNames names = localeNames(locale);
+        const QString pm = locale.pmText();
+        const char32_t pmFirst = pm.toUcs4().value(0);
+        const QString want = locale.dayName(5) + ", 5 " + locale.monthName(3) + " 1999 " +
+                             locale.dayName(5, QLocale::ShortFormat) + " " +
+                             locale.monthName(3, QLocale::ShortFormat) + " " + pm + " " +
+                             QString::fromUcs4(&pmFirst, 1);
+        const std::string got = formatPicture("dddd', 'd' 'MMMM' 'yyyy ddd MMM tt t", kFriday, names);
+        EXPECT_EQ(QString::fromUtf8(got.c_str()), want) << name;
+        EXPECT_EQ(got.find('?'), std::string::npos) << name;
+    }
+    EXPECT_EQ(formatPicture("dddd", kFriday, localeNames(QLocale("ru_RU"))),
+              "\xD0\xBF\xD1\x8F\xD1\x82\xD0\xBD\xD0\xB8\xD1\x86\xD0\xB0");  // пятница
+}
+
 TEST(DatePicture, IndexOutsideTheListHasNoPicture) {
     for (long index : {-1L, 5L, 100L}) {
         EXPECT_FALSE(datePicture(index)) << index;

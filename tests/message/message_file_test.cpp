@@ -5,6 +5,7 @@
 #include <set>
 
 #include "common/file_error.h"
+#include "common/files.h"
 #include "common/ini_file.h"
 #include "common/text.h"
 #include "support/temp_dir.h"
@@ -42,16 +43,47 @@ TEST(MessageFile, SavingOverAFileReplacesOnlyTheMessage) {
 TEST(MessageFile, RoundTripKeepsEveryValueUpToItsLimit) {
     test::TempDir dir;
     const std::string longLine(3000, 'x');
+    std::string longPolish;
+    for (int i = 0; i < 3000; ++i) longPolish += "\xC5\x82";  // ł
     MessageDocument doc{"  Re: \"quoted\"  ",
-                        {"  padded  ", "\"quoted\"", "'single'", "'mixed\"", longLine, "a=b=c", "\xE9t\xE9"},
+                        {"  padded  ", "\"quoted\"", "'single'", "'mixed\"", longLine, "a=b=c", "\xC3\xA9t\xC3\xA9",
+                         longPolish},
                         {"/z/b.txt", "/a/B.txt"}};
     writeMessageFile(dir.file("m.qcm"), doc);
     const MessageDocument back = readMessageFile(dir.file("m.qcm"));
     // Blanks at the ends and enclosing quotes survive: the writer quotes such values.
     EXPECT_EQ(back.subject, doc.subject);
+    // The limit counts characters: 2047 of them, however many bytes each takes.
     EXPECT_EQ(back.body, (Lines{"  padded  ", "\"quoted\"", "'single'", "'mixed\"", std::string(2047, 'x'),
-                                "a=b=c", "\xE9t\xE9"}));
+                                "a=b=c", "\xC3\xA9t\xC3\xA9", longPolish.substr(0, 2 * 2047)}));
     EXPECT_EQ(back.attachments, doc.attachments);
+}
+
+TEST(MessageFile, AnAttachmentFindsItsFileByTheNameOrTheBytesStored) {
+    test::TempDir dir;
+    struct Case {
+        const char* what;
+        std::string onDisk;  // the file's name as the file system holds it
+        std::string stored;  // its name's bytes in the message file
+        std::string subject;
+    };
+    const Case cases[] = {
+        {"a Windows-1252 file naming a UTF-8 name", "M\xC3\xA4rz.txt", "M\xE4rz.txt", "Gr\xFC\xDF\x65"},
+        {"a Windows-1252 file naming a Windows-1252 name", "Juni\xE9.txt", "Juni\xE9.txt", "Gr\xFC\xDF\x65"},
+        {"UTF-8 names beside Windows-1252 text", "K\xC3\xB6ln.txt", "K\xC3\xB6ln.txt", "Gr\xFC\xDF\x65"},
+        {"a UTF-8 file", "\xE6\x97\xA5.txt", "\xE6\x97\xA5.txt", "Gr\xC3\xBC\xC3\x9F\x65"},
+    };
+    for (const Case& c : cases) {
+        dir.write(c.onDisk, "x");
+        dir.write("m.qcm", "[Message]\r\nSubject=" + c.subject + "\r\nBody=0\r\nAttachments=2\r\n[Attachments]\r\n0=" +
+                               dir.file(c.stored) + "\r\n1=/missing/x\r\n");
+        const MessageDocument doc = readMessageFile(dir.file("m.qcm"));
+        EXPECT_EQ(doc.subject, "Gr\xC3\xBC\xC3\x9F\x65") << c.what;
+        ASSERT_EQ(doc.attachments.size(), 2u);
+        EXPECT_EQ(doc.attachments[0], dir.file(c.onDisk)) << c.what;
+        EXPECT_TRUE(fileExists(doc.attachments[0])) << c.what;
+        EXPECT_EQ(doc.attachments[1], "/missing/x") << "a missing file keeps its name as read";
+    }
 }
 
 TEST(MessageFile, LineBreaksInsideAValueBecomeBlanks) {

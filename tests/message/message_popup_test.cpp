@@ -317,12 +317,12 @@ TEST_F(PopupTest, SpecialCharacterInTheTargetsFont) {
         SCOPED_TRACE(field->objectName().toStdString());
         prepare(*field);
         prompts.asked.clear();
-        prompts.chars.push_back('\xE9');
+        prompts.chars.push_back("\xE2\x82\xAC");
         trigger("mpChars");
         ASSERT_EQ(prompts.asked.size(), 1u);
         EXPECT_EQ(prompts.asked[0].kind, "char");
         EXPECT_EQ(prompts.asked[0].text, field == &subject() ? "Courier New" : "Times New Roman");
-        EXPECT_EQ(textOf(*field), QString("hello ") + QChar(0xE9));
+        EXPECT_EQ(textOf(*field), QString("hello ") + QChar(0x20AC));
 
         prepare(*field);
         trigger("mpChars");  // cancelled

@@ -37,7 +37,7 @@ std::optional<std::string> FakePrompts::saveFile(const std::string& proposedName
     return takeNext(files);
 }
 
-std::optional<char> FakePrompts::pickCharacter(const std::string& fontName) {
+std::optional<std::string> FakePrompts::pickCharacter(const std::string& fontName) {
     asked.push_back({"char", "Special characters", fontName, Icon::None, 0, {}});
     return takeNext(chars);
 }

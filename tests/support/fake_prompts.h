@@ -26,7 +26,7 @@ public:
     std::deque<Button> buttons;
     std::deque<std::optional<std::string>> files;
     std::deque<std::vector<std::string>> fileLists;
-    std::deque<std::optional<char>> chars;
+    std::deque<std::optional<std::string>> chars;
 
     std::vector<Asked> asked;
     std::vector<std::string> errors;
@@ -35,7 +35,7 @@ public:
     std::optional<std::string> openFile(const std::string& proposedName, const std::string& filter) override;
     std::vector<std::string> openFiles(const std::string& proposedName, const std::string& filter) override;
     std::optional<std::string> saveFile(const std::string& proposedName, const std::string& filter) override;
-    std::optional<char> pickCharacter(const std::string& fontName) override;
+    std::optional<std::string> pickCharacter(const std::string& fontName) override;
     void showError(const std::string& message) override;
 
     // The recorded message boxes only.
