@@ -65,7 +65,10 @@ std::string ComposeMail(const std::string& recipient, MailComponents& mail, cons
     m.Recipients.push_back(to);
     const RecipientRow row = rowOf(message, to);
 
-    m.Header.push_back("X-Priority: " + toDecimal(settings.integer("Send.Priority") * 2 + 1));
+    // Only "Highest" (1) and "Lowest" (5) say something; "Normal" (3) writes no header,
+    // which filters would score for its mere presence.
+    const int priority = settings.integer("Send.Priority");
+    if (priority == 0 || priority == 2) m.Header.push_back("X-Priority: " + toDecimal(priority * 2 + 1));
     const std::string organization = settings.text("Mail.Organization");
     if (!organization.empty()) m.Header.push_back("Organization: " + organization);
     m.From = settings.text("Mail.FromName") + " <" + settings.text("Mail.FromMail") + ">";

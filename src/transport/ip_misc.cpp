@@ -1,5 +1,6 @@
 #include "transport/ip_misc.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -360,6 +361,36 @@ std::string ip2string(IpAddress a) {
         out += std::to_string((a >> (8 * octet)) & 255);
     }
     return out;
+}
+
+bool is_fully_qualified(std::string_view name) {
+    if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+    if (name.empty() || name.size() > 253) return false;
+    std::size_t labels = 0;
+    bool numeric = true;
+    while (true) {
+        const std::size_t dot = std::min(name.find('.'), name.size());
+        const std::string_view label = name.substr(0, dot);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+        numeric = true;
+        for (char c : label) {
+            const bool digit = c >= '0' && c <= '9';
+            if (!digit && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && c != '-') return false;
+            numeric = numeric && digit;
+        }
+        ++labels;
+        if (dot == name.size()) break;
+        name.remove_prefix(dot + 1);
+    }
+    return labels >= 2 && !numeric;
+}
+
+std::string greeting_name(std::string_view host, IpAddress local) {
+    if (is_fully_qualified(host)) {
+        if (host.back() == '.') host.remove_suffix(1);
+        return std::string(host);
+    }
+    return "[" + ip2string(local == kNoAddress ? kLoopback : local) + "]";
 }
 
 std::string address_from(std::string_view text, int n) {

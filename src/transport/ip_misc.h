@@ -97,6 +97,12 @@ std::string official_hostname(const std::string& name);
 IpAddress first_ip_address(const std::string& name);
 
 std::string ip2string(IpAddress a);
+// A domain name of at least two labels of letters, digits and hyphens whose
+// last label is not a number ("pc1.x.y"; not "vm", not "127.0.0.1").
+bool is_fully_qualified(std::string_view name);
+// The argument of EHLO and HELO (RFC 5321 4.1.4): the host's name when it is
+// fully qualified, else the address literal of the local address ("[127.0.0.1]").
+std::string greeting_name(std::string_view host, IpAddress local);
 // The e-mail address around the n-th "@" of text, or "" when there is none.
 std::string address_from(std::string_view text, int n);
 

@@ -1,5 +1,8 @@
 // The RFC 822 message writer: header and body lines of one mail.
+#include <atomic>
+#include <cstdio>
 #include <iterator>
+#include <random>
 
 #include "transport/mail_header.h"
 #include "transport/scope_end.h"
@@ -7,11 +10,34 @@
 
 namespace qc::transport {
 
+namespace {
+
+// "<seconds.count.random@domain>": unique for every mail (RFC 5322 3.6.4)
+// however many go out in one second, and always with a domain, the host's
+// fully qualified name or else the domain of the From address.
+std::string messageId(std::int64_t now, std::string_view from) {
+    static std::atomic<std::uint64_t> sent{0};
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    const std::string host = my_hostname();
+    std::string domain = greeting_name(host, kLoopback);
+    if (!is_fully_qualified(host)) {
+        const std::string address = address_from(from, 1);
+        const std::string fromDomain = address.substr(address.rfind('@') + 1);
+        if (!fromDomain.empty()) domain = fromDomain;
+    }
+    char unique[40];
+    std::snprintf(unique, sizeof unique, ".%llu.%016llX@", static_cast<unsigned long long>(++sent),
+                  static_cast<unsigned long long>(random()));
+    return "<" + std::to_string(now) + unique + header_safe(domain) + ">";
+}
+
+}  // namespace
+
 void T_MailNews::Execute() {
     const std::int64_t now = local_now();
     std::vector<std::string> lines;
     append_header(lines, "From", From, HeaderKind::Address);
-    lines.push_back("Message-ID: <" + std::to_string(now) + "@" + header_safe(my_hostname()) + ">");
+    lines.push_back("Message-ID: " + messageId(now, From));
     lines.push_back("Date: " + internet_date(now));
     append_header(lines, "Subject", Subject, HeaderKind::Text);
     // Lines already composed (the To and CC lines) follow the Subject.
@@ -23,7 +49,8 @@ void T_MailNews::Execute() {
     lines.emplace_back();
     if (bodyLent_) {
         // The header goes in front of the lent lines, in their list.
-        Body.insert(Body.begin(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+        Body.insert(Body.begin(), std::make_move_iterator(lines.begin()),
+                    std::make_move_iterator(lines.end()));
         ComposedLines = std::move(Body);
         Body.clear();
     } else {

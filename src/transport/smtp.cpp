@@ -1,4 +1,5 @@
-// The SMTP dialogue for one mail.
+// The SMTP dialogue for one mail (RFC 5321).
+#include <algorithm>
 #include <charconv>
 
 #if defined(__SSE2__)
@@ -15,22 +16,87 @@ T_SMTP::T_SMTP() {
 
 void T_SMTP::Execute() {
     if (EnvelopeRecipients.empty() || MessageLines.empty() || EnvelopeSender.empty()) return;
+    OpenSession();
+    try {
+        Transfer();
+    } catch (const EAddressError&) {
+        // Refused here, before the server was asked: the session ends cleanly.
+        Quit();
+        throw;
+    }
+    Quit();
+}
+
+void T_SMTP::OpenSession() {
     Connect();
-    HeloName = my_hostname();
+    // The greeting's code is not tested: a server that means it answers EHLO the same way.
     ReadReply();
-    WriteCommand("HELO " + HeloName);
+    Greet();
+}
+
+void T_SMTP::Greet() {
+    HeloName = greeting_name(my_hostname(), LocalAddress());
+    Extensions.Clear();
+    WriteCommand("EHLO " + HeloName);
     ReadReply();
+    if (ReplyCode >= 500 && ReplyCode < 600) {
+        // A server that does not know EHLO (RFC 5321 4.1.4) still takes HELO.
+        WriteCommand("HELO " + HeloName);
+        ReadReply();
+        if (ReplyCode >= 300) RaiseProtocolError();
+        return;
+    }
     if (ReplyCode >= 300) RaiseProtocolError();
-    WriteCommand("MAIL FROM: <" + address_from(EnvelopeSender, 1) + ">");
-    ReadReply();
-    if (ReplyCode >= 300) RaiseProtocolError();
-    for (const auto& recipient : EnvelopeRecipients) {
+    Extensions.Read(std::vector<std::string>(ReplyLines.begin() + 1, ReplyLines.end()));
+}
+
+namespace {
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
+}
+
+bool headerIsAscii(const std::vector<std::string>& lines) {
+    for (const auto& line : lines) {
+        if (line.empty()) return true;
+        if (!isAscii(line)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void T_SMTP::Transfer() {
+    const std::string sender = address_from(EnvelopeSender, 1);
+    std::vector<std::string> recipients;
+    for (const auto& recipient : EnvelopeRecipients)
         for (int j = 1;; ++j) {
-            const std::string address = address_from(recipient, j);
+            std::string address = address_from(recipient, j);
             if (address.empty()) break;
-            WriteCommand("RCPT TO: <" + address + ">");
-            ReadReply();
+            recipients.push_back(std::move(address));
         }
+    // An address outside ASCII goes as it stands, in UTF-8, and only to a
+    // server that announces SMTPUTF8 (RFC 6531); no server is asked otherwise.
+    const bool utf8Server = HasExtension("SMTPUTF8");
+    bool utf8 = !isAscii(sender);
+    for (const auto& address : recipients) utf8 = utf8 || !isAscii(address);
+    if (utf8 && !utf8Server) {
+        std::string refused = sender;
+        for (const auto& address : recipients)
+            if (isAscii(refused)) refused = address;
+        throw EAddressError("The server cannot deliver to an address with non-ASCII characters: " + refused +
+                            ".");
+    }
+    // A header that holds such an address is UTF-8 too.
+    utf8 = utf8 || (utf8Server && !headerIsAscii(MessageLines));
+    WriteCommand("MAIL FROM:<" + sender + (utf8 ? "> SMTPUTF8" : ">"));
+    ReadReply();
+    if (ReplyCode >= 300) RaiseProtocolError();
+    // A refused recipient stops the mail with the server's own reason.
+    for (const auto& address : recipients) {
+        WriteCommand("RCPT TO:<" + address + ">");
+        ReadReply();
+        if (ReplyCode >= 300) RaiseProtocolError();
     }
     WriteCommand("DATA");
     ReadReply();
@@ -40,6 +106,19 @@ void T_SMTP::Execute() {
     SendText(Socket(), ".\r\n");
     ReadReply();
     if (ReplyCode >= 300) RaiseProtocolError();
+}
+
+void T_SMTP::Quit() {
+    WriteCommand("QUIT");
+    try {
+        // The answer (221) is read and traced; what it says changes nothing.
+        while (const std::optional<std::string> line = ReceiveLine(Socket())) {
+            Trace(*line, tlReply);
+            if (line->find('-') != 3) break;
+        }
+    } catch (const ETcpIpError&) {
+    }
+    Disconnect();
 }
 
 namespace {
@@ -99,11 +178,13 @@ void T_SMTP::ReadReply() {
         throw EConvertError("'" + digits + "' is not a valid integer value");
     ReplyCode = code;
     ReplyText = line.size() > 4 ? line.substr(4) : std::string();
+    ReplyLines.assign(1, ReplyText);
     while (line.find('-') == 3) {
         read = ReceiveLine(Socket());
         if (!read) break;
         line = std::move(*read);
         Trace(line, tlReply);
+        ReplyLines.push_back(line.size() > 4 ? line.substr(4) : std::string());
     }
 }
 

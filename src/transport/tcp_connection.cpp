@@ -154,6 +154,15 @@ void T_TcpIp::ConnectSocket(int& socket, std::uint16_t port, IpAddress address) 
                           durationText(ConnectTimeout));
 }
 
+IpAddress T_TcpIp::LocalAddress() const {
+    if (socket_ == -1) return kNoAddress;
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size) != 0 || local.sin_family != AF_INET)
+        return kNoAddress;
+    return from_in_addr(local.sin_addr);
+}
+
 TSocketState T_TcpIp::SocketState(int socket) {
     if (socket == -1) return ssNone;
     sockaddr_in peer{};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "transport/ip_misc.h"
+#include "transport/smtp_extensions.h"
 
 namespace qc::transport {
 
@@ -37,6 +38,13 @@ public:
         : ETcpIpError(message), ReplyCode(replyCode), Protocol(std::move(protocol)) {}
     std::int16_t ReplyCode;
     std::string Protocol;
+};
+
+// An address the server cannot take: one with characters outside ASCII, when
+// the server does not announce SMTPUTF8.
+class EAddressError : public ETcpIpError {
+public:
+    using ETcpIpError::ETcpIpError;
 };
 
 // A reply that does not start with a number: "'%s' is not a valid integer value".
@@ -69,6 +77,8 @@ public:
     IpAddress Address() const { return address_; }
     bool EndOfStream() const { return endOfStream_; }
     bool Connected() const { return connected_; }
+    // This side's address of the open connection; kNoAddress when there is none.
+    IpAddress LocalAddress() const;
     // What the base Execute read.
     const std::string& Incoming() const { return incoming_; }
 
@@ -129,21 +139,48 @@ public:
     T_SMTP();
 
     std::string EnvelopeSender;
+    // The greeting argument: this host's fully qualified name, else the
+    // address literal of the connection's own address ("[127.0.0.1]").
     std::string HeloName;
     std::int32_t ReplyCode = 0;
     std::string ReplyText;
+    // The text of every line of the last reply, after its code and separator.
+    std::vector<std::string> ReplyLines;
     std::vector<std::string> EnvelopeRecipients;
     // The message lines without line ends; a line that starts with "." goes
     // out with the dot doubled, so the server receives it as written.
     std::vector<std::string> MessageLines;
+    // What the server announced in its reply to EHLO; empty after HELO.
+    SmtpExtensions Extensions;
 
-    // One mail: HELO, MAIL FROM, RCPT TO, DATA, the lines and ".". No QUIT;
-    // the connection stays open until the next Connect or Disconnect.
+    bool HasExtension(std::string_view keyword) const { return Extensions.Has(keyword); }
+    std::vector<std::string> ExtensionParameters(std::string_view keyword) const {
+        return Extensions.Parameters(keyword);
+    }
+
+    // One mail: the session (greeting, EHLO), the transaction (MAIL FROM,
+    // RCPT TO, DATA, the lines and "."), then QUIT and close. A refusal raises
+    // the protocol error and leaves the connection open until the next
+    // Connect or Disconnect.
     void Execute() override;
     void ReadReply();
 
+    // The steps of Execute, for a caller that keeps the session between mails.
+    // Connects, reads the greeting and greets (Greet).
+    void OpenSession();
+    // EHLO, and HELO when the server refuses EHLO with a 5xx reply; fills
+    // HeloName and Extensions. Raises the protocol error on any other refusal.
+    void Greet();
+    // MAIL FROM, RCPT TO, DATA and the message over the open session.
+    void Transfer();
+    // QUIT and close; the mail has been taken by then, so a server that
+    // closes or stalls instead of answering changes nothing.
+    void Quit();
+
 private:
     void SendMessageLine(std::string_view line);
+    // Checks the envelope addresses against SMTPUTF8; true when the mail needs it.
+    bool NeedsUtf8();
     [[noreturn]] void RaiseProtocolError() const;
 };
 

@@ -47,14 +47,17 @@ protected:
     // The mail's own commands, header fields and parts, and nothing else.
     static void expectClean(const WireMail& m, std::size_t files = 0) {
         EXPECT_FALSE(m.bareLineEnds) << "a CR or LF outside CR LF";
-        ASSERT_EQ(m.commands.size(), 4u) << ::testing::PrintToString(m.commands);
-        EXPECT_EQ(m.commands[0], "HELO pc1.test");
-        EXPECT_THAT(m.commands[1], ::testing::StartsWith("MAIL FROM: <"));
-        EXPECT_THAT(m.commands[2], ::testing::StartsWith("RCPT TO: <"));
+        // The session greets with EHLO and ends with QUIT (RFC 5321).
+        ASSERT_EQ(m.commands.size(), 5u) << ::testing::PrintToString(m.commands);
+        EXPECT_EQ(m.commands[0], "EHLO pc1.test");
+        EXPECT_THAT(m.commands[1], ::testing::StartsWith("MAIL FROM:<"));
+        EXPECT_THAT(m.commands[2], ::testing::StartsWith("RCPT TO:<"));
         EXPECT_EQ(m.commands[3], "DATA");
+        EXPECT_EQ(m.commands[4], "QUIT");
         std::vector<std::string> names;
         for (const auto& [name, value] : m.headers) names.push_back(name);
-        for (const char* own : {"From", "Message-ID", "Date", "Subject", "To", "X-Priority", "MIME-Version",
+        // The priority Normal writes no X-Priority.
+        for (const char* own : {"From", "Message-ID", "Date", "Subject", "To", "MIME-Version",
                                 "Content-Type", "Content-Transfer-Encoding"})
             EXPECT_EQ(std::count(names.begin(), names.end(), own), 1) << own;
         for (const auto& name : names)

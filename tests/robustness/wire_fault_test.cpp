@@ -49,9 +49,8 @@ std::vector<WireFault> wireFaults() {
          "'' is not a valid integer value"},
         {"MAIL refused", Host::Server, join(upTo(4), {test::reply("550 sender refused")}), 1,
          "sender refused"},
-        {"RCPT refused, then DATA", Host::Server,
-         join(upTo(6), {test::reply("550 no such user"), anyLine(), test::reply("554 no valid recipients")}),
-         1, "no valid recipients"},
+        // A refused recipient stops the mail with the server's reason, before DATA.
+        {"RCPT refused", Host::Server, join(upTo(6), {test::reply("550 no such user")}), 1, "no such user"},
         {"DATA refused", Host::Server, join(upTo(8), {test::reply("451 try later")}), 1, "try later"},
         {"552 after the data", Host::Server, join(upTo(10), {test::reply("552 message too big")}), 1,
          "message too big"},
@@ -68,10 +67,10 @@ std::vector<WireFault> wireFaults() {
     };
 }
 
-// The RCPT command of an entry "Name <address>".
+// The RCPT command of an entry "Name <address>", with no blank after the colon (RFC 5321 4.1.1.2).
 std::string rcptOf(const std::string& entry) {
     const auto open = entry.find('<');
-    return "RCPT TO: <" + entry.substr(open + 1, entry.find('>') - open - 1) + ">";
+    return "RCPT TO:<" + entry.substr(open + 1, entry.find('>') - open - 1) + ">";
 }
 
 class WireFaultTest : public SendFixture {
@@ -145,7 +144,7 @@ TEST_F(WireFaultTest, ContinueRetriesTheFailingEntryAndSendsEveryEntryOnce) {
         EXPECT_EQ(log(), logFor({kAnn, kBob, kCarl, "me@example.org"}));
         job.reset();
         EXPECT_EQ(deliveredTo(server), (std::vector<std::string>{rcptOf(kAnn), rcptOf(kBob), rcptOf(kCarl),
-                                                                 "RCPT TO: <me@example.org>"}));
+                                                                 "RCPT TO:<me@example.org>"}));
     }
 }
 

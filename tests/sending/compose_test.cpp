@@ -45,7 +45,7 @@ TEST_F(ComposeTest, FillsTheComponentsForOneRecipient) {
     settings.values["Mail.Sender"] = "sender@example.org";
     compose("Ann Lee [ann@example.org]");
     EXPECT_EQ(mail.Recipients, Lines{"Ann Lee <ann@example.org>"});
-    EXPECT_EQ(mail.Header, Lines{"X-Priority: 3"});
+    EXPECT_EQ(mail.Header, Lines{}) << "the priority Normal writes no X-Priority";
     EXPECT_EQ(mail.From, "Quill Sender <me@example.org>");
     EXPECT_EQ(smtp.Hostname, "unreachable.invalid");
     EXPECT_EQ(mail.ReplyTo, "reply@example.org");
@@ -67,7 +67,8 @@ TEST_F(ComposeTest, EveryBracketBecomesAnAngleBracket) {
 TEST_F(ComposeTest, PriorityAndOrganizationHeaderLines) {
     const std::tuple<const char*, const char*, Lines> cases[] = {
         {"0", "", {"X-Priority: 1"}},
-        {"1", "Quill Club", {"X-Priority: 3", "Organization: Quill Club"}},
+        {"1", "", {}},  // Normal: no header (it once wrote "X-Priority: 3")
+        {"1", "Quill Club", {"Organization: Quill Club"}},
         {"2", "", {"X-Priority: 5"}},
         {"2", " ", {"X-Priority: 5", "Organization:  "}},
     };

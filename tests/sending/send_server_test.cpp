@@ -26,7 +26,8 @@ TEST_F(ServerSendTest, OneMailPerRecipientWithMacrosAttachmentsAndBackup) {
 
     EXPECT_EQ(form().message(), "Completed!");
     EXPECT_TRUE(recipients.entries.empty());
-    EXPECT_TRUE(job->SmtpClient.Connected()) << "without automatic logout the last connection stays open";
+    // Each mail's session ends with QUIT, so no connection is left open for the automatic logout.
+    EXPECT_FALSE(job->SmtpClient.Connected());
     const auto mails = server->mails();
     ASSERT_EQ(mails.size(), 4u);
     struct Expected {

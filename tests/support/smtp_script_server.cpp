@@ -13,13 +13,14 @@ namespace qc::test {
 
 std::vector<SmtpStep> acceptingDialogue(const std::string& helo, const std::string& from,
                                         const std::vector<std::string>& recipients) {
-    std::vector<SmtpStep> steps{reply("220 test ESMTP"), expect("HELO " + helo), reply("250 hello"),
-                                expect("MAIL FROM: <" + from + ">"), reply("250 sender ok")};
+    std::vector<SmtpStep> steps{reply("220 test ESMTP"), expect("EHLO " + helo), reply("250 hello"),
+                                expect("MAIL FROM:<" + from + ">"), reply("250 sender ok")};
     for (const auto& to : recipients) {
-        steps.push_back(expect("RCPT TO: <" + to + ">"));
+        steps.push_back(expect("RCPT TO:<" + to + ">"));
         steps.push_back(reply("250 recipient ok"));
     }
-    for (auto step : {expect("DATA"), reply("354 go ahead"), data(), reply("250 queued")})
+    for (auto step : {expect("DATA"), reply("354 go ahead"), data(), reply("250 queued"), expect("QUIT"),
+                      reply("221 bye")})
         steps.push_back(std::move(step));
     return steps;
 }

@@ -49,7 +49,7 @@ inline SmtpStep stall() {
     return {SmtpStep::Stall, {}};
 }
 
-// The usual dialogue of one accepted mail, from the greeting to the reply after the data.
+// The usual dialogue of one accepted mail, from the greeting to the reply to QUIT.
 std::vector<SmtpStep> acceptingDialogue(const std::string& helo, const std::string& from,
                                         const std::vector<std::string>& recipients);
 

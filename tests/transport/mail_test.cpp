@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 
 #include "fixed_machine.h"
 #include "support/smtp_loopback.h"
@@ -14,6 +15,12 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+
+// The second, a count of this run and a random part: no two mails share one,
+// however many go out in a second (the older "<946631045@pc1.x.y>" was the
+// same for every mail of that second).
+const auto kMessageId = MatchesRegex(R"(Message-ID: <946631045\.[0-9]+\.[0-9A-F]{16}@pc1\.x\.y>)");
 
 class Mail : public ::testing::Test {
 protected:
@@ -54,9 +61,8 @@ TEST_F(Mail, ExampleMessageArrivesLineByLine) {
     EXPECT_THAT(server.mismatches(), IsEmpty());
     ASSERT_EQ(server.messages().size(), 1u);
     EXPECT_THAT(server.messages()[0],
-                ElementsAre("From: Ann Smith <ann@x.y>", "Message-ID: <946631045@pc1.x.y>",
-                            "Date: Fri, 31 Dec 1999 09:04:05 +0100", "Subject: Hello", "To: Bob <bob@x.y>",
-                            "X-Priority: 3", "", "Hi Bob,", "bye"));
+                ElementsAre("From: Ann Smith <ann@x.y>", kMessageId, "Date: Fri, 31 Dec 1999 09:04:05 +0100",
+                            "Subject: Hello", "To: Bob <bob@x.y>", "X-Priority: 3", "", "Hi Bob,", "bye"));
     EXPECT_THAT(mail_.ComposedLines, IsEmpty());
     EXPECT_TRUE(smtp_.EnvelopeSender.empty());
     EXPECT_THAT(mail_.Body, ElementsAre("Hi Bob,", "bye"));
@@ -71,11 +77,11 @@ TEST_F(Mail, HeaderOrderWithEveryFieldSet) {
     mail_.ReplyTo = "desk@x.y";
     mail_.Subject = "";
     composeOnly();
-    EXPECT_THAT(headerLines(),
-                ElementsAre("From: Ann Smith <ann@x.y>", "Message-ID: <946631045@pc1.x.y>",
-                            "Date: Fri, 31 Dec 1999 09:04:05 +0100", "Subject: ", "To: Bob <bob@x.y>",
-                            "To: cy@x.y, dee@x.y", "CC: Eve <eve@x.y>", "Sender: office@x.y",
-                            "References: <1@x.y>", "Reply-To: desk@x.y", "X-Priority: 3"));
+    EXPECT_THAT(
+        headerLines(),
+        ElementsAre("From: Ann Smith <ann@x.y>", kMessageId, "Date: Fri, 31 Dec 1999 09:04:05 +0100",
+                    "Subject: ", "To: Bob <bob@x.y>", "To: cy@x.y, dee@x.y", "CC: Eve <eve@x.y>",
+                    "Sender: office@x.y", "References: <1@x.y>", "Reply-To: desk@x.y", "X-Priority: 3"));
     EXPECT_THAT(smtp_.EnvelopeRecipients,
                 ElementsAre("Bob <bob@x.y>", "cy@x.y, dee@x.y", "Eve <eve@x.y>", "fay@x.y"));
 }
@@ -113,9 +119,9 @@ TEST_F(Mail, EnvelopeSenderIsBorrowedOnlyWhenUnset) {
 
 TEST_F(Mail, AFailedDeliveryLeavesNothingForTheNextMail) {
     composeOnly();
-    const auto first = smtp_.MessageLines;
+    const auto first = test::withoutMessageId(smtp_.MessageLines);
     composeOnly();
-    EXPECT_EQ(smtp_.MessageLines, first);
+    EXPECT_EQ(test::withoutMessageId(smtp_.MessageLines), first);
 }
 
 TEST_F(Mail, NothingHappensWithoutLinkRecipientsOrFrom) {
@@ -135,10 +141,37 @@ TEST_F(Mail, NoValueCanAddAHeaderLine) {
     mail_.Recipients = {"Bob <bob@x.y>\nX-Evil: 1"};
     mail_.Header = {"X-Priority: 3\r\nX-Evil: 2"};
     composeOnly();
-    EXPECT_THAT(headerLines(),
-                ElementsAre("From: Ann Smith <ann@x.y>", "Message-ID: <946631045@pc1.x.y>",
-                            "Date: Fri, 31 Dec 1999 09:04:05 +0100", "Subject: Hi  Bcc: eve@x.y",
-                            "To: Bob <bob@x.y> X-Evil: 1", "X-Priority: 3  X-Evil: 2"));
+    EXPECT_THAT(
+        headerLines(),
+        ElementsAre("From: Ann Smith <ann@x.y>", kMessageId, "Date: Fri, 31 Dec 1999 09:04:05 +0100",
+                    "Subject: Hi  Bcc: eve@x.y", "To: Bob <bob@x.y> X-Evil: 1", "X-Priority: 3  X-Evil: 2"));
+}
+
+TEST_F(Mail, EveryMailHasItsOwnMessageIdWithADomain) {
+    struct Case {
+        const char* host;
+        const char* from;
+        const char* domain;
+    };
+    const Case cases[] = {{"pc1.x.y", "Ann <ann@x.y>", "@pc1.x.y>"},
+                          {"vm", "Ann Smith <ann@mail.example.org>", "@mail.example.org>"},
+                          {"vm", "no address", "@[127.0.0.1]>"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        const std::string host = c.host;
+        ScopedMachine named({.hostName = [host] { return host; }});
+        std::set<std::string> ids;
+        for (int mail = 0; mail < 5; ++mail) {
+            T_MailNews news;
+            news.From = c.from;
+            news.Execute();
+            const std::string& id = news.ComposedLines[1];
+            EXPECT_TRUE(id.starts_with("Message-ID: <946631045.")) << id;
+            EXPECT_TRUE(id.ends_with(c.domain)) << id;
+            ids.insert(id);
+        }
+        EXPECT_EQ(ids.size(), 5u) << "five mails in one second, five Message-IDs";
+    }
 }
 
 TEST_F(Mail, MessageWriterAloneOnlyComposes) {
@@ -149,8 +182,8 @@ TEST_F(Mail, MessageWriterAloneOnlyComposes) {
     news.ComposedLines = {"Newsgroups: x"};
     news.Execute();
     EXPECT_THAT(news.ComposedLines,
-                ElementsAre("From: ann@x.y", "Message-ID: <946631045@pc1.x.y>",
-                            "Date: Fri, 31 Dec 1999 09:04:05 +0100", "Subject: S", "Newsgroups: x", "", "b"));
+                ElementsAre("From: ann@x.y", kMessageId, "Date: Fri, 31 Dec 1999 09:04:05 +0100",
+                            "Subject: S", "Newsgroups: x", "", "b"));
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(Mime, ExampleMessageArrivesLineByLine) {
     ASSERT_EQ(server.messages().size(), 1u);
     const std::string boundary = kBoundary;
     EXPECT_THAT(server.messages()[0],
-                ElementsAre("From: Ann Smith <ann@x.y>", "Message-ID: <946631045@pc1.x.y>",
+                ElementsAre("From: Ann Smith <ann@x.y>", ::testing::MatchesRegex(R"(Message-ID: <946631045\.[0-9]+\.[0-9A-F]{16}@pc1\.x\.y>)"),
                             "Date: Fri, 31 Dec 1999 09:04:05 +0100", "Subject: Hello", "To: Bob <bob@x.y>",
                             "X-Priority: 3", "MIME-Version: 1.0",
                             "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"",
@@ -129,7 +129,7 @@ TEST_F(Mime, LinesWrittenIntoAnEarlierMailsStorageAreTheSame) {
     const std::vector<std::string> body = {"Hi Bob,", "a=b", std::string(100, 'x') + " "};
     news_.Body = body;
     mime_.Execute();
-    const std::vector<std::string> fresh = news_.ComposedLines;
+    const std::vector<std::string> fresh = test::withoutMessageId(news_.ComposedLines);
     // Storage with more lines than needed, longer ones, and fewer than needed.
     const std::vector<std::vector<std::string>> spent = {
         std::vector<std::string>(fresh.size() + 40, std::string(200, '#')), {"x", ""}, {}};
@@ -139,7 +139,7 @@ TEST_F(Mime, LinesWrittenIntoAnEarlierMailsStorageAreTheSame) {
         news_.Body = body;
         mime_.ReuseLines(std::vector<std::string>(lines));
         mime_.Execute();
-        EXPECT_EQ(news_.ComposedLines, fresh) << lines.size();
+        EXPECT_EQ(test::withoutMessageId(news_.ComposedLines), fresh) << lines.size();
         EXPECT_EQ(news_.Body, body);
     }
 }
@@ -252,7 +252,8 @@ TEST_F(Mime, AFailedSendLeavesTheMultipartLinesInTheMail) {
     dir_.write("a.txt", "abc");
     mime_.AddAttachment(dir_.file("a.txt"));
     qc::test::SmtpScriptServer server(
-        {qc::test::reply("554 go away"), qc::test::expect("HELO pc1.x.y"), qc::test::reply("554 go away")});
+        {qc::test::reply("554 go away"), qc::test::expect("EHLO pc1.x.y"), qc::test::reply("554 go away"),
+         qc::test::expect("HELO pc1.x.y"), qc::test::reply("554 go away")});
     smtp.Hostname = server.hostname();
     EXPECT_THROW(mime_.Execute(), EProtocolError);
     const std::string part = "--" + b(kBoundary);

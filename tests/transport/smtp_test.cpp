@@ -64,60 +64,90 @@ void raisesConversionError(T_SMTP& smtp, const char* message) {
     }
 }
 
+// The dialogue follows RFC 5321: EHLO (HELO only when the server refuses EHLO
+// with a 5xx reply), no blank after the colon of MAIL FROM and RCPT TO, each
+// RCPT reply tested, and QUIT after the end of the data. The older dialogue
+// greeted with HELO, wrote "MAIL FROM: <...>", ignored RCPT replies and left
+// the connection open without QUIT.
 TEST_F(Smtp, ServerBehavioursMeetTheirResults) {
-    const auto helo = std::vector<SmtpStep>{expect("HELO pc1.x.y"), reply("250 hello")};
-    const auto mailFrom = std::vector<SmtpStep>{expect("MAIL FROM: <ann@x.y>"), reply("250 ok")};
-    const auto rcpt = std::vector<SmtpStep>{expect("RCPT TO: <bob@x.y>"), reply("250 ok")};
+    const auto ehlo = std::vector<SmtpStep>{expect("EHLO pc1.x.y"), reply("250 hello")};
+    const auto mailFrom = std::vector<SmtpStep>{expect("MAIL FROM:<ann@x.y>"), reply("250 ok")};
+    const auto rcpt = std::vector<SmtpStep>{expect("RCPT TO:<bob@x.y>"), reply("250 ok")};
+    const auto quit = std::vector<SmtpStep>{expect("QUIT"), reply("221 bye")};
     auto greeting554 = acceptingDialogue("pc1.x.y", "ann@x.y", {"bob@x.y"});
     greeting554.front() = reply("554 busy");
     const std::vector<FailureCase> cases = {
         {"greeting 554 does not stop the dialogue", greeting554, nullptr, 1},
         {"multi-line replies",
          concat({{reply("220-first"), reply("220-more"), reply("220 last")},
-                 {expect("HELO pc1.x.y"), reply("250-pc2 hello"), reply("250-SIZE"), reply("250 HELP")},
+                 {expect("EHLO pc1.x.y"), reply("250-pc2 hello"), reply("250-SIZE"), reply("250 HELP")},
                  mailFrom,
                  rcpt,
-                 {expect("DATA"), reply("354"), data(), reply("250 ok")}}),
+                 {expect("DATA"), reply("354"), data(), reply("250 ok")},
+                 quit}),
          nullptr, 1},
         {"replies in single bytes",
          concat({{replyBytes("220 slow")},
-                 {expect("HELO pc1.x.y"), replyBytes("250 ok")},
+                 {expect("EHLO pc1.x.y"), replyBytes("250 ok")},
                  mailFrom,
                  rcpt,
-                 {expect("DATA"), replyBytes("354 go"), data(), replyBytes("250 done")}}),
+                 {expect("DATA"), replyBytes("354 go"), data(), replyBytes("250 done")},
+                 {expect("QUIT"), replyBytes("221 bye")}}),
          nullptr, 1},
-        {"HELO refused", concat({{reply("220 hi"), expect("HELO pc1.x.y"), reply("501 who are you")}}),
-         [](T_SMTP& s) { raisesProtocolError(s, "who are you", 501); }, 0},
-        {"MAIL FROM refused",
-         concat({{reply("220 hi")}, helo, {expect("MAIL FROM: <ann@x.y>"), reply("553 no")}}),
-         [](T_SMTP& s) { raisesProtocolError(s, "no", 553); }, 0},
-        {"recipient refused, then DATA refused",
-         concat({{reply("220 hi")},
-                 helo,
+        {"EHLO refused with 5xx: HELO",
+         concat({{reply("220 hi"), expect("EHLO pc1.x.y"), reply("502 command not implemented"),
+                  expect("HELO pc1.x.y"), reply("250 hello")},
                  mailFrom,
-                 {expect("RCPT TO: <bob@x.y>"), reply("550 unknown user"), expect("DATA"),
-                  reply("554 no valid recipients")}}),
-         [](T_SMTP& s) { raisesProtocolError(s, "no valid recipients", 554); }, 0},
-        {"DATA answered below 300",
-         concat({{reply("220 hi")}, helo, mailFrom, rcpt, {expect("DATA"), reply("250 fine")}}),
-         [](T_SMTP& s) { raisesProtocolError(s, "fine", 250); }, 0},
-        {"end of data refused",
+                 rcpt,
+                 {expect("DATA"), reply("354 go"), data(), reply("250 ok")},
+                 quit}),
+         nullptr, 1},
+        {"EHLO and HELO refused",
+         {reply("220 hi"), expect("EHLO pc1.x.y"), reply("500 what"), expect("HELO pc1.x.y"),
+          reply("501 who are you")},
+         [](T_SMTP& s) { raisesProtocolError(s, "who are you", 501); },
+         0},
+        {"EHLO refused with 4xx",
+         {reply("220 hi"), expect("EHLO pc1.x.y"), reply("421 closing down")},
+         [](T_SMTP& s) { raisesProtocolError(s, "closing down", 421); },
+         0},
+        {"MAIL FROM refused",
+         concat({{reply("220 hi")}, ehlo, {expect("MAIL FROM:<ann@x.y>"), reply("553 no")}}),
+         [](T_SMTP& s) { raisesProtocolError(s, "no", 553); }, 0},
+        {"recipient refused: its reason, before DATA",
          concat({{reply("220 hi")},
-                 helo,
+                 ehlo,
+                 mailFrom,
+                 {expect("RCPT TO:<bob@x.y>"), reply("550 5.1.1 <bob@x.y>: unknown user")}}),
+         [](T_SMTP& s) { raisesProtocolError(s, "5.1.1 <bob@x.y>: unknown user", 550); }, 0},
+        {"DATA answered below 300",
+         concat({{reply("220 hi")}, ehlo, mailFrom, rcpt, {expect("DATA"), reply("250 fine")}}),
+         [](T_SMTP& s) { raisesProtocolError(s, "fine", 250); }, 0},
+        {"end of data refused: no QUIT",
+         concat({{reply("220 hi")},
+                 ehlo,
                  mailFrom,
                  rcpt,
                  {expect("DATA"), reply("354 go"), data(), reply("552 too big")}}),
          [](T_SMTP& s) { raisesProtocolError(s, "too big", 552); }, 1},
+        {"a server that closes instead of answering QUIT",
+         concat(
+             {{reply("220 hi")},
+              ehlo,
+              mailFrom,
+              rcpt,
+              {expect("DATA"), reply("354 go"), data(), reply("250 ok"), expect("QUIT"), closeConnection()}}),
+         nullptr, 1},
         {"close right after the greeting",
          {reply("220 hi"), closeConnection()},
          [](T_SMTP& s) { raisesConversionError(s, "'' is not a valid integer value"); },
          0},
         {"a reply that is no number",
-         {reply("220 hi"), expect("HELO pc1.x.y"), reply("hello there")},
+         {reply("220 hi"), expect("EHLO pc1.x.y"), reply("hello there")},
          [](T_SMTP& s) { raisesConversionError(s, "'hel' is not a valid integer value"); },
          0},
-        {"a stall after HELO",
-         {reply("220 hi"), expect("HELO pc1.x.y"), stall()},
+        {"a stall after EHLO",
+         {reply("220 hi"), expect("EHLO pc1.x.y"), stall()},
          [](T_SMTP& s) {
              s.TransferTimeout = 100;
              EXPECT_THROW(s.Execute(), ETcpIpError);
@@ -129,10 +159,12 @@ TEST_F(Smtp, ServerBehavioursMeetTheirResults) {
         SmtpScriptServer server(c.script);
         T_SMTP smtp;
         fillMail(smtp, server);
-        if (c.expectRaised)
+        if (c.expectRaised) {
             c.expectRaised(smtp);
-        else
+        } else {
             smtp.Execute();
+            EXPECT_FALSE(smtp.Connected()) << "closed after QUIT";
+        }
         smtp.Disconnect();
         server.finish();
         EXPECT_THAT(server.mismatches(), IsEmpty());
@@ -140,6 +172,130 @@ TEST_F(Smtp, ServerBehavioursMeetTheirResults) {
         if (c.messagesSent == 1) {
             EXPECT_THAT(server.messages()[0], ElementsAre("Subject: Hi", "", "Hello"));
         }
+    }
+}
+
+TEST_F(Smtp, TheExtensionsOfTheEhloReplyCanBeAsked) {
+    SmtpScriptServer server(
+        concat({{reply("220 mx ESMTP"), expect("EHLO pc1.x.y"), reply("250-mx.x.y greets you"),
+                 reply("250-SIZE 35882577"), reply("250-8BITMIME"), reply("250-auth PLAIN LOGIN"),
+                 reply("250-STARTTLS"), reply("250 SMTPUTF8"), expect("MAIL FROM:<ann@x.y>"), reply("250 ok"),
+                 expect("RCPT TO:<bob@x.y>"), reply("250 ok"), expect("DATA"), reply("354 go"), data(),
+                 reply("250 ok"), expect("QUIT"), reply("221-bye"), reply("221 really")}}));
+    prepare(server);
+    smtp_.Execute();
+    server.finish();
+    EXPECT_THAT(server.mismatches(), IsEmpty());
+    EXPECT_THAT(smtp_.Extensions.Keywords(), ElementsAre("SIZE", "8BITMIME", "AUTH", "STARTTLS", "SMTPUTF8"));
+    EXPECT_TRUE(smtp_.HasExtension("starttls"));
+    EXPECT_FALSE(smtp_.HasExtension("PIPELINING"));
+    EXPECT_FALSE(smtp_.HasExtension("mx.x.y"));
+    EXPECT_THAT(smtp_.ExtensionParameters("AUTH"), ElementsAre("PLAIN", "LOGIN"));
+    EXPECT_THAT(smtp_.ExtensionParameters("Size"), ElementsAre("35882577"));
+    EXPECT_THAT(smtp_.ExtensionParameters("8BITMIME"), IsEmpty());
+    // The reply to the end of the data stays the last reply; QUIT's answer changes nothing.
+    EXPECT_EQ(smtp_.ReplyCode, 250);
+}
+
+TEST_F(Smtp, HeloFallbackForgetsTheExtensionsOfAnEarlierServer) {
+    const std::vector<SmtpStep> transaction = {expect("MAIL FROM:<ann@x.y>"),
+                                               reply("250 ok"),
+                                               expect("RCPT TO:<bob@x.y>"),
+                                               reply("250 ok"),
+                                               expect("DATA"),
+                                               reply("354 go"),
+                                               data(),
+                                               reply("250 ok"),
+                                               expect("QUIT"),
+                                               reply("221 bye")};
+    SmtpScriptServer rich(concat(
+        {{reply("220 hi"), expect("EHLO pc1.x.y"), reply("250-hi"), reply("250 SMTPUTF8")}, transaction}));
+    SmtpScriptServer old(concat({{reply("220 old"), expect("EHLO pc1.x.y"), reply("500 unknown"),
+                                  expect("HELO pc1.x.y"), reply("250 ok")},
+                                 transaction}));
+    prepare(rich);
+    smtp_.Execute();
+    EXPECT_TRUE(smtp_.HasExtension("SMTPUTF8"));
+    smtp_.Hostname = old.hostname();
+    smtp_.Execute();
+    EXPECT_FALSE(smtp_.HasExtension("SMTPUTF8"));
+    EXPECT_TRUE(smtp_.Extensions.Empty());
+    rich.finish();
+    old.finish();
+    EXPECT_THAT(rich.mismatches(), IsEmpty());
+    EXPECT_THAT(old.mismatches(), IsEmpty());
+    EXPECT_EQ(old.messages().size(), 1u);
+}
+
+TEST_F(Smtp, TheGreetingNamesAFullyQualifiedHostOrTheLocalAddress) {
+    struct Case {
+        const char* host;
+        const char* greeting;
+    };
+    const Case cases[] = {{"pc1.x.y", "EHLO pc1.x.y"},
+                          {"pc1.x.y.", "EHLO pc1.x.y"},
+                          {"vm", "EHLO [127.0.0.1]"},
+                          {"127.0.0.1", "EHLO [127.0.0.1]"},
+                          {"", "EHLO [127.0.0.1]"},
+                          {"my_pc.lan", "EHLO [127.0.0.1]"},
+                          {"a-b.example.org", "EHLO a-b.example.org"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        const std::string host = c.host;
+        ScopedMachine named({.hostName = [host] { return host; }});
+        SmtpScriptServer server({reply("220 hi"), expect(c.greeting), reply("421 enough")});
+        prepare(server);
+        EXPECT_THROW(smtp_.Execute(), EProtocolError);
+        EXPECT_EQ(smtp_.HeloName, std::string(c.greeting).substr(5));
+        smtp_.Disconnect();
+        server.finish();
+        EXPECT_THAT(server.mismatches(), IsEmpty());
+    }
+}
+
+TEST_F(Smtp, AddressesOutsideAsciiNeedAServerThatAnnouncesSmtputf8) {
+    const std::string jorg = "j\xC3\xB6rg@x.y";
+    {
+        // Refused before any data: the session ends with QUIT.
+        SmtpScriptServer server({reply("220 hi"), expect("EHLO pc1.x.y"), reply("250-hi"),
+                                 reply("250 8BITMIME"), expect("QUIT"), reply("221 bye")});
+        prepare(server);
+        smtp_.EnvelopeRecipients = {"Bob <bob@x.y>", "J\xC3\xB6rg <" + jorg + ">"};
+        try {
+            smtp_.Execute();
+            ADD_FAILURE() << "no error";
+        } catch (const EAddressError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The server cannot deliver to an address with non-ASCII characters: " + jorg + ".");
+        }
+        EXPECT_FALSE(smtp_.Connected());
+        server.finish();
+        EXPECT_THAT(server.mismatches(), IsEmpty());
+        EXPECT_THAT(server.messages(), IsEmpty());
+    }
+    {
+        SmtpScriptServer server({reply("220 hi"), expect("EHLO pc1.x.y"), reply("250-hi"),
+                                 reply("250 SMTPUTF8"), expect("MAIL FROM:<ann@x.y> SMTPUTF8"),
+                                 reply("250 ok"), expect("RCPT TO:<" + jorg + ">"), reply("250 ok"),
+                                 expect("DATA"), reply("354 go"), data(), reply("250 ok"), expect("QUIT"),
+                                 reply("221 bye")});
+        prepare(server);
+        smtp_.EnvelopeRecipients = {jorg};
+        smtp_.Execute();
+        server.finish();
+        EXPECT_THAT(server.mismatches(), IsEmpty());
+        EXPECT_EQ(server.messages().size(), 1u);
+    }
+    {
+        // An ASCII mail to such a server goes without the parameter.
+        SmtpScriptServer server({reply("220 hi"), expect("EHLO pc1.x.y"), reply("250-hi"),
+                                 reply("250 SMTPUTF8"), expect("MAIL FROM:<ann@x.y>"), reply("250 ok"),
+                                 expect("RCPT TO:<bob@x.y>"), reply("250 ok"), expect("DATA"),
+                                 reply("354 go"), data(), reply("250 ok"), expect("QUIT"), reply("221 bye")});
+        prepare(server);
+        smtp_.Execute();
+        server.finish();
+        EXPECT_THAT(server.mismatches(), IsEmpty());
     }
 }
 
@@ -171,16 +327,14 @@ TEST_F(Smtp, ReadReplyTakesCodeAndTextFromTheFirstLine) {
 
 TEST_F(Smtp, AddressesComeFromEveryRecipientText) {
     SmtpScriptServer server(
-        concat({{reply("220 hi"), expect("HELO pc1.x.y"), reply("250 ok"), expect("MAIL FROM: <>"),
-                 reply("250 ok"), expect("RCPT TO: <ann@x.y>"), reply("250 ok"), expect("RCPT TO: <bob@x.y>"),
-                 reply("250 ok"), expect("RCPT TO: <cy@x.y>"), reply("550 no"), expect("DATA"),
-                 reply("354 go"), data(), reply("250 ok")}}));
+        concat({{reply("220 hi"), expect("EHLO pc1.x.y"), reply("250 ok"), expect("MAIL FROM:<>"),
+                 reply("250 ok"), expect("RCPT TO:<ann@x.y>"), reply("250 ok"), expect("RCPT TO:<bob@x.y>"),
+                 reply("250 ok"), expect("RCPT TO:<cy@x.y>"), reply("251 will forward"), expect("DATA"),
+                 reply("354 go"), data(), reply("250 ok"), expect("QUIT"), reply("221 bye")}}));
     prepare(server);
     smtp_.EnvelopeSender = "no address";
     smtp_.EnvelopeRecipients = {"ann@x.y, bob@x.y", "nobody", "Cy <cy@x.y>"};
     smtp_.Execute();
-    EXPECT_TRUE(smtp_.Connected());
-    smtp_.Disconnect();
     server.finish();
     EXPECT_THAT(server.mismatches(), IsEmpty());
 }
@@ -189,8 +343,15 @@ TEST_F(Smtp, DottedLinesReachTheServerAsWritten) {
     SmtpScriptServer server(acceptingDialogue("pc1.x.y", "ann@x.y", {"bob@x.y"}));
     prepare(server);
     // Line breaks early, late and past the first eight bytes of a long line.
-    const std::vector<std::string> lines = {".", ".hidden", "..", "a.", "x\n.\r\ny", "",
-                                            "0123456789abcdef\r.long", "0123456789abcdefghi\n", "0123456789abcdefg",
+    const std::vector<std::string> lines = {".",
+                                            ".hidden",
+                                            "..",
+                                            "a.",
+                                            "x\n.\r\ny",
+                                            "",
+                                            "0123456789abcdef\r.long",
+                                            "0123456789abcdefghi\n",
+                                            "0123456789abcdefg",
                                             "0123\n.456789abcdefghijkl"};
     smtp_.MessageLines = lines;
     smtp_.Execute();
@@ -200,8 +361,7 @@ TEST_F(Smtp, DottedLinesReachTheServerAsWritten) {
     ASSERT_EQ(server.messages().size(), 1u);
     EXPECT_THAT(server.messages()[0],
                 ElementsAre("..", "..hidden", "...", "a.", "x", "..", "y", "", "0123456789abcdef", "..long",
-                            "0123456789abcdefghi", "", "0123456789abcdefg", "0123",
-                            "..456789abcdefghijkl"));
+                            "0123456789abcdefghi", "", "0123456789abcdefg", "0123", "..456789abcdefghijkl"));
 }
 
 TEST_F(Smtp, NothingHappensWithoutRecipientsLinesOrSender) {
@@ -217,25 +377,24 @@ TEST_F(Smtp, NothingHappensWithoutRecipientsLinesOrSender) {
     EXPECT_EQ(server.connectionsAccepted(), 0);
 }
 
-TEST_F(Smtp, EveryMailOpensANewConnectionThatStaysOpen) {
+TEST_F(Smtp, EveryMailIsOneSessionEndedWithQuit) {
     SmtpScriptServer server(acceptingDialogue("pc1.x.y", "ann@x.y", {"bob@x.y"}), 3);
     prepare(server);
     std::vector<std::pair<std::string, TTraceLevel>> traces;
     smtp_.OnTrace = [&](const std::string& s, TTraceLevel level) { traces.emplace_back(s, level); };
     for (int mail = 0; mail < 3; ++mail) smtp_.Execute();
-    EXPECT_TRUE(smtp_.Connected());
-    EXPECT_EQ(server.connectionsAccepted(), 3);
-    smtp_.Disconnect();
+    EXPECT_FALSE(smtp_.Connected());
     server.finish();
-    EXPECT_THAT(server.mismatches(), IsEmpty());  // no QUIT, nothing after the data
+    EXPECT_EQ(server.connectionsAccepted(), 3);
+    EXPECT_THAT(server.mismatches(), IsEmpty());
     EXPECT_EQ(server.messages().size(), 3u);
     std::vector<std::string> dialogue;
     for (const auto& [s, level] : traces)
         if (level != tlSocket) dialogue.push_back((level == tlCommand ? "C: " : "S: ") + s);
-    EXPECT_THAT(std::vector<std::string>(dialogue.begin(), dialogue.begin() + 10),
-                ElementsAre("S: 220 test ESMTP", "C: HELO pc1.x.y", "S: 250 hello", "C: MAIL FROM: <ann@x.y>",
-                            "S: 250 sender ok", "C: RCPT TO: <bob@x.y>", "S: 250 recipient ok", "C: DATA",
-                            "S: 354 go ahead", "S: 250 queued"));
+    EXPECT_THAT(std::vector<std::string>(dialogue.begin(), dialogue.begin() + 12),
+                ElementsAre("S: 220 test ESMTP", "C: EHLO pc1.x.y", "S: 250 hello", "C: MAIL FROM:<ann@x.y>",
+                            "S: 250 sender ok", "C: RCPT TO:<bob@x.y>", "S: 250 recipient ok", "C: DATA",
+                            "S: 354 go ahead", "S: 250 queued", "C: QUIT", "S: 221 bye"));
 }
 
 }  // namespace

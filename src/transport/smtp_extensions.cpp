@@ -1,0 +1,66 @@
+#include "transport/smtp_extensions.h"
+
+#include <algorithm>
+
+namespace qc::transport {
+
+namespace {
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string upperCase(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), upper);
+    return out;
+}
+
+std::vector<std::string> wordsOf(std::string_view line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (true) {
+        i = line.find_first_not_of(" \t", i);
+        if (i == std::string_view::npos) return words;
+        const std::size_t end = std::min(line.find_first_of(" \t", i), line.size());
+        words.emplace_back(line.substr(i, end - i));
+        i = end;
+    }
+}
+
+}  // namespace
+
+void SmtpExtensions::Read(const std::vector<std::string>& lines) {
+    entries_.clear();
+    for (const auto& line : lines) {
+        std::vector<std::string> words = wordsOf(line);
+        if (words.empty()) continue;
+        std::string keyword = upperCase(words.front());
+        words.erase(words.begin());
+        entries_.emplace_back(std::move(keyword), std::move(words));
+    }
+}
+
+const std::vector<std::string>* SmtpExtensions::find(std::string_view keyword) const {
+    const std::string wanted = upperCase(keyword);
+    for (const auto& [name, parameters] : entries_)
+        if (name == wanted) return &parameters;
+    return nullptr;
+}
+
+bool SmtpExtensions::Has(std::string_view keyword) const {
+    return find(keyword) != nullptr;
+}
+
+std::vector<std::string> SmtpExtensions::Parameters(std::string_view keyword) const {
+    const auto* parameters = find(keyword);
+    return parameters ? *parameters : std::vector<std::string>{};
+}
+
+std::vector<std::string> SmtpExtensions::Keywords() const {
+    std::vector<std::string> keywords;
+    for (const auto& entry : entries_) keywords.push_back(entry.first);
+    return keywords;
+}
+
+}  // namespace qc::transport
