@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "common/paths.h"
 #include "common/text.h"
 
 namespace qc::sending {
@@ -93,6 +94,7 @@ TPreviewForm::~TPreviewForm() = default;
 QLineEdit* TPreviewForm::field(const char* name, const char* caption, int row) {
     auto* grid = static_cast<QGridLayout*>(layout());
     auto* label = new QLabel(caption, this);
+    label->setObjectName(QString(name) + "Caption");
     auto* edit = new QLineEdit(this);
     edit->setObjectName(name);
     QString accessible = caption;

@@ -92,6 +92,33 @@ TEST_F(MergeSendTest, ADataFileThatCouldNotBeReadHaltsTheFirstMail) {
     EXPECT_EQ(server->connections(), 0);
 }
 
+// A data file is outside input: a value with line breaks put into the subject
+// adds no header field and no recipient, and one put into the body adds no
+// command; the value arrives as text.
+TEST_F(MergeSendTest, AFieldValueAddsNoHeaderRecipientOrCommand) {
+    dir.write("evil.csv",
+              "Email,Name\r\nann@example.org,\"Ann\r\nBcc: eve@evil.test\r\nX-Evil: 1\"\r\n"
+              "bob@example.org,\"Bob\r\n.\r\nMAIL FROM:<eve@evil.test>\"\r\n");
+    message.data = {"evil.csv", merge::readDataTable("evil.csv")};
+    message.subjectText = "For {Name}";
+    message.body = "Dear {Name},\nbye\n";
+    message.files.clear();
+    recipients.entries = {"ann@example.org", "bob@example.org"};
+    startServer();
+    job->rExecuteClick();
+    const auto mails = server->mails();
+    ASSERT_EQ(mails.size(), 3u);
+    for (const ReceivedMail& m : mails) {
+        EXPECT_EQ(m.rcptTos.size(), 1u);
+        EXPECT_EQ(m.header("Bcc"), "(none)");
+        EXPECT_EQ(m.header("X-Evil"), "(none)");
+    }
+    EXPECT_EQ(mails[0].rcptTos, std::vector<std::string>{"ann@example.org"});
+    EXPECT_NE(mails[0].header("Subject").find("eve@evil.test"), std::string::npos) << "the value stays text";
+    EXPECT_NE(unixLines(mails[1].body).find("MAIL FROM:<eve@evil.test>"), std::string::npos);
+    EXPECT_EQ(mails[2].rcptTos, std::vector<std::string>{"me@example.org"});
+}
+
 struct Shown {
     std::string from, to, subject, body;
     std::vector<std::string> files;
