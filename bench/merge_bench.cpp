@@ -38,7 +38,8 @@ std::string dataFileText() {
 }
 
 struct Message : qc::MessageView {
-    qc::merge::DataFile data;
+    // As the Message page holds it: looked at on disk at every mail.
+    mutable qc::merge::DataFile data;
     std::string subject() const override { return "Your dues, {First name} {Last name}"; }
     std::string bodyText() const override {
         std::string body = "Dear {tn},\n\nmember {Member number} owes {Amount} EUR ({Column 7}).\n\n";
@@ -47,7 +48,10 @@ struct Message : qc::MessageView {
     }
     std::vector<std::string> bodyLines() const override { return {}; }
     std::vector<std::string> attachments() const override { return {}; }
-    const qc::merge::DataFile* dataFile() const override { return &data; }
+    const qc::merge::DataFile* dataFile() const override {
+        qc::merge::refreshDataFile(data);
+        return &data;
+    }
 };
 
 void BM_LoadMatchAndComposeEveryMail(benchmark::State& state) {
@@ -82,7 +86,7 @@ void BM_LoadMatchAndComposeEveryMail(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         Message message;
-        message.data = {"members.csv", qc::merge::readDataTable(dir.file("members.csv"))};
+        message.data = qc::merge::openDataFile(dir.file("members.csv"));
         bytes = 0;
         for (const std::string& r : recipients) {
             qc::sending::ComposeMail(r, components, settings, message);

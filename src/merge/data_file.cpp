@@ -1,8 +1,11 @@
 #include "merge/data_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "addresses/address_entry.h"
+#include "common/file_error.h"
 #include "common/file_text.h"
 #include "common/text.h"
 
@@ -17,6 +20,29 @@ std::string plural(std::size_t n, const char* one, const char* many) {
 
 std::shared_ptr<const DataTable> readDataTable(const std::string& path) {
     return std::make_shared<const DataTable>(parseCsv(readTextFile(path)));
+}
+
+FileStamp fileStamp(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+            static_cast<long long>(st.st_size)};
+}
+
+DataFile openDataFile(const std::string& path) {
+    DataFile data{path, nullptr, fileStamp(path)};
+    if (data.named()) try {
+            data.table = readDataTable(path);
+        } catch (const FileError&) {
+            // The table stays none: what uses it says the file cannot be opened.
+        }
+    return data;
+}
+
+bool refreshDataFile(DataFile& data) {
+    if (!data.named() || fileStamp(data.path) == data.stamp) return false;
+    data = openDataFile(data.path);
+    return true;
 }
 
 std::string storedDataPath(const std::string& chosen, const std::string& workingDirectory) {

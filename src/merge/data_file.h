@@ -14,13 +14,29 @@ namespace qc::merge {
 // else Windows-1252. Throws FileError "Cannot open file %s".
 std::shared_ptr<const DataTable> readDataTable(const std::string& path);
 
+// When a file was last changed and how long it is, to tell whether it
+// changed since it was read.
+struct FileStamp {
+    long long modified = -1;  // nanoseconds; -1: no such file
+    long long size = -1;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp fileStamp(const std::string& path);
+
 struct DataFile {
     std::string path;  // empty: no data file
     // The rows read from it; none when the file could not be read.
     std::shared_ptr<const DataTable> table;
+    FileStamp stamp = {};  // the file as it was when read
 
     bool named() const { return !path.empty(); }
 };
+
+// The data file read from its path: its table, or none when it cannot be read.
+DataFile openDataFile(const std::string& path);
+// Reads the file again when it changed since it was read (the spreadsheet was
+// saved anew); true when it did.
+bool refreshDataFile(DataFile& data);
 
 // The path as the message file keeps it: relative to the working directory
 // when the file lies inside it, else as chosen.

@@ -173,15 +173,25 @@ void MessagePage::buildDataLine(QWidget* parent) {
 
 void MessagePage::setDataFile(merge::DataFile data) {
     data_ = std::move(data);
+    showDataFile();
+}
+
+void MessagePage::showDataFile() const {
     mDataFile_->setText(data_.named() ? toQString(merge::dataSummary(data_)) : QString("(none)"));
     mDataClear_->setEnabled(data_.named());
+}
+
+const merge::DataFile* MessagePage::dataFile() const {
+    if (merge::refreshDataFile(data_)) showDataFile();
+    return &data_;
 }
 
 void MessagePage::mDataChooseClick() {
     const auto chosen = prompts_.openFile("", kDataFilter);
     if (!chosen) return;
-    merge::DataFile data{merge::storedDataPath(*chosen, workingDirectory()), merge::readDataTable(*chosen)};
-    setDataFile(std::move(data));
+    // A file that cannot be read leaves the message as it was.
+    const merge::FileStamp stamp = merge::fileStamp(*chosen);
+    setDataFile({merge::storedDataPath(*chosen, workingDirectory()), merge::readDataTable(*chosen), stamp});
     state_.messageChange = true;
     state_.updateStatus();
 }
@@ -233,14 +243,9 @@ void MessagePage::LoadMessage(const std::string& path) {
     if (body_->toPlainText() != body) body_->setPlainText(body);
     sortNoCase(doc.attachments);
     setAttachments(std::move(doc.attachments));
-    merge::DataFile data{doc.dataFile, nullptr};
-    if (data.named()) try {
-            data.table = merge::readDataTable(data.path);
-        } catch (const FileError&) {
-            // Loading never reports: the line names the file that could not be
-            // read, and a mailing with it halts before its first mail.
-        }
-    setDataFile(std::move(data));
+    // Loading never reports: the line names a file that could not be read, and
+    // a mailing with it halts before its first mail.
+    setDataFile(merge::openDataFile(doc.dataFile));
 }
 
 void MessagePage::mLoadClick() {
@@ -329,6 +334,7 @@ std::vector<std::string> MessagePage::bodyLines() const {
 }
 
 std::vector<std::string> MessagePage::rowEntries() const {
+    dataFile();
     if (!data_.named()) return {};
     if (!data_.table) throw FileError::cannotOpen(data_.path);
     return merge::rowEntries(*data_.table);

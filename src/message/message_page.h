@@ -85,7 +85,8 @@ public:
     std::string bodyText() const override;
     std::vector<std::string> bodyLines() const override;
     std::vector<std::string> attachments() const override { return attachments_; }
-    const merge::DataFile* dataFile() const override { return &data_; }
+    // Read again first when the file changed since it was read.
+    const merge::DataFile* dataFile() const override;
     bool hasDataFile() const override { return data_.named(); }
     std::vector<std::string> rowEntries() const override;
 
@@ -100,6 +101,7 @@ private:
     void setAttachments(std::vector<std::string> paths);
     void buildDataLine(QWidget* parent);
     void setDataFile(merge::DataFile data);
+    void showDataFile() const;
     // The popup target when it has the keyboard focus, else none.
     QWidget* focusedTarget() const;
     // Puts text in place of the field's selection, the caret behind it.
@@ -119,7 +121,8 @@ private:
     QPlainTextEdit* body_ = nullptr;
     QListWidget* aList_ = nullptr;
     std::vector<std::string> attachments_;  // the paths aList shows, in its order
-    merge::DataFile data_;
+    // Refreshed when the file changes on disk, which the const views notice.
+    mutable merge::DataFile data_;
     QLabel* mDataFile_ = nullptr;
     QPushButton* mDataClear_ = nullptr;
 

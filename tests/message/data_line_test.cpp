@@ -1,6 +1,7 @@
 // The "Merge data" line of the Message page and Data.File in the message file.
 #include <QLabel>
 #include <QPushButton>
+#include <filesystem>
 
 #include "common/file_error.h"
 #include "message/message_file.h"
@@ -36,7 +37,8 @@ TEST_F(DataLineTest, ChooseSaveLoadAndLeaveTheDataFile) {
 
     prompts.files.push_back(dir.file("m.qcm"));
     page.mSaveClick();
-    EXPECT_NE(dir.read("m.qcm").find("[Data]\r\nFile=members.csv\r\n"), std::string::npos) << dir.read("m.qcm");
+    EXPECT_NE(dir.read("m.qcm").find("[Data]\r\nFile=members.csv\r\n"), std::string::npos)
+        << dir.read("m.qcm");
 
     page.mDataClearClick();
     settle();
@@ -52,6 +54,26 @@ TEST_F(DataLineTest, ChooseSaveLoadAndLeaveTheDataFile) {
     page.mSaveClick();
     EXPECT_EQ(readMessageFile(dir.file("m.qcm")).dataFile, "");
     EXPECT_EQ(dir.read("m.qcm").find("[Data]"), std::string::npos);
+}
+
+// The spreadsheet saved anew after it was chosen: the mails and the preview
+// take the new rows, and the line shows them.
+TEST_F(DataLineTest, AFileChangedOnDiskIsReadAgain) {
+    prompts.files.push_back(dir.file("members.csv"));
+    page.mDataChooseClick();
+    settle();
+    dir.write("members.csv", "Name;Email\r\nCarl;c@x.y\r\n");
+    const merge::DataFile* data = page.dataFile();
+    ASSERT_TRUE(data->table);
+    EXPECT_EQ(data->table->rows(), 1u);
+    EXPECT_EQ(data->table->rowFor("c@x.y"), 0u);
+    EXPECT_EQ(line(), "members.csv: 1 row");
+    EXPECT_FALSE(state.messageChange) << "the message still names the same file";
+
+    std::filesystem::remove(dir.file("members.csv"));
+    EXPECT_FALSE(page.dataFile()->table);
+    EXPECT_EQ(line(), "Cannot open file members.csv");
+    EXPECT_THROW(page.rowEntries(), FileError);
 }
 
 TEST_F(DataLineTest, AFileOutsideTheWorkingDirectoryKeepsItsWholePath) {
