@@ -38,18 +38,18 @@ constexpr int kFull = qc::kListCapacity;
 // Names in several scripts, so that case folding beyond Windows-1252 is measured too.
 const char* const kScripts[] = {
     "Member",
-    "\xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82w",                         // Polish
+    "\xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82w",                            // Polish
     "J\xC3\xBCrgen Gr\xC3\xB6\xC3\x9F\x65",                               // German
-    "\xCE\xA9mega \xCE\x91\xCE\xBB\xCF\x86\xCE\xB1",                     // Greek
+    "\xCE\xA9mega \xCE\x91\xCE\xBB\xCF\x86\xCE\xB1",                      // Greek
     "\xD0\x96\xD0\x95\xD0\x9D\xD0\xAF \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD",  // Cyrillic
-    "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E",                 // Japanese
+    "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E",                   // Japanese
     "Party \xF0\x9F\x8E\x89",                                             // an emoji
     "Member",
 };
 
 std::string member(int i) {
-    return std::string(kScripts[i % 8]) + " " + std::to_string((i * 7919) % 100003) + " <m" + std::to_string(i) +
-           "@example.org>";
+    return std::string(kScripts[i % 8]) + " " + std::to_string((i * 7919) % 100003) + " <m" +
+           std::to_string(i) + "@example.org>";
 }
 
 // n different addresses in shuffled order.

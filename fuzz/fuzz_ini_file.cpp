@@ -3,8 +3,10 @@
 // leaves every other key as it was.
 #include <string>
 
+#include "common/file_text.h"
 #include "common/ini_file.h"
 #include "common/list_file.h"
+#include "common/utf8.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -17,10 +19,10 @@ std::string plainName(std::string_view from, const char* fallback) {
     return out.empty() ? fallback : out.substr(0, 16);
 }
 
-// A value as a settings control could hold it: one line.
+// A value as a settings control could hold it: one line of text (UTF-8).
 std::string oneLine(std::string_view from) {
     std::string out;
-    for (char c : from)
+    for (char c : qc::decodeFileText(from))
         if (c != '\r' && c != '\n' && c != '\0') out += c;
     return out;
 }
@@ -57,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             sections.push_back(line.substr(open + 1, close - open - 1));
     }
     for (auto& [k, v] : allValues(ini, sections)) {
-        check(v.size() <= qc::IniFile::kMaxValue, "value longer than the limit", v);
-        check(ini.readString(section, k, "").size() <= qc::IniFile::kMaxValue, "read value too long");
+        check(qc::charCount(v) <= qc::IniFile::kMaxValue, "value longer than the limit", v);
+        check(qc::charCount(ini.readString(section, k, "")) <= qc::IniFile::kMaxValue, "read value too long");
     }
 
     // What is written back reads the same.
@@ -71,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Values otherBefore = allValues(ini, {otherSection});
     ini.writeString(section, key, value);
     const std::string got = ini.readString(section, key, "\x01");
-    check(got.size() <= qc::IniFile::kMaxValue, "written value reads too long");
+    check(qc::charCount(got) <= qc::IniFile::kMaxValue, "written value reads too long");
     check(allValues(ini, {otherSection}) == otherBefore, "writing a key changed another section");
     qc::IniFile written(scratchFile("written.ini", ini.text()));
     check(written.readString(section, key, "\x01") == got, "written key reads differently from the file",

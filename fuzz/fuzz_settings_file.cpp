@@ -1,5 +1,6 @@
 // The settings file reader (LoadConfig's file) on arbitrary bytes: every
 // setting reads as a value, and what is written back reads the same.
+#include "common/utf8.h"
 #include "config/settings_file.h"
 #include "fuzz_support.h"
 
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& def : kSettingsTable) {
         const std::string name = settingName(def);
         const std::string v = settingText(values, def);
-        check(v.size() <= qc::IniFile::kMaxValue, "setting longer than the limit", name);
+        check(qc::charCount(v) <= qc::IniFile::kMaxValue, "setting longer than the limit", name);
         check(settingText(back, def) == v, "setting changed on save and load", name + "=" + v);
     }
     return 0;

@@ -46,7 +46,9 @@ std::string formatListText(const std::vector<std::string>& entries) {
     return out;
 }
 
-std::vector<std::string> loadListFile(const std::string& path) { return parseListText(readTextFile(path)); }
+std::vector<std::string> loadListFile(const std::string& path) {
+    return parseListText(readTextFile(path));
+}
 
 void saveListFile(const std::string& path, const std::vector<std::string>& entries) {
     writeFileSafely(path, formatListText(entries));

@@ -1,5 +1,6 @@
 #include "common/text.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/utf8.h"
@@ -27,10 +28,25 @@ constexpr LowerTable kLower;
 // any other its folded code point above them all.
 constexpr char32_t kBeyondCodePage = 0x100;
 
+// A character folded: its lower-cased Windows-1252 code, or -1 and the
+// character Unicode's simple case folding gives.
+struct Folded {
+    int code;
+    char32_t other;
+};
+
+Folded folded(char32_t c) {
+    const int code = windows1252Code(c);
+    if (code >= 0) return {kLower.map[code], 0};
+    const char32_t f = QChar::toCaseFolded(c);
+    const int foldedCode = windows1252Code(f);
+    if (foldedCode >= 0) return {kLower.map[foldedCode], 0};
+    return {-1, f};
+}
+
 char32_t weight(char32_t c) {
-    const char32_t f = foldChar(c);
-    const int code = windows1252Code(f);
-    return code >= 0 ? char32_t(code) : kBeyondCodePage + f;
+    const Folded f = folded(c);
+    return f.code >= 0 ? char32_t(f.code) : kBeyondCodePage + f.other;
 }
 
 // The weight of the character at text[i], moving i past it.
@@ -56,11 +72,8 @@ std::string fromQString(const QString& text) {
 }
 
 char32_t foldChar(char32_t c) {
-    const int code = windows1252Code(c);
-    if (code >= 0) return windows1252Char(kLower.map[code]);
-    const char32_t f = QChar::toCaseFolded(c);
-    const int folded = windows1252Code(f);
-    return folded >= 0 ? windows1252Char(kLower.map[folded]) : f;
+    const Folded f = folded(c);
+    return f.code >= 0 ? windows1252Char(static_cast<unsigned char>(f.code)) : f.other;
 }
 
 std::string lowerCase(std::string_view text) {
@@ -88,7 +101,17 @@ std::u32string foldKey(std::string_view text) {
 }
 
 int compareNoCase(std::string_view a, std::string_view b) {
-    std::size_t i = 0, j = 0;
+    // Equal bytes are equal characters: the walk starts at the character that
+    // holds the first byte that differs (lists hold many entries that share a
+    // long start, such as a name or a domain).
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t start =
+        static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + n, b.begin()).first - a.begin());
+    const auto continues = [](std::string_view t, std::size_t at) {
+        return at < t.size() && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80;
+    };
+    while (start > 0 && (continues(a, start) || continues(b, start))) --start;
+    std::size_t i = start, j = start;
     while (i < a.size() && j < b.size()) {
         const char32_t x = nextWeight(a, i);
         const char32_t y = nextWeight(b, j);

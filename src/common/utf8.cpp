@@ -114,6 +114,7 @@ char32_t windows1252Char(unsigned char code) {
 
 int windows1252Code(char32_t code) {
     if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<int>(code);
+    if (code > 0x2122) return -1;  // the highest character of the code page, the trade mark sign
     for (std::size_t i = 0; i < kHigh.size(); ++i)
         if (kHigh[i] == code) return static_cast<int>(0x80 + i);
     return -1;

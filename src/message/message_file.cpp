@@ -47,16 +47,25 @@ std::vector<std::pair<std::string, std::string>> indexed(const std::vector<std::
     return out;
 }
 
-// A file read as Windows-1252 may name its attachments in other bytes than
-// the ones read: an older file whose attachment's name on disk is those
-// Windows-1252 bytes, or a file that held UTF-8 names beside Windows-1252 text.
-// Where the name as read finds no file, the name's bytes are tried as they stand.
+// A message file may name an attachment in other bytes than the ones read: an
+// older file whose attachment's name on disk is its Windows-1252 bytes, or a
+// file that held UTF-8 names beside Windows-1252 text. Where the name as read
+// finds no file, the Windows-1252 bytes of the name are tried as they stand.
 void findByStoredBytes(std::vector<std::string>& paths) {
     for (std::string& path : paths) {
         if (path.empty() || fileExists(path)) continue;
         auto bytes = utf8ToWindows1252(path);
         if (bytes && *bytes != path && fileExists(*bytes)) path = std::move(*bytes);
     }
+}
+
+// A file name (an attachment's, the data file's) that is not UTF-8 goes in as its Windows-1252 reading, so the
+// file stays UTF-8 (and its other text reads as written); reading finds the
+// file again by those bytes.
+std::vector<std::string> storedPaths(std::vector<std::string> paths) {
+    for (std::string& path : paths)
+        if (!isValidUtf8(path)) path = windows1252ToUtf8(path);
+    return paths;
 }
 
 }  // namespace
@@ -67,8 +76,10 @@ MessageDocument readMessageFile(const std::string& path) {
     doc.subject = ini.readString(kMessage, "Subject", "");
     doc.body = readLines(ini, kBody, ini.readInteger(kMessage, "Body", 0));
     doc.attachments = readLines(ini, kAttachments, ini.readInteger(kMessage, "Attachments", 0));
+    std::vector<std::string> data{ini.readString(kData, "File", "")};
     findByStoredBytes(doc.attachments);
-    doc.dataFile = ini.readString(kData, "File", "");
+    findByStoredBytes(data);
+    doc.dataFile = std::move(data.front());
     return doc;
 }
 
@@ -80,11 +91,11 @@ void writeMessageFile(const std::string& path, const MessageDocument& document) 
     ini.writeInteger(kMessage, "Body", static_cast<long>(document.body.size()));
     ini.writeStrings(kBody, indexed(document.body));
     ini.writeInteger(kMessage, "Attachments", static_cast<long>(document.attachments.size()));
-    ini.writeStrings(kAttachments, indexed(document.attachments));
+    ini.writeStrings(kAttachments, indexed(storedPaths(document.attachments)));
     if (document.dataFile.empty())
         ini.eraseSection(kData);
     else
-        ini.writeString(kData, "File", oneLine(document.dataFile));
+        ini.writeString(kData, "File", oneLine(storedPaths({document.dataFile}).front()));
     ini.save();
 }
 

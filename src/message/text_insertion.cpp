@@ -14,6 +14,8 @@ std::string barText(std::string_view barChar, long length) {
     return bar;
 }
 
-std::string fileInsertionText(std::string_view text) { return formatListText(parseListText(text)); }
+std::string fileInsertionText(std::string_view text) {
+    return formatListText(parseListText(text));
+}
 
 }  // namespace qc::message

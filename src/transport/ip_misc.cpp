@@ -42,22 +42,26 @@ const std::array<std::array<char, 2>, 4096>& base64Pairs() {
 // with SSSE3: each 32-bit lane takes three bytes, multiplies move the four
 // 6-bit values into bytes, and one byte shuffle turns every value into the
 // offset of its character range.
-__attribute__((target("ssse3"))) std::size_t encodeWide(const unsigned char* in, std::size_t size, char* out) {
+__attribute__((target("ssse3"))) std::size_t encodeWide(const unsigned char* in, std::size_t size,
+                                                        char* out) {
     std::size_t i = 0;
     for (; i + 16 <= size; i += 12, out += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         v = _mm_shuffle_epi8(v, _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1));
-        const __m128i high = _mm_mulhi_epu16(_mm_and_si128(v, _mm_set1_epi32(0x0fc0fc00)),
-                                             _mm_set1_epi32(0x04000040));
-        const __m128i low = _mm_mullo_epi16(_mm_and_si128(v, _mm_set1_epi32(0x003f03f0)),
-                                            _mm_set1_epi32(0x01000010));
+        const __m128i high =
+            _mm_mulhi_epu16(_mm_and_si128(v, _mm_set1_epi32(0x0fc0fc00)), _mm_set1_epi32(0x04000040));
+        const __m128i low =
+            _mm_mullo_epi16(_mm_and_si128(v, _mm_set1_epi32(0x003f03f0)), _mm_set1_epi32(0x01000010));
         const __m128i values = _mm_or_si128(high, low);
         // 0-25 'A', 26-51 'a', 52-61 '0', 62 '+', 63 '/': which range, then its offset.
         __m128i range = _mm_subs_epu8(values, _mm_set1_epi8(51));
-        range = _mm_or_si128(range, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), values), _mm_set1_epi8(13)));
-        const __m128i offsets = _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
-                                              '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi8(_mm_shuffle_epi8(offsets, range), values));
+        range =
+            _mm_or_si128(range, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), values), _mm_set1_epi8(13)));
+        const __m128i offsets =
+            _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                          '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_add_epi8(_mm_shuffle_epi8(offsets, range), values));
     }
     return i;
 }
@@ -67,8 +71,12 @@ bool hasWideEncoding() {
     return supported;
 }
 #else
-std::size_t encodeWide(const unsigned char*, std::size_t, char*) { return 0; }
-bool hasWideEncoding() { return false; }
+std::size_t encodeWide(const unsigned char*, std::size_t, char*) {
+    return 0;
+}
+bool hasWideEncoding() {
+    return false;
+}
 #endif
 
 }  // namespace
@@ -396,9 +404,10 @@ std::string greeting_name(std::string_view host, IpAddress local) {
 std::string address_from(std::string_view text, int n) {
     const int p = posnBytes("@", text, n);
     if (p == 0 || p > static_cast<int>(text.size())) return {};
-    const std::size_t s = text.substr(0, p).find_last_of(" ,;");
+    // A name glued to its address ("Ann<ann@x.y>") ends at the "<".
+    const std::size_t s = text.substr(0, p).find_last_of(" ,;<");
     std::string_view r = text.substr(s == std::string_view::npos ? 0 : s + 1);
-    r = r.substr(0, r.find_first_of(" ,;"));
+    r = r.substr(0, r.find_first_of(" ,;>"));
     while (!r.empty() && (r.front() == '"' || r.front() == '(' || r.front() == '<')) r.remove_prefix(1);
     while (!r.empty() && (r.back() == '"' || r.back() == ')' || r.back() == '>')) r.remove_suffix(1);
     return std::string(r);

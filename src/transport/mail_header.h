@@ -1,6 +1,7 @@
 #pragma once
-// Header lines that arrive intact: values with bytes of 128 or more go as
-// RFC 2047 encoded words in windows-1252, and no value can add a line.
+// Header lines that arrive intact: text outside ASCII goes as RFC 2047
+// encoded words in UTF-8, display names with specials as quoted strings,
+// addresses as they stand, and no value can add a line.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,7 +10,7 @@ namespace qc::transport {
 
 enum class HeaderKind {
     Text,     // free text (Subject, Organization): any word may be encoded
-    Address,  // display names and addresses: only names are encoded
+    Address,  // mailboxes: names and comments are quoted or encoded, addresses never
 };
 
 // A CR or LF inside a value goes as a blank.
@@ -22,7 +23,10 @@ void append_header(std::vector<std::string>& lines, std::string_view name, std::
 void append_long_line(std::vector<std::string>& lines, std::string line);
 // An extra header line, whole ("Organization: Grün & Co"), made safe the same way.
 void append_header_line(std::vector<std::string>& lines, std::string_view line);
-// The value of Content-Disposition for a file part.
+// The value of Content-Disposition for a file part: a name outside ASCII as
+// RFC 2231 "filename*=utf-8''..." and then as encoded words in "filename".
 std::string attachment_disposition(std::string_view fileName);
+// The Content-Disposition line or lines of that value, within the line limit.
+void append_disposition(std::vector<std::string>& lines, std::string_view disposition);
 
 }  // namespace qc::transport

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "common/file_error.h"
+#include "transport/encoded_words.h"
 #include "transport/mail_header.h"
 #include "transport/scope_end.h"
 #include "transport/tcpip.h"
@@ -19,10 +20,7 @@ constexpr std::size_t kLongestQuotedLine = 76;
 constexpr std::size_t kHeaderRoom = 32;
 
 bool hasEightBit(const std::vector<std::string>& lines) {
-    for (const auto& line : lines)
-        for (char c : line)
-            if (static_cast<unsigned char>(c) >= 128) return true;
-    return false;
+    return !std::all_of(lines.begin(), lines.end(), [](const std::string& line) { return is_ascii(line); });
 }
 
 // Reads into the storage data already has, so that a file attached to every
@@ -149,7 +147,7 @@ int T_Mime::AddTextPart(const std::vector<std::string>& lines) {
 
 int T_Mime::AddTextPart(std::vector<std::string>&& lines) {
     T_Attachment part;
-    part.ContentType = hasEightBit(lines) ? "text/plain; charset=\"windows-1252\"" : "text/plain";
+    part.ContentType = hasEightBit(lines) ? "text/plain; charset=\"utf-8\"" : "text/plain";
     part.Encoding = peQuotedPrintable;
     part.Lines = std::move(lines);
     Attachments.push_back(std::move(part));
@@ -182,8 +180,7 @@ void T_Mime::Execute() {
     spare_.clear();
     std::size_t expected = 2 + kHeaderRoom;
     for (const auto& part : Attachments)
-        expected +=
-            6 + (part.Encoding == peBase64 ? base64_line_count(part.Data.size()) : part.Lines.size());
+        expected += 6 + (part.Encoding == peBase64 ? base64_line_count(part.Data.size()) : part.Lines.size());
     body.reserve(expected);
     LineWriter out(body);
     for (const auto& part : Attachments) {
@@ -193,7 +190,7 @@ void T_Mime::Execute() {
         if (!part.Disposition.empty()) {
             // A long file name's line is folded to keep within the limit of a mail line.
             std::vector<std::string> disposition;
-            append_long_line(disposition, "Content-Disposition: " + part.Disposition);
+            append_disposition(disposition, part.Disposition);
             for (const auto& line : disposition) out.add(line);
         }
         out.add(part.Encoding == peBase64 ? "Content-Transfer-Encoding: base64"

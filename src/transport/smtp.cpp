@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "transport/encoded_words.h"
 #include "transport/tcpip.h"
 
 namespace qc::transport {
@@ -52,14 +53,10 @@ void T_SMTP::Greet() {
 
 namespace {
 
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
-}
-
 bool headerIsAscii(const std::vector<std::string>& lines) {
     for (const auto& line : lines) {
         if (line.empty()) return true;
-        if (!isAscii(line)) return false;
+        if (!is_ascii(line)) return false;
     }
     return true;
 }
@@ -78,12 +75,12 @@ void T_SMTP::Transfer() {
     // An address outside ASCII goes as it stands, in UTF-8, and only to a
     // server that announces SMTPUTF8 (RFC 6531); no server is asked otherwise.
     const bool utf8Server = HasExtension("SMTPUTF8");
-    bool utf8 = !isAscii(sender);
-    for (const auto& address : recipients) utf8 = utf8 || !isAscii(address);
+    bool utf8 = !is_ascii(sender);
+    for (const auto& address : recipients) utf8 = utf8 || !is_ascii(address);
     if (utf8 && !utf8Server) {
         std::string refused = sender;
         for (const auto& address : recipients)
-            if (isAscii(refused)) refused = address;
+            if (is_ascii(refused)) refused = address;
         throw EAddressError("The server cannot deliver to an address with non-ASCII characters: " + refused +
                             ".");
     }

@@ -93,7 +93,8 @@ TEST(AddressEntry, KeyIsTheLowerCasedMailPartWithoutTheName) {
     EXPECT_EQ(AddressKey("Ann <Ann@EXAMPLE.org>"), "ann@example.org");
     EXPECT_EQ(AddressKey("Ann <Ann@EXAMPLE.org>"), AddressKey("Bob [ann@example.ORG]"));
     EXPECT_NE(AddressKey("Ann <ann@example.org>"), AddressKey("Ann <ann@example.com>"));
-    EXPECT_EQ(AddressKey("X <\xC3\x80NDR\xC3\x89@x.fr>"), "\xC3\xA0ndr\xC3\xA9@x.fr");  // ÀNDRÉ: accented capitals
+    EXPECT_EQ(AddressKey("X <\xC3\x80NDR\xC3\x89@x.fr>"),
+              "\xC3\xA0ndr\xC3\xA9@x.fr");  // ÀNDRÉ: accented capitals
     EXPECT_EQ(AddressKey("\xC5\x81UKASZ <\xC5\x81@X.PL>"), AddressKey("\xC5\x82ukasz <\xC5\x82@x.pl>"));
 }
 

@@ -195,6 +195,21 @@ TEST_F(PageTest, ReadsBinaryAndOddLineEndsByTheRules) {
     EXPECT_EQ(gList().entry(3), "\xC3\xA9t\xC3\xA9");
 }
 
+TEST_F(PageTest, AGroupFileInUtf8ReadsAsWrittenWithOrWithoutAMark) {
+    // As a spreadsheet exports it (with a mark) and as an editor here writes it.
+    dir.write("sheet.qcg",
+              "\xEF\xBB\xBFZo\xC3\xAB M\xC3\xBCller <zoe@x.de>\r\n\xE5\xB1\xB1\xE7\x94\xB0 <y@x.jp>\r\n");
+    dir.write("editor.qcg", "\xCE\xA9mega <o@x.gr>\n");
+    prompts.files = {dir.file("sheet.qcg")};
+    click("gLoad");
+    prompts.files = {dir.file("editor.qcg")};
+    click("gAddFile");
+    EXPECT_EQ(gList().entries(), (List{"Zo\xC3\xAB M\xC3\xBCller <zoe@x.de>", "\xCE\xA9mega <o@x.gr>",
+                                       "\xE5\xB1\xB1\xE7\x94\xB0 <y@x.jp>"}));
+    EXPECT_EQ(gList().model()->index(0, 0).data().toString(),
+              QString::fromUtf8("Zo\u00EB M\u00FCller <zoe@x.de>"));
+}
+
 TEST_F(PageTest, AddFileMergesUpToExactlyTheCapacityAndKeepsTheSelection) {
     gList().setEntries(people(kListCapacity - 3));
     select(gList(), {0, 5});

@@ -129,9 +129,10 @@ TEST_F(PageTest, FindScrollsTheFirstMatchToTheTopWithoutSelectingIt) {
 }
 
 TEST_F(PageTest, FindAndImportWorkInEveryScript) {
-    const List scripts = {"Person 00150 \xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82w <\xC5\x82@x.pl>",  // Łukasz Żółw <ł@x.pl>
-                          "Person 00160 \xCE\xA9mega \xCE\x91\xCE\xBB\xCF\x86\xCE\xB1 <omega@x.gr>",  // Ωmega Αλφα
-                          "Person 00170 \xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F <zh@x.ru>"};  // Женя
+    const List scripts = {
+        "Person 00150 \xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82w <\xC5\x82@x.pl>",  // Łukasz Żółw <ł@x.pl>
+        "Person 00160 \xCE\xA9mega \xCE\x91\xCE\xBB\xCF\x86\xCE\xB1 <omega@x.gr>",  // Ωmega Αλφα
+        "Person 00170 \xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F <zh@x.ru>"};                 // Женя
     List group = people(300);
     group.insert(group.end(), scripts.begin(), scripts.end());
     gList().setEntries(group);
@@ -142,8 +143,8 @@ TEST_F(PageTest, FindAndImportWorkInEveryScript) {
         std::size_t entry;
     } finds[] = {
         {"\xCE\xB1\xCE\xBB\xCF\x86\xCE\x91", "gnpFindText", 1},  // αλφΑ
-        {"\xD0\xB6\xD0\x95\xD0\x9D", "gnpFindText", 2},           // жЕН
-        {"\xC5\xBC\xC3\x93\xC5\x81", "gnpFindText", 0},           // żÓŁ
+        {"\xD0\xB6\xD0\x95\xD0\x9D", "gnpFindText", 2},          // жЕН
+        {"\xC5\xBC\xC3\x93\xC5\x81", "gnpFindText", 0},          // żÓŁ
         {"X <\xC5\x81@X.PL>", "gnpFindEmail", 0},
     };
     for (const auto& f : finds) {
@@ -159,7 +160,8 @@ TEST_F(PageTest, FindAndImportWorkInEveryScript) {
     dir.write("old.eml", "From: Zo\xEB M\xFCller <z@x.de>\r\n");
     prompts.fileLists = {{dir.file("utf8.eml"), dir.file("old.eml")}};
     click("gImport");
-    EXPECT_EQ(gList().entries(), (List{"Zo\xC3\xAB M\xC3\xBCller <z@x.de>", "\xE5\xB1\xB1\xE7\x94\xB0 <y@x.jp>"}));
+    EXPECT_EQ(gList().entries(),
+              (List{"Zo\xC3\xAB M\xC3\xBCller <z@x.de>", "\xE5\xB1\xB1\xE7\x94\xB0 <y@x.jp>"}));
 }
 
 TEST_F(PageTest, ImportAddsTheRestOfEveryFromLineOfEachChosenFile) {

@@ -57,6 +57,21 @@ TEST_F(IniFileTest, IntegersAndBooleans) {
 TEST_F(IniFileTest, ValuesAreCutTo2047Characters) {
     dir.write("test.ini", "[S]\nK=" + std::string(5000, 'v') + "\n");
     EXPECT_EQ(IniFile(path).readString("S", "K", "").size(), 2047u);
+    // Characters, not bytes: the 2047th is an emoji of four bytes, kept whole.
+    const std::string emoji = "\xF0\x9F\x8E\x89";
+    dir.write("test.ini", "[S]\nK=" + std::string(2046, 'v') + emoji + emoji + "\n");
+    EXPECT_EQ(IniFile(path).readString("S", "K", ""), std::string(2046, 'v') + emoji);
+}
+
+TEST_F(IniFileTest, NamesMatchWithoutRegardToCaseInEveryScript) {
+    dir.write("test.ini",
+              "[\xC5\x81\xC3\x93\xC4\x8E\xC5\xB9]\n\xCE\xA9MEGA=1\n\xD0\x96\xD0\x95=2\n");  // [ŁÓĎŹ] ΩMEGA ЖЕ
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString("\xC5\x82\xC3\xB3\xC4\x8F\xC5\xBA", "\xCF\x89mega", ""), "1");  // [łóďź] ωmega
+    EXPECT_EQ(ini.readString("\xC5\x82\xC3\xB3\xC4\x8F\xC5\xBA", "\xD0\xB6\xD0\xB5", ""), "2");  // же
+    ini.writeString("\xC5\x82\xC3\xB3\xC4\x8F\xC5\xBA", "\xCF\x89MEGA", "3");
+    EXPECT_EQ(ini.sectionValues("\xC5\x81\xC3\x93\xC4\x8E\xC5\xB9").size(), 2u)
+        << "the key replaced in place";
 }
 
 TEST_F(IniFileTest, WritesInPlaceAppendsToSectionsAndAddsSections) {

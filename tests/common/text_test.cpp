@@ -109,6 +109,14 @@ TEST(Text, ComparisonIgnoresCaseAndKeepsTheCodePageOrder) {
         {"\xCE\xB1", "\xCE\xA9mega", -1},
         {"\xD0\x90", "\xD0\xB1", -1},
         {codePageChar(0xB5), "\xCE\xBC", -1},  // micro sign and Greek mu stay apart
+        // A long shared start, the difference inside a character, and stray bytes.
+        {"Person 1 x\xC5\x81", "Person 1 X\xC5\x82", 0},
+        {"Person 1 \xC4\x84",
+         "Person 1 \xC4\x85"
+         "b",
+         -1},
+        {"\xE6\x97", "\xE6\x97\xA5", 1},
+        {"a\xC5", "a\xC5\x81", 1},
     };
     for (const Case& c : cases) {
         const int r = compareNoCase(c.a, c.b);

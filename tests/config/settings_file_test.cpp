@@ -93,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadSettings, LongValuesAreCutAndJunkBytesKept) {
     qc::test::TempDir dir;
     // Not UTF-8, so every byte reads as its Windows-1252 character.
-    dir.write("s.ini", "[Mail]\r\nServer=" + std::string(5000, 'x') + "\r\nFromName=\x01\x7f\x80\x81\xff\r\n");
+    dir.write("s.ini",
+              "[Mail]\r\nServer=" + std::string(5000, 'x') + "\r\nFromName=\x01\x7f\x80\x81\xff\r\n");
     const SettingValues values = readSettings(IniFile(dir.file("s.ini")));
     EXPECT_EQ(values.text("Mail.Server"), std::string(2047, 'x'));
     EXPECT_EQ(values.text("Mail.FromName"), "\x01\x7f\xE2\x82\xAC\xC2\x81\xC3\xBF");

@@ -43,7 +43,8 @@ TEST_F(CharFormTest, GridHoldsTheCharactersFromTheSpaceUp) {
     int expected = 32;
     for (int r = 0; r < 14; ++r)
         for (int c = 0; c < 16; ++c, ++expected) {
-            const QChar want = expected >= 0x80 && expected < 0xA0 ? high.at(expected - 0x80) : QChar(expected);
+            const QChar want =
+                expected >= 0x80 && expected < 0xA0 ? high.at(expected - 0x80) : QChar(expected);
             ASSERT_EQ(chars().item(r, c)->text(), QString(want)) << r << "," << c;
         }
     EXPECT_EQ(chars().item(13, 15)->text(), QChar(0xFF));

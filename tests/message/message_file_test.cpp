@@ -8,6 +8,7 @@
 #include "common/files.h"
 #include "common/ini_file.h"
 #include "common/text.h"
+#include "common/utf8.h"
 #include "support/temp_dir.h"
 
 namespace qc::message {
@@ -46,8 +47,8 @@ TEST(MessageFile, RoundTripKeepsEveryValueUpToItsLimit) {
     std::string longPolish;
     for (int i = 0; i < 3000; ++i) longPolish += "\xC5\x82";  // ł
     MessageDocument doc{"  Re: \"quoted\"  ",
-                        {"  padded  ", "\"quoted\"", "'single'", "'mixed\"", longLine, "a=b=c", "\xC3\xA9t\xC3\xA9",
-                         longPolish},
+                        {"  padded  ", "\"quoted\"", "'single'", "'mixed\"", longLine, "a=b=c",
+                         "\xC3\xA9t\xC3\xA9", longPolish},
                         {"/z/b.txt", "/a/B.txt"}};
     writeMessageFile(dir.file("m.qcm"), doc);
     const MessageDocument back = readMessageFile(dir.file("m.qcm"));
@@ -75,8 +76,9 @@ TEST(MessageFile, AnAttachmentFindsItsFileByTheNameOrTheBytesStored) {
     };
     for (const Case& c : cases) {
         dir.write(c.onDisk, "x");
-        dir.write("m.qcm", "[Message]\r\nSubject=" + c.subject + "\r\nBody=0\r\nAttachments=2\r\n[Attachments]\r\n0=" +
-                               dir.file(c.stored) + "\r\n1=/missing/x\r\n");
+        dir.write("m.qcm", "[Message]\r\nSubject=" + c.subject +
+                               "\r\nBody=0\r\nAttachments=2\r\n[Attachments]\r\n0=" + dir.file(c.stored) +
+                               "\r\n1=/missing/x\r\n");
         const MessageDocument doc = readMessageFile(dir.file("m.qcm"));
         EXPECT_EQ(doc.subject, "Gr\xC3\xBC\xC3\x9F\x65") << c.what;
         ASSERT_EQ(doc.attachments.size(), 2u);
@@ -84,6 +86,18 @@ TEST(MessageFile, AnAttachmentFindsItsFileByTheNameOrTheBytesStored) {
         EXPECT_TRUE(fileExists(doc.attachments[0])) << c.what;
         EXPECT_EQ(doc.attachments[1], "/missing/x") << "a missing file keeps its name as read";
     }
+}
+
+TEST(MessageFile, AFileNameThatIsNotUtf8KeepsTheFileUtf8AndIsFoundAgain) {
+    test::TempDir dir;
+    const std::string oldName = dir.file("Juni\xE9.txt");  // a name on disk in Windows-1252 bytes
+    dir.write("Juni\xE9.txt", "x");
+    writeMessageFile(dir.file("m.qcm"), {"\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F", {"\xE6\x97\xA5"}, {oldName}});
+    EXPECT_TRUE(isValidUtf8(dir.read("m.qcm")));
+    const MessageDocument back = readMessageFile(dir.file("m.qcm"));
+    EXPECT_EQ(back.subject, "\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F");
+    EXPECT_EQ(back.body, Lines{"\xE6\x97\xA5"});
+    EXPECT_EQ(back.attachments, Lines{oldName});
 }
 
 TEST(MessageFile, LineBreaksInsideAValueBecomeBlanks) {

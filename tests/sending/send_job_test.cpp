@@ -147,16 +147,17 @@ TEST_F(SimulatedSendTest, WithoutBackupTheLastStepIsCountedButSendsNothing) {
 
 TEST_F(SimulatedSendTest, TheLogReadsBackNamesInEveryScriptAsTyped) {
     const std::vector<std::string> names = {
-        "\xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82w <lukasz@example.pl>",  // Polish
+        "\xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82w <lukasz@example.pl>",           // Polish
         "Ji\xC5\x99\xC3\xAD \xC5\xA0\xC5\xA5\x61stn\xC3\xBD <jiri@example.cz>",  // Czech
-        "J\xC3\xBCrgen Gr\xC3\xB6\xC3\x9F\x65 <juergen@example.de>",    // German
-        "\xCE\xA9mega \xCE\x91\xCE\xBB\xCF\x86\xCE\xB1 <omega@example.gr>",  // Greek
-        "\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F <zhenya@example.ru>",        // Cyrillic
-        "\xE5\xB1\xB1\xE7\x94\xB0 <yamada@example.jp>",                 // Japanese
-        "Party \xF0\x9F\x8E\x89 <party@example.org>",                    // an emoji
+        "J\xC3\xBCrgen Gr\xC3\xB6\xC3\x9F\x65 <juergen@example.de>",             // German
+        "\xCE\xA9mega \xCE\x91\xCE\xBB\xCF\x86\xCE\xB1 <omega@example.gr>",      // Greek
+        "\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F <zhenya@example.ru>",                  // Cyrillic
+        "\xE5\xB1\xB1\xE7\x94\xB0 <yamada@example.jp>",                          // Japanese
+        "Party \xF0\x9F\x8E\x89 <party@example.org>",                            // an emoji
     };
     recipients.entries = names;
-    message.subjectText = "\xE3\x81\x94\xE6\xA1\x88\xE5\x86\x85 \xE2\x80\x93 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+    message.subjectText =
+        "\xE3\x81\x94\xE6\xA1\x88\xE5\x86\x85 \xE2\x80\x93 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
     settings.values["Send.Backup"] = "0";
     job->rExecuteClick();
     std::string expected = "Subject: " + message.subjectText + "\r\n";

@@ -14,6 +14,7 @@
 #include "sending/local_smtp_server.h"
 #include "sending/send_job.h"
 #include "support/fake_prompts.h"
+#include "support/smtp_real_server.h"
 #include "support/temp_dir.h"
 
 namespace qc::sending::test {
@@ -90,6 +91,70 @@ TEST(SendWindow, AMailingFromTheGroupListToTheServer) {
               "Send: Bob <bob@example.org>\r\n"
               "Send: carl@example.org\r\n"
               "Send: me@example.org\r\n");
+}
+
+TEST(SendWindow, NamesInEveryScriptArriveAsTyped) {
+    const std::
+        vector<std::string>
+            names =
+                {
+                    "Ji\xC5\x99\xC3\xAD \xC5\xA0\xC5\xA5\x61stn\xC3\xBD",  // Czech: Jiří Šťastný
+                    "J\xC3\xBCrgen Gr\xC3\xB6\xC3\x9F\x65",                // German: Jürgen Größe
+                    "Party \xF0\x9F\x8E\x89 Crew",                         // an emoji
+                    "\xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82w",             // Polish: Łukasz Żółw
+                    "\xCE\xA9mega \xCE\x91\xCE\xBB\xCF\x86\xCE\xB1",       // Greek: Ωmega Αλφα
+                    "\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F "
+                    "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB0",  // Cyrillic
+                    "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E",          // Japanese: 山田太郎
+                };
+    qc::test::TempDir dir;
+    qc::test::FakePrompts prompts;
+    qc::test::RealSmtpServer server(dir.file("received"), static_cast<int>(names.size()) + 1);
+    dir.enter();
+    std::string group;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        group += names[i] + " <p" + std::to_string(i) + "@example.org>\r\n";
+    dir.write("Quillcast.qcg", group);
+    const std::string sender = "Zo\xC3\xAB \xCE\x9C\xCF\x8D\xCE\xBB\xCE\xBB\xCE\xB5\xCF\x81";  // Zoë Μύλλερ
+    dir.write("Quillcast.ini", "[Mail]\r\nServer=" + server.hostname() + "\r\nFromName=" + sender +
+                                   "\r\nFromMail=me@example.org\r\n");
+    const std::string file = "\xC5\xBB\xC3\xB3\xC5\x82w \xE5\xB1\xB1\xE7\x94\xB0.txt";  // Żółw 山田.txt
+    dir.write(file, "notes");
+
+    app::TMainForm form(prompts);
+    addresses::TProgressForm progress;
+    form.setProgressForm(&progress);
+    form.startUp();
+    form.show();
+    form.findChild<QAbstractButton*>("rCopyAll")->click();
+    const std::string subject = "Gr\xC3\xBC\xC3\x9F\x65 f\xC3\xBCr {tn}";  // Grüße für {tn}
+    form.findChild<QLineEdit*>("mSubject")->setText(QString::fromUtf8(subject.c_str()));
+    form.findChild<QPlainTextEdit*>("mMessage")
+        ->setPlainText(QString::fromUtf8("Liebe(r) {tn},\n\u2014 {fn}\n"));
+    prompts.files.push_back(dir.file(file));
+    form.findChild<QAbstractButton*>("aAdd")->click();
+    form.clearAll();
+    form.findChild<QAbstractButton*>("rExecute")->click();
+    ASSERT_TRUE(server.finish());
+    EXPECT_TRUE(prompts.errors.empty());
+
+    std::string log = "Subject: " + subject + "\r\n";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const int mail = static_cast<int>(i) + 1;
+        const std::string address = "p" + std::to_string(i) + "@example.org";
+        EXPECT_EQ(server.read(mail, "to"), names[i] + " <" + address + ">");
+        EXPECT_EQ(server.read(mail, "from_name"), sender);
+        EXPECT_EQ(server.read(mail, "subject"), "Gr\xC3\xBC\xC3\x9F\x65 f\xC3\xBCr " + names[i]);
+        EXPECT_EQ(server.read(mail, "text"), "Liebe(r) " + names[i] + ",\r\n\xE2\x80\x94 " + sender + "\r\n");
+        EXPECT_EQ(server.read(mail, "part-0.name"), file);
+        EXPECT_EQ(server.read(mail, "part-0.data"), "notes");
+        // Python flags only the encoded fallback after the RFC 2231 file name.
+        for (const char* field : {"message:", "From:", "To:", "Subject:"})
+            EXPECT_EQ(server.read(mail, "defects").find(field), std::string::npos)
+                << server.read(mail, "defects");
+        log += "Send: " + names[i] + " <" + address + ">\r\n";
+    }
+    EXPECT_EQ(dir.read("Quillcast.log"), log + "Send: me@example.org\r\n");
 }
 
 }  // namespace

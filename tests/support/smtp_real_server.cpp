@@ -11,17 +11,22 @@
 
 namespace qc::test {
 
-RealSmtpServer::RealSmtpServer(const std::string& folder, int mails) : folder_(folder) {
+RealSmtpServer::RealSmtpServer(const std::string& folder, int mails, const std::vector<std::string>& options)
+    : folder_(folder) {
     int toChild[2], fromChild[2];
     if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
+    // The arguments are ready before the fork: the child only starts the script.
+    const std::string count = std::to_string(mails);
+    std::vector<const char*> arguments = {"python3", QUILLCAST_SMTP_SERVER_SCRIPT, folder.c_str(),
+                                          count.c_str()};
+    for (const auto& option : options) arguments.push_back(option.c_str());
+    arguments.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
         ::dup2(toChild[0], 0);
         ::dup2(fromChild[1], 1);
-        const std::string count = std::to_string(mails);
-        ::execl("/usr/bin/python3", "python3", QUILLCAST_SMTP_SERVER_SCRIPT, folder.c_str(), count.c_str(),
-                static_cast<char*>(nullptr));
+        ::execv("/usr/bin/python3", const_cast<char* const*>(arguments.data()));
         ::_exit(127);
     }
     ::close(toChild[0]);

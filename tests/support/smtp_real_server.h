@@ -6,13 +6,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qc::test {
 
 class RealSmtpServer {
 public:
-    // Serves until `mails` mails have arrived.
-    RealSmtpServer(const std::string& folder, int mails);
+    // Serves until `mails` mails have arrived; options are those of the script
+    // ("--smtputf8", "--refuse-ehlo").
+    RealSmtpServer(const std::string& folder, int mails, const std::vector<std::string>& options = {});
     ~RealSmtpServer();
     RealSmtpServer(const RealSmtpServer&) = delete;
     RealSmtpServer& operator=(const RealSmtpServer&) = delete;
@@ -20,7 +22,7 @@ public:
     std::string hostname() const { return "127.0.0.1:" + std::to_string(port_); }
     // Waits until the server has stopped; true when every mail arrived.
     bool finish();
-    // What the n-th mail (from 1) left: file is one of the names of the script.
+    // What the n-th mail (from 1) left: file is one of the names of the script, read in UTF-8.
     std::string read(int mail, const std::string& file) const;
 
 private:

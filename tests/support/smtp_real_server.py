@@ -1,20 +1,31 @@
 #!/usr/bin/python3
 """A real SMTP server for integration tests: Debian's aiosmtpd on 127.0.0.1 and
 an ephemeral port (printed on the first line of stdout). Each mail it receives
-is read back with Python's email package into folder/<n>/:
+is read back with Python's email package (policy default) into folder/<n>/:
 
   message.eml      the data as received
   envelope         MAIL FROM, then one RCPT TO a line
-  subject, from_name, to   decoded header texts, in windows-1252
+  greeting         "EHLO name" or "HELO name", as the client greeted
+  subject, from_name, to   decoded header texts (to: one "name <address>" a line)
+  to_names, to_addresses   the To mailboxes' display names and addresses, one a line
+  to_raw           the To fields with their encoded words decoded and nothing
+                   else changed, one a line (comments stay, as readers show them)
+  message_id       the Message-ID field
+  longest_line     the length of the longest line of the data
+  defects          every defect the parser found, "field: Defect" one a line
+                   (the message's and each part's own defects under "message")
   text             the decoded text part, text_charset its charset
   part-<k>.name, part-<k>.data   each attachment's file name and bytes
 
-It stops by itself after the expected number of mails, when its stdin closes
-(the test has gone) or after two minutes.
-usage: smtp_real_server.py FOLDER COUNT
+Texts are written in UTF-8. It stops by itself after the expected number of
+mails, when its stdin closes (the test has gone) or after two minutes.
+usage: smtp_real_server.py FOLDER COUNT [--smtputf8] [--refuse-ehlo]
+  --smtputf8     announce SMTPUTF8 (RFC 6531)
+  --refuse-ehlo  answer EHLO with 502, as a server that knows only HELO
 """
 import asyncio
 import email
+import email.header
 import os
 import sys
 from email import policy
@@ -24,14 +35,37 @@ from aiosmtpd.smtp import SMTP
 
 def write(folder, name, data):
     with open(os.path.join(folder, name), "wb") as f:
-        f.write(data if isinstance(data, bytes) else data.encode("cp1252"))
+        f.write(data if isinstance(data, bytes) else data.encode("utf-8", "surrogateescape"))
+
+
+def decoded_raw(value):
+    return str(email.header.make_header(email.header.decode_header(value)))
 
 
 def unpack(folder, content):
-    msg = email.message_from_bytes(content, policy=policy.default)
+    # A mail with UTF-8 in its header (an address under SMTPUTF8, RFC 6532) is
+    # read as text; Python's byte parser would take those bytes as undecodable.
+    if content.isascii():
+        msg = email.message_from_bytes(content, policy=policy.default)
+    else:
+        msg = email.message_from_string(content.decode("utf-8", "surrogateescape"), policy=policy.default)
+    defects = ["message: " + type(d).__name__ for d in msg.defects]
+    for part in msg.walk():
+        for name, value in part.items():
+            defects += ["%s: %s" % (name, type(d).__name__) for d in getattr(value, "defects", ())]
+        if part is not msg:
+            defects += ["message: " + type(d).__name__ for d in part.defects]
+    write(folder, "defects", "\n".join(defects))
+    write(folder, "longest_line", str(max(len(line) for line in content.split(b"\r\n"))))
     write(folder, "subject", str(msg["Subject"]))
+    write(folder, "message_id", str(msg["Message-ID"]))
     write(folder, "from_name", msg["From"].addresses[0].display_name)
-    write(folder, "to", "\n".join(str(a) for a in msg["To"].addresses))
+    to = [a for field in msg.get_all("To", []) for a in field.addresses]
+    write(folder, "to", "\n".join(str(a) for a in to))
+    write(folder, "to_names", "\n".join(a.display_name for a in to))
+    write(folder, "to_addresses", "\n".join(a.addr_spec for a in to))
+    raw = email.message_from_bytes(content, policy=policy.compat32)
+    write(folder, "to_raw", "\n".join(decoded_raw("".join(str(v).splitlines())) for v in raw.get_all("To", [])))
     k = 0
     for part in msg.walk():
         if part.is_multipart():
@@ -55,18 +89,26 @@ class Handler:
         os.makedirs(folder, exist_ok=True)
         write(folder, "message.eml", envelope.original_content)
         write(folder, "envelope", "\n".join([envelope.mail_from] + envelope.rcpt_tos))
+        write(folder, "greeting", ("EHLO " if session.extended_smtp else "HELO ") + session.host_name)
         unpack(folder, envelope.original_content)
         if self.received >= self.count:
             self.done.set()
         return "250 OK"
 
 
-async def main(folder, count):
+class HeloOnly(SMTP):
+    async def smtp_EHLO(self, hostname):
+        await self.push("502 5.5.1 EHLO not implemented")
+
+
+async def main(folder, count, options):
     loop = asyncio.get_running_loop()
     done = asyncio.Event()
     handler = Handler(folder, count, done)
+    kind = HeloOnly if "--refuse-ehlo" in options else SMTP
     server = await loop.create_server(
-        lambda: SMTP(handler, decode_data=False, data_size_limit=None), "127.0.0.1", 0)
+        lambda: kind(handler, decode_data=False, data_size_limit=None,
+                     enable_SMTPUTF8="--smtputf8" in options), "127.0.0.1", 0)
     print(server.sockets[0].getsockname()[1], flush=True)
     stdin_closed = loop.run_in_executor(None, sys.stdin.buffer.read)
     await asyncio.wait([asyncio.ensure_future(done.wait()), stdin_closed], timeout=120,
@@ -76,4 +118,4 @@ async def main(folder, count):
 
 
 if __name__ == "__main__":
-    asyncio.run(main(sys.argv[1], int(sys.argv[2])))
+    asyncio.run(main(sys.argv[1], int(sys.argv[2]), sys.argv[3:]))

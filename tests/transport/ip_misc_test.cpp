@@ -76,7 +76,8 @@ std::string base64BitByBit(std::string_view data) {
         for (int b = 7; b >= 0; --b) bits += (c >> b & 1) ? '1' : '0';
     while (bits.size() % 6 != 0) bits += '0';
     std::string out;
-    for (std::size_t i = 0; i < bits.size(); i += 6) out += alphabet[std::stoi(bits.substr(i, 6), nullptr, 2)];
+    for (std::size_t i = 0; i < bits.size(); i += 6)
+        out += alphabet[std::stoi(bits.substr(i, 6), nullptr, 2)];
     while (out.size() % 4 != 0) out += '=';
     return out;
 }
@@ -91,7 +92,8 @@ TEST(IpMisc, Base64LinesMatchTheEncodingBitByBit) {
     for (std::size_t length = 0; length <= bytes.size(); ++length) {
         const std::string_view data = std::string_view(bytes).substr(bytes.size() - length);
         std::string expected;
-        for (std::size_t at = 0; at < data.size(); at += 45) expected += base64BitByBit(data.substr(at, 45)) + "|";
+        for (std::size_t at = 0; at < data.size(); at += 45)
+            expected += base64BitByBit(data.substr(at, 45)) + "|";
         std::string got;
         for (const auto& line : encode_base64(data)) got += line + "|";
         ASSERT_EQ(got, expected) << length;
@@ -219,6 +221,8 @@ TEST(IpMisc, AddressFromFindsTheAddressAroundTheAt) {
         {"no address", 1, ""},
         {"", 1, ""},
         {"<<@>>", 1, "@"},
+        {"Jörg<jörg@x.y>", 1, "jörg@x.y"},
+        {"Ann<ann@x.y>, bob@x.y", 2, "bob@x.y"},
     };
     for (const auto& c : cases) EXPECT_EQ(address_from(c.text, c.n), c.expected) << c.text << " #" << c.n;
 }

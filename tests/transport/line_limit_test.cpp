@@ -30,6 +30,14 @@ TEST(LineLimit, LongPlainHeaderValuesAreFolded) {
         {"subject of one long word", &T_MailNews::Subject, std::string(1200, 'x')},
         {"sender", &T_MailNews::Sender, words + "<s@x.y>"},
         {"reply-to", &T_MailNews::ReplyTo, words + "<r@x.y>"},
+        // Inside a quoted name and a comment a fold may go at a blank; what
+        // has no blank goes as encoded words.
+        {"quoted display name", &T_MailNews::From, "\"" + words + "\" <a@x.y>"},
+        {"display name with a special", &T_MailNews::From, "Smith, " + words + "<a@x.y>"},
+        {"display name of one long word", &T_MailNews::From, std::string(1200, 'x') + " <a@x.y>"},
+        {"quoted name of one long word", &T_MailNews::From, "\"" + std::string(1200, 'x') + ", y\" <a@x.y>"},
+        {"comment", &T_MailNews::ReplyTo, "r@x.y (" + words + ")"},
+        {"comment of one long word", &T_MailNews::ReplyTo, "r@x.y (" + std::string(1200, 'x') + ")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -54,8 +62,10 @@ TEST(LineLimit, LongFileNamesFitTheirHeaderLine) {
     qc::test::TempDir dir;
     // The longest names a file system holds: specials that are written as
     // three characters each, with one 8-bit letter so the name is encoded.
-    const std::string names[] = {std::string(200, '(') + "\xE9.txt", std::string(250, 'a') + "\xE9",
-                                 std::string(120, '\xE9') + std::string(100, ' ')};
+    std::string accents;
+    for (int i = 0; i < 77; ++i) accents += "é";
+    const std::string names[] = {std::string(200, '(') + "é.txt", std::string(250, 'a') + "é",
+                                 accents + std::string(100, ' ')};
     for (const auto& name : names) {
         std::ofstream(dir.file(name)) << "abc";
         T_MailNews news;

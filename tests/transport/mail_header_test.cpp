@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "transport/ip_misc.h"
+
 namespace qc::transport {
 namespace {
 
@@ -22,7 +24,9 @@ TEST(MailHeader, SevenBitValuesStandAsTheyAre) {
                 ElementsAre("From: \"Smith, Ann\" <ann@x.y>"));
 }
 
-TEST(MailHeader, EightBitWordsBecomeEncodedWords) {
+// Text outside ASCII goes as encoded words in UTF-8, B or Q whichever is
+// shorter; display names with specials as quoted strings; addresses as they stand.
+TEST(MailHeader, ValuesGoAsTheStandardsWantThem) {
     struct Case {
         const char* name;
         const char* value;
@@ -30,29 +34,50 @@ TEST(MailHeader, EightBitWordsBecomeEncodedWords) {
         const char* line;
     };
     const Case cases[] = {
-        {"Subject",
-         "Gr\xFC\xDF"
-         "e aus K\xF6ln!",
-         HeaderKind::Text, "Subject: =?windows-1252?Q?Gr=FC=DFe?= aus =?windows-1252?Q?K=F6ln!?="},
-        {"Subject",
-         "sch\xF6n \xFC"
-         "ber alles",
-         HeaderKind::Text, "Subject: =?windows-1252?Q?sch=F6n_=FCber?= alles"},
-        {"Subject", "Hi J\xF6rg, how are you", HeaderKind::Text,
-         "Subject: Hi =?windows-1252?Q?J=F6rg=2C?= how are you"},
-        {"From", "J\xF6rg M\xFCller <j@x.y>", HeaderKind::Address,
-         "From: =?windows-1252?Q?J=F6rg_M=FCller?= <j@x.y>"},
-        {"To", "\"M\xFCller, J\xF6rg\" <j@x.y>, Ann <a@x.y>", HeaderKind::Address,
-         "To: =?windows-1252?Q?M=FCller=2C_J=F6rg?= <j@x.y>, Ann <a@x.y>"},
-        {"CC", "R\xE9my <r@x.y>,Z\xFC <z@x.y>", HeaderKind::Address,
-         "CC: =?windows-1252?Q?R=E9my?= <r@x.y>,=?windows-1252?Q?Z=FC?= <z@x.y>"},
+        {"Subject", "Grüße aus Köln!", HeaderKind::Text,
+         "Subject: =?utf-8?B?R3LDvMOfZQ==?= aus =?utf-8?B?S8O2bG4h?="},
+        {"Subject", "schön über alles", HeaderKind::Text, "Subject: =?utf-8?B?c2Now7ZuIMO8YmVy?= alles"},
+        {"Subject", "Bibliothèque", HeaderKind::Text, "Subject: =?utf-8?Q?Biblioth=C3=A8que?="},
+        {"Subject", "Fiancée", HeaderKind::Text, "Subject: =?utf-8?Q?Fianc=C3=A9e?="},  // a tie goes to Q
+        {"From", "Jörg Müller <j@x.y>", HeaderKind::Address,
+         "From: =?utf-8?B?SsO2cmcgTcO8bGxlcg==?= <j@x.y>"},
+        {"To", "\"Müller, Jörg\" <j@x.y>, Ann <a@x.y>", HeaderKind::Address,
+         "To: =?utf-8?B?TcO8bGxlciwgSsO2cmc=?= <j@x.y>, Ann <a@x.y>"},
+        {"CC", "Rémy <r@x.y>,Zü <z@x.y>", HeaderKind::Address,
+         "CC: =?utf-8?B?UsOpbXk=?= <r@x.y>,=?utf-8?B?WsO8?= <z@x.y>"},
+        // A special in a name would split the mailbox: the name goes quoted.
+        {"To", "Smith, John <j@x.y>", HeaderKind::Address, "To: \"Smith, John\" <j@x.y>"},
+        {"To", "J. Smith <j@x.y>", HeaderKind::Address, "To: \"J. Smith\" <j@x.y>"},
+        {"To", "O'Brien, \"Pat\" \\ <p@x.y>", HeaderKind::Address,
+         "To: \"O'Brien, \\\"Pat\\\" \\\\\" <p@x.y>"},
+        {"To", "ann@home <ann@x.y>", HeaderKind::Address, "To: \"ann@home\" <ann@x.y>"},
+        // An encoded word glued to "<" gets a blank.
+        {"To", "Jörg<j@x.y>", HeaderKind::Address, "To: =?utf-8?B?SsO2cmc=?= <j@x.y>"},
+        // Comments keep their parentheses; their words outside ASCII are encoded.
+        {"To", "ann@x.y (Grüße)", HeaderKind::Address, "To: ann@x.y (=?utf-8?B?R3LDvMOfZQ==?=)"},
+        {"To", "Ann (Büro Köln) <a@x.y>", HeaderKind::Address,
+         "To: Ann (=?utf-8?B?QsO8cm8gS8O2bG4=?=) <a@x.y>"},
+        // An address is never encoded: outside ASCII it needs SMTPUTF8.
+        {"To", "jörg@x.y", HeaderKind::Address, "To: jörg@x.y"},
+        {"To", "Jörg <jörg@x.y>", HeaderKind::Address, "To: =?utf-8?B?SsO2cmc=?= <jörg@x.y>"},
+        {"To", "ann@x.y, bob@x.y", HeaderKind::Address, "To: ann@x.y, bob@x.y"},
+        {"To", "Łukasz Żółw <l@x.pl>", HeaderKind::Address, "To: =?utf-8?B?xYF1a2FzeiDFu8OzxYJ3?= <l@x.pl>"},
+        {"To", "😀 Smile <s@x.y>", HeaderKind::Address, "To: =?utf-8?B?8J+YgCBTbWlsZQ==?= <s@x.y>"},
     };
     for (const auto& c : cases) EXPECT_THAT(header(c.name, c.value, c.kind), ElementsAre(c.line)) << c.value;
 }
 
+// A mail in ASCII keeps every value as typed where the value is already valid.
+TEST(MailHeader, ValidAsciiValuesStandAsTyped) {
+    for (const char* value : {"Ann Lee <ann@x.y>", "\"Smith, Ann\" <ann@x.y>", "Ann<a@x.y>",
+                              "O'Brien <o@x.y>", "ann@x.y (home)", "Ann (work) <a@x.y>", "  <a@x.y>",
+                              "nobody", "Bob <bob@x.y> X-Evil: 1", "=?utf-8?Q?typed?= <t@x.y>"})
+        EXPECT_THAT(header("To", value, HeaderKind::Address), ElementsAre(std::string("To: ") + value));
+}
+
 TEST(MailHeader, LongEncodedValuesAreFoldedIntoShortWords) {
     std::string value;
-    for (int i = 0; i < 30; ++i) value += "\xC4rger ";
+    for (int i = 0; i < 30; ++i) value += "Ärger ";
     value += "end";
     const auto lines = header("Subject", value, HeaderKind::Text);
     ASSERT_GT(lines.size(), 2u);
@@ -62,11 +87,11 @@ TEST(MailHeader, LongEncodedValuesAreFoldedIntoShortWords) {
         unfolded += line;
     }
     for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i][0], ' ');
-    EXPECT_EQ(unfolded.find("=?windows-1252?Q?=C4rger_=C4rger"), 9u);
+    EXPECT_EQ(unfolded.find("=?utf-8?B?w4RyZ2VyIMOEcmdlc"), 9u);
     EXPECT_TRUE(unfolded.ends_with("?= end"));
     std::size_t start = 0;
     while ((start = unfolded.find("=?", start)) != std::string::npos) {
-        const std::size_t end = unfolded.find("?=", start + 17) + 2;
+        const std::size_t end = unfolded.find("?=", start + 10) + 2;
         EXPECT_LE(end - start, 75u);
         const std::string word = unfolded.substr(start, end - start);
         EXPECT_EQ(word.find(' '), std::string::npos) << word;
@@ -74,12 +99,39 @@ TEST(MailHeader, LongEncodedValuesAreFoldedIntoShortWords) {
     }
 }
 
+// Every word holds whole characters: cut anywhere else, a reader shows the
+// halves as replacement characters.
+TEST(MailHeader, EncodedWordsNeverSplitACharacter) {
+    for (const std::string character : {"é", "€", "山", "😀"}) {
+        for (int count : {1, 20, 37, 80}) {
+            std::string name;
+            for (int i = 0; i < count; ++i) name += character;
+            for (const auto& line : header("From", name + " <a@x.y>", HeaderKind::Address)) {
+                std::size_t start = 0;
+                while ((start = line.find("=?utf-8?", start)) != std::string::npos) {
+                    const std::size_t end = line.find("?=", start + 10);
+                    const std::string payload = line.substr(start + 10, end - start - 10);
+                    EXPECT_LE(end + 2 - start, 75u);
+                    // B: whole groups of bytes of whole characters; Q: whole "=XX" runs.
+                    if (line[start + 8] == 'B') {
+                        std::vector<std::string> one{payload};
+                        EXPECT_EQ(decode_base64(one).size() % character.size(), 0u) << line;
+                    } else {
+                        EXPECT_EQ(payload.size() % (3 * character.size()), 0u) << line;
+                    }
+                    start = end;
+                }
+            }
+        }
+    }
+}
+
 TEST(MailHeader, ExtraLinesAreEncodedAfterTheirName) {
     std::vector<std::string> lines;
-    append_header_line(lines, "Organization: Gr\xFCn & Co");
-    append_header_line(lines, "X-Priority: 3");
+    append_header_line(lines, "Organization: Bibliothèque & Co");
+    append_header_line(lines, "X-Priority: 5");
     append_header_line(lines, "X-Note: a\r\nBcc: b");
-    EXPECT_THAT(lines, ElementsAre("Organization: =?windows-1252?Q?Gr=FCn?= & Co", "X-Priority: 3",
+    EXPECT_THAT(lines, ElementsAre("Organization: =?utf-8?Q?Biblioth=C3=A8que?= & Co", "X-Priority: 5",
                                    "X-Note: a  Bcc: b"));
 }
 

@@ -54,9 +54,7 @@ TEST_F(Mime, ExampleMessageArrivesLineByLine) {
     linkMail(mail, smtp);
     mail.Subject = "Hello";
     mail.Header = {"X-Priority: 3"};
-    mail.Body = {"Hi Bob,",
-                 "Gr\xFC\xDF"
-                 "e"};
+    mail.Body = {"Hi Bob,", "Grüße"};
     dir_.write("a.txt", "abc");
     mime_.AddAttachment(dir_.file("a.txt"));
     qc::test::SmtpScriptServer server(qc::test::acceptingDialogue("pc1.x.y", "ann@x.y", {"bob@x.y"}));
@@ -67,22 +65,20 @@ TEST_F(Mime, ExampleMessageArrivesLineByLine) {
     EXPECT_THAT(server.mismatches(), IsEmpty());
     ASSERT_EQ(server.messages().size(), 1u);
     const std::string boundary = kBoundary;
-    EXPECT_THAT(server.messages()[0],
-                ElementsAre("From: Ann Smith <ann@x.y>", ::testing::MatchesRegex(R"(Message-ID: <946631045\.[0-9]+\.[0-9A-F]{16}@pc1\.x\.y>)"),
-                            "Date: Fri, 31 Dec 1999 09:04:05 +0100", "Subject: Hello", "To: Bob <bob@x.y>",
-                            "X-Priority: 3", "MIME-Version: 1.0",
-                            "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"",
-                            "Content-Transfer-Encoding: 7bit", "", "", "--" + boundary,
-                            "Content-Type: application/octet-stream",
-                            "Content-Disposition: attachment; filename=\"a.txt\"",
-                            "Content-Transfer-Encoding: base64", "", "YWJj", "", "--" + boundary,
-                            "Content-Type: text/plain; charset=\"windows-1252\"",
-                            "Content-Transfer-Encoding: quoted-printable", "", "Hi Bob,", "Gr=FC=DFe", "",
-                            "--" + boundary + "--"));
+    EXPECT_THAT(
+        server.messages()[0],
+        ElementsAre(
+            "From: Ann Smith <ann@x.y>",
+            ::testing::MatchesRegex(R"(Message-ID: <946631045\.[0-9]+\.[0-9A-F]{16}@pc1\.x\.y>)"),
+            "Date: Fri, 31 Dec 1999 09:04:05 +0100", "Subject: Hello", "To: Bob <bob@x.y>", "X-Priority: 3",
+            "MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"",
+            "Content-Transfer-Encoding: 7bit", "", "", "--" + boundary,
+            "Content-Type: application/octet-stream", "Content-Disposition: attachment; filename=\"a.txt\"",
+            "Content-Transfer-Encoding: base64", "", "YWJj", "", "--" + boundary,
+            "Content-Type: text/plain; charset=\"utf-8\"", "Content-Transfer-Encoding: quoted-printable", "",
+            "Hi Bob,", "Gr=C3=BC=C3=9Fe", "", "--" + boundary + "--"));
     EXPECT_EQ(mime_.Boundary, kBoundary);
-    EXPECT_THAT(mail.Body, ElementsAre("Hi Bob,",
-                                       "Gr\xFC\xDF"
-                                       "e"));
+    EXPECT_THAT(mail.Body, ElementsAre("Hi Bob,", "Grüße"));
     EXPECT_EQ(mime_.Attachments.size(), 1u);
     EXPECT_EQ(mail.Header.size(), 4u);
 }
@@ -181,10 +177,12 @@ TEST_F(Mime, FileNamesAreQuotedSafely) {
         {"plain.txt", "attachment; filename=\"plain.txt\""},
         {"say \"hi\".txt", "attachment; filename=\"say \\\"hi\\\".txt\""},
         {"a\r\nb.txt", "attachment; filename=\"a  b.txt\""},
-        {"Gr\xFC\xDF"
-         "e 1.txt",
-         "attachment; filename*=windows-1252''Gr%FC%DFe%201.txt; "
-         "filename=\"=?windows-1252?Q?Gr=FC=DFe_1=2Etxt?=\""},
+        {"Grüße 1.txt",
+         "attachment; filename*=utf-8''Gr%C3%BC%C3%9Fe%201.txt; "
+         "filename=\"=?utf-8?B?R3LDvMOfZSAxLnR4dA==?=\""},
+        {"Bibliothèque.txt",
+         "attachment; filename*=utf-8''Biblioth%C3%A8que.txt; "
+         "filename=\"=?utf-8?Q?Biblioth=C3=A8que=2Etxt?=\""},
     };
     for (const auto& c : cases) {
         dir_.write(c.name, "x");
@@ -218,7 +216,7 @@ TEST_F(Mime, TextLinesKeepWithinTheLineLimitAndDecodeExactly) {
                                             "a=b",
                                             "trailing space ",
                                             "trailing tab\t",
-                                            std::string(74, 'x') + "\xFC\xFC",
+                                            std::string(74, 'x') + "üü",
                                             std::string(75, 'x') + "=",
                                             every,
                                             "cr\rlf\nboth\r\n",
@@ -251,9 +249,9 @@ TEST_F(Mime, AFailedSendLeavesTheMultipartLinesInTheMail) {
     mail.Body = {"Hi"};
     dir_.write("a.txt", "abc");
     mime_.AddAttachment(dir_.file("a.txt"));
-    qc::test::SmtpScriptServer server(
-        {qc::test::reply("554 go away"), qc::test::expect("EHLO pc1.x.y"), qc::test::reply("554 go away"),
-         qc::test::expect("HELO pc1.x.y"), qc::test::reply("554 go away")});
+    qc::test::SmtpScriptServer server({qc::test::reply("554 go away"), qc::test::expect("EHLO pc1.x.y"),
+                                       qc::test::reply("554 go away"), qc::test::expect("HELO pc1.x.y"),
+                                       qc::test::reply("554 go away")});
     smtp.Hostname = server.hostname();
     EXPECT_THROW(mime_.Execute(), EProtocolError);
     const std::string part = "--" + b(kBoundary);

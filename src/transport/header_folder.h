@@ -1,0 +1,31 @@
+#pragma once
+// The lines of one header field from its pieces: text that stands as it is
+// and text that goes as encoded words, each after the blanks before it. The
+// blanks are where a line may be folded.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qc::transport {
+
+struct HeaderPiece {
+    std::string blanks;
+    std::string text;
+    bool encode = false;  // the text is to go as encoded words
+};
+
+// The longest line a mail may carry (RFC 5322 2.1.1), and the longest word
+// that stands as it is: a longer one goes as encoded words, which can be folded.
+inline constexpr std::size_t kLongestLine = 998;
+inline constexpr std::size_t kLongestPlainWord = 900;
+
+// Neighbouring pieces to be encoded, with the blanks between them, become one piece.
+std::vector<HeaderPiece> join_encoded_runs(std::vector<HeaderPiece> pieces);
+
+// "Name:" and the pieces as one line when nothing is encoded and the line
+// keeps within the limit of a mail line; else folded at the blanks so that
+// lines keep within 76 characters where the blanks allow.
+void fold_header(std::vector<std::string>& lines, std::string_view name,
+                 const std::vector<HeaderPiece>& pieces);
+
+}  // namespace qc::transport
