@@ -35,10 +35,7 @@ void fillMail(T_Mail& mail, T_SMTP& smtp, T_Mime& mime, const std::string& hostn
     mail.Recipients = {"Bob <bob@x.y>"};
     mail.Subject = "Hello";
     mail.Header = {"X-Priority: 3"};
-    mail.Body = {"Hi Bob,",
-                 "Gr\xFC\xDF"
-                 "e",
-                 "", "Ann"};
+    mail.Body = {"Hi Bob,", "Grüße", "", "Ann"};
 }
 
 long statusKilobytes(const std::string& field) {
@@ -113,9 +110,7 @@ BENCHMARK(BM_EncodeBase64TenMegabytes)->Unit(benchmark::kMillisecond);
 
 // German text with umlauts and the odd "=", in lines as an editor holds them.
 std::vector<std::string> letterBody(std::size_t bytes) {
-    const std::string sentence =
-        "Sehr geehrte Frau M\xFCller, die Gr\xF6\xDF"
-        "e betr\xE4gt 5=3 \x80 und mehr. ";
+    const std::string sentence = "Sehr geehrte Frau Müller, die Größe beträgt 5=3 € und mehr. ";
     std::vector<std::string> lines;
     std::size_t total = 0;
     while (total < bytes) {

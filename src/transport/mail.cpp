@@ -14,16 +14,17 @@ namespace {
 
 // "<seconds.count.random@domain>": unique for every mail (RFC 5322 3.6.4)
 // however many go out in one second, and always with a domain, the host's
-// fully qualified name or else the domain of the From address.
+// fully qualified name, else the domain of the From address, else the
+// address literal of this host.
 std::string messageId(std::int64_t now, std::string_view from) {
     static std::atomic<std::uint64_t> sent{0};
     thread_local std::mt19937_64 random{std::random_device{}()};
     const std::string host = my_hostname();
-    std::string domain = greeting_name(host, kLoopback);
+    std::string domain = greeting_name(host, my_ip_address());
     if (!is_fully_qualified(host)) {
         const std::string address = address_from(from, 1);
         const std::string fromDomain = address.substr(address.rfind('@') + 1);
-        if (!fromDomain.empty()) domain = fromDomain;
+        if (is_fully_qualified(fromDomain)) domain = fromDomain;
     }
     char unique[40];
     std::snprintf(unique, sizeof unique, ".%llu.%016llX@", static_cast<unsigned long long>(++sent),

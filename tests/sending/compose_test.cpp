@@ -6,38 +6,23 @@
 
 #include <filesystem>
 
-#include "sending/send_fakes.h"
-#include "sending/sending_settings.h"
-#include "support/temp_dir.h"
+#include "sending/compose_fixture.h"
 
 namespace qc::sending {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-class ComposeTest : public ::testing::Test {
+class ComposeTest : public test::ComposeFixture {
 protected:
-    qc::test::TempDir dir;
-    qc::test::FakeSettings settings = test::sendingSettings();
-    test::FakeMessage message;
-    transport::T_SMTP smtp;
-    transport::T_Mail mail;
-    transport::T_Mime mime;
-    TLogFile log;
-    MailComponents components{smtp, mail, mime, log};
-
     void SetUp() override {
-        dir.enter();
-        mail.SMTP = &smtp;
-        mime.Mail = &mail;
-        log.LogFile = "Quillcast.log";
+        ComposeFixture::SetUp();
         // A server that cannot be reached: a simulated mail must not try.
         settings.values["Mail.Server"] = "unreachable.invalid";
         settings.values["Send.Simulate"] = "1";
         message.subjectText = "News for {tn}";
         message.body = "Dear {tn},\nyour address is {tm}.\n";
     }
-    void compose(const std::string& recipient) { ComposeForRecipient(recipient, components, settings, message); }
 };
 
 TEST_F(ComposeTest, FillsTheComponentsForOneRecipient) {

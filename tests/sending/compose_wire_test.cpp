@@ -4,12 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "sending/compose.h"
-#include "sending/send_fakes.h"
-#include "sending/sending_settings.h"
+#include "sending/compose_fixture.h"
 #include "support/smtp_real_server.h"
 #include "support/smtp_script_server.h"
-#include "support/temp_dir.h"
 
 namespace qc::sending {
 namespace {
@@ -19,29 +16,15 @@ using qc::test::reply;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class ComposeWireTest : public ::testing::Test {
+class ComposeWireTest : public test::ComposeFixture {
 protected:
-    qc::test::TempDir dir;
-    qc::test::FakeSettings settings = test::sendingSettings();
-    test::FakeMessage message;
-    transport::T_SMTP smtp;
-    transport::T_Mail mail;
-    transport::T_Mime mime;
-    TLogFile log;
-    MailComponents components{smtp, mail, mime, log};
     // A host whose name has no dot: the greeting names the connection's address instead.
     transport::ScopedMachine host{{.hostName = [] { return std::string("vm"); }}};
 
     void SetUp() override {
-        dir.enter();
-        mail.SMTP = &smtp;
-        mime.Mail = &mail;
-        log.LogFile = "Quillcast.log";
+        ComposeFixture::SetUp();
         message.subjectText = "Grüße für {tn}";
         message.body = "Liebe(r) {tn},\nGrüße aus Köln.\n";
-    }
-    void compose(const std::string& recipient) {
-        ComposeForRecipient(recipient, components, settings, message);
     }
     // The header lines of the mail a scripted server received.
     static std::vector<std::string> headerOf(const std::vector<std::string>& data) {

@@ -11,6 +11,9 @@
 
 namespace qc::test {
 
+// The command forms of RFC 5321: EHLO, no blank after the colon of MAIL FROM
+// and RCPT TO (4.1.1.2), and QUIT after the reply to the data. (An older form
+// of the dialogue greeted with HELO, wrote "MAIL FROM: <...>" and sent no QUIT.)
 std::vector<SmtpStep> acceptingDialogue(const std::string& helo, const std::string& from,
                                         const std::vector<std::string>& recipients) {
     std::vector<SmtpStep> steps{reply("220 test ESMTP"), expect("EHLO " + helo), reply("250 hello"),

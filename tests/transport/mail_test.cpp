@@ -155,7 +155,8 @@ TEST_F(Mail, EveryMailHasItsOwnMessageIdWithADomain) {
     };
     const Case cases[] = {{"pc1.x.y", "Ann <ann@x.y>", "@pc1.x.y>"},
                           {"vm", "Ann Smith <ann@mail.example.org>", "@mail.example.org>"},
-                          {"vm", "no address", "@[127.0.0.1]>"}};
+                          {"vm", "no address", "@[192.168.1.5]>"},
+                          {"vm", "Ann <ann@localhost>", "@[192.168.1.5]>"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
         const std::string host = c.host;
