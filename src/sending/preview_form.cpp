@@ -36,6 +36,8 @@ TPreviewForm::TPreviewForm(const SettingsView& settings, const MessageView& mess
       recipients_(recipients),
       components_(std::make_unique<Components>()) {
     setObjectName("PreviewForm");
+    // A preview left open does not keep the program running once the main window closes.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle("Preview");
     setAccessibleName("Preview");
     resize(520, 420);
