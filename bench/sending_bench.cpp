@@ -161,6 +161,12 @@ std::string bodyOfAbout2Kb() {
     return body + "\n{fn} <{fm}>\n";
 }
 
+double processCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // The data file of a mailing with fields: a row of 20 columns for each member.
 std::string membersFile(int count) {
     std::string text = "Email;First name;Last name;Amount;Member number";
@@ -177,6 +183,7 @@ std::string membersFile(int count) {
 
 struct Mailing {
     double seconds = 0;
+    double cpuSeconds = 0;  // of this process, which the other programs on the machine leave alone
     long mailSize = 0;  // the last mail as it went over the wire
     double peakAboveIdle = 0;
     bool complete = false;
@@ -228,9 +235,11 @@ Mailing runMailing(Sink& sink, int count, long attachmentSize, bool fields) {
     const long idleKb = memoryKb("VmRSS:");
 
     Mailing m;
+    const double cpuStart = processCpuSeconds();
     const auto start = Clock::now();
     form.findChild<QAbstractButton*>("rExecute")->click();
     m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    m.cpuSeconds = processCpuSeconds() - cpuStart;
 
     m.peakAboveIdle = static_cast<double>(memoryKb("VmHWM:") - idleKb) * 1024;
     auto& job = form.sendJob();
@@ -260,26 +269,34 @@ void sendJob(benchmark::State& state, int count, long attachmentSize) {
     if (attachmentSize > 0) state.counters["peak_over_attachment"] = peakAboveIdle / attachmentSize;
 }
 
-// The same mailing without and with a data file's fields, one after the
-// other: the rate with fields should stay within 0.95 of the rate without.
+// The same mailing without and with a data file's fields, in the order
+// without, with, with, without, so that a machine growing busier or quieter
+// meanwhile weighs on both alike: the rate with fields should stay within 0.95
+// of the rate without. The program's own CPU time per mailing is shown too.
 void BM_SendJob1000MailsFieldsAgainstNone(benchmark::State& state) {
     Sink* sink = &theSink();
     if (!sink->running()) {
         state.SkipWithError("smtp-sink is not available (postfix)");
         return;
     }
-    double plain = 0, fields = 0;
+    double plain = 0, fields = 0, plainCpu = 0, fieldsCpu = 0;
     for (auto _ : state) {
-        const Mailing without = runMailing(*sink, 1000, 0, false);
-        const Mailing with = runMailing(*sink, 1000, 0, true);
-        state.SetIterationTime(with.seconds);
-        if (!without.complete || !with.complete) state.SkipWithError("not every mail arrived");
-        plain = 1001 / without.seconds;
-        fields = 1001 / with.seconds;
+        plain = fields = plainCpu = fieldsCpu = 0;
+        double withSeconds = 0;
+        for (bool withFields : {false, true, true, false}) {
+            const Mailing m = runMailing(*sink, 1000, 0, withFields);
+            if (!m.complete) state.SkipWithError("not every mail arrived");
+            (withFields ? fields : plain) += m.seconds;
+            (withFields ? fieldsCpu : plainCpu) += m.cpuSeconds;
+            if (withFields) withSeconds += m.seconds;
+        }
+        state.SetIterationTime(withSeconds / 2);
     }
-    state.counters["plain_mails_per_s"] = plain;
-    state.counters["fields_mails_per_s"] = fields;
-    state.counters["fields_ratio"] = plain > 0 ? fields / plain : 0;
+    state.counters["plain_mails_per_s"] = 2 * 1001 / plain;
+    state.counters["fields_mails_per_s"] = 2 * 1001 / fields;
+    state.counters["fields_ratio"] = plain / fields;
+    state.counters["plain_cpu_ms"] = plainCpu / 2 * 1000;
+    state.counters["fields_cpu_ms"] = fieldsCpu / 2 * 1000;
 }
 BENCHMARK(BM_SendJob1000MailsFieldsAgainstNone)
     ->Unit(benchmark::kMillisecond)
