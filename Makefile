@@ -1,5 +1,5 @@
 # A thin front over the CMake presets.
-.PHONY: all build run test test-sanitize bench demo deps clean fuzz tidy deb screenshots
+.PHONY: all build program run test test-sanitize bench demo deps clean fuzz tidy deb screenshots
 
 all: build
 
@@ -10,7 +10,12 @@ build: deps
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default
 
-run: build
+# Only the program, for what runs it; the tests are built by `make test`.
+program: deps
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target quillcast
+
+run: program
 	./build/default/src/app/quillcast
 
 test: build
@@ -28,7 +33,7 @@ bench:
 	@cmake --build --preset bench
 	@scripts/run-bench build/bench
 
-demo: build
+demo: program
 	@scripts/demo build/default/src/app/quillcast
 
 fuzz:

@@ -4,6 +4,24 @@
 #include "common/text.h"
 
 namespace qc::addresses {
+namespace {
+
+// An entry of megabytes (a hostile file) would cost the list seconds and
+// gigabytes on every repaint; no row shows more than this anyway.
+constexpr qsizetype kShownCharacters = 4096;
+
+QString shownText(const std::string& entry) {
+    // Four bytes hold any character, so this prefix holds the characters
+    // shown, and the cut below falls between two of them.
+    constexpr std::size_t kBytes = kShownCharacters * 4 + 4;
+    if (entry.size() <= static_cast<std::size_t>(kShownCharacters)) return toQString(entry);
+    QString text = toQString(std::string_view(entry).substr(0, kBytes));
+    if (text.size() > kShownCharacters)
+        text.truncate(text[kShownCharacters - 1].isHighSurrogate() ? kShownCharacters - 1 : kShownCharacters);
+    return text;
+}
+
+}  // namespace
 
 int EntryListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(entries_.size());
@@ -12,7 +30,7 @@ int EntryListModel::rowCount(const QModelIndex& parent) const {
 QVariant EntryListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= static_cast<int>(entries_.size())) return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return toQString(entries_[static_cast<std::size_t>(index.row())]);
+        return shownText(entries_[static_cast<std::size_t>(index.row())]);
     return {};
 }
 

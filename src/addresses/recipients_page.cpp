@@ -12,10 +12,13 @@
 #include "addresses/name_field.h"
 #include "addresses/progress_form.h"
 #include "common/files.h"
+#include "common/guarded.h"
+#include "common/list_file.h"
+#include "common/menu_keys.h"
 #include "common/page_splitter.h"
 #include "common/picture_button.h"
-#include "common/list_file.h"
 #include "common/text.h"
+#include "common/text_entry.h"
 
 namespace qc::addresses {
 namespace {
@@ -76,7 +79,7 @@ QToolButton* RecipientsPage::commandButton(QWidget* parent, const Command& comma
     QToolButton* b = pictureButton(parent, command.name, command.hint);
     b->setFixedSize(24, 22);
     b->setFocusPolicy(Qt::TabFocus);
-    if (command.handler) connect(b, &QToolButton::clicked, this, command.handler);
+    if (command.handler) connect(b, &QToolButton::clicked, this, guarded(prompts_, this, command.handler));
     return b;
 }
 
@@ -104,7 +107,8 @@ QWidget* RecipientsPage::buildGroupSide() {
     gName_->setAccessibleName("Adress to add");
     gName_->setGeometry(25, 2, 100, 22);
     gName_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(gName_, &QLineEdit::returnPressed, this, [this] { gNameKeyPress('\r'); });
+    keepNulsOut(*gName_);
+    connect(gName_, &QLineEdit::returnPressed, this, guarded(prompts_, [this] { gNameKeyPress('\r'); }));
     gPanel1_->installEventFilter(this);
     outer->addWidget(gPanel1_);
 
@@ -139,8 +143,9 @@ QWidget* RecipientsPage::buildGroupSide() {
     gList_->setObjectName("gList");
     gList_->setAccessibleName("Group list");
     gList_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(gList_, &EntryListView::keyDown, this, &RecipientsPage::gListKeyDown);
-    connect(gList_, &EntryListView::doubleClick, this, &RecipientsPage::gListDblClick);
+    connect(gList_, &EntryListView::keyDown, this, guarded(prompts_, this, &RecipientsPage::gListKeyDown));
+    connect(gList_, &EntryListView::doubleClick, this,
+            guarded(prompts_, this, &RecipientsPage::gListDblClick));
     body->addWidget(gList_, 1);
     outer->addLayout(body, 1);
     return container;
@@ -182,8 +187,9 @@ QWidget* RecipientsPage::buildRecipientSide() {
     rList_ = new EntryListView(container);
     rList_->setObjectName("rList");
     rList_->setAccessibleName("Recipients list");
-    connect(rList_, &EntryListView::keyDown, this, &RecipientsPage::rListKeyDown);
-    connect(rList_, &EntryListView::doubleClick, this, &RecipientsPage::rListDblClick);
+    connect(rList_, &EntryListView::keyDown, this, guarded(prompts_, this, &RecipientsPage::rListKeyDown));
+    connect(rList_, &EntryListView::doubleClick, this,
+            guarded(prompts_, this, &RecipientsPage::rListDblClick));
     outer->addWidget(rList_, 1);
     return container;
 }
@@ -191,21 +197,25 @@ QWidget* RecipientsPage::buildRecipientSide() {
 void RecipientsPage::buildMenus() {
     gListPopup_ = new QMenu(this);
     gListPopup_->setObjectName("gListPopup");
-    gpEdit_ = gListPopup_->addAction("&Move to editfield", this, &RecipientsPage::gpEditClick);
+    gpEdit_ = gListPopup_->addAction("&Move to editfield", this,
+                                     guarded(prompts_, this, &RecipientsPage::gpEditClick));
     gpEdit_->setObjectName("gpEdit");
-    gpCopy_ = gListPopup_->addAction("&Copy to editfield", this, &RecipientsPage::gpCopyClick);
+    gpCopy_ = gListPopup_->addAction("&Copy to editfield", this,
+                                     guarded(prompts_, this, &RecipientsPage::gpCopyClick));
     gpCopy_->setObjectName("gpCopy");
     gListPopup_->setDefaultAction(gpEdit_);
-    connect(gList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        gListPopupPopup();
-        gListPopup_->exec(gList_->viewport()->mapToGlobal(at));
-    });
+    connect(gList_, &QWidget::customContextMenuRequested, this, guarded(prompts_, [this](const QPoint& at) {
+                gListPopupPopup();
+                gListPopup_->exec(gList_->viewport()->mapToGlobal(at));
+            }));
 
     gNamePopup_ = new QMenu(this);
     gNamePopup_->setObjectName("gNamePopup");
-    gnpFindEmail_ = gNamePopup_->addAction("Find &E-Mail address", this, &RecipientsPage::gnpFindEmailClick);
+    gnpFindEmail_ = gNamePopup_->addAction("Find &E-Mail address", this,
+                                           guarded(prompts_, this, &RecipientsPage::gnpFindEmailClick));
     gnpFindEmail_->setObjectName("gnpFindEmail");
-    gnpFindText_ = gNamePopup_->addAction("Find &text", this, &RecipientsPage::gnpFindTextClick);
+    gnpFindText_ = gNamePopup_->addAction("Find &text", this,
+                                          guarded(prompts_, this, &RecipientsPage::gnpFindTextClick));
     gnpFindText_->setObjectName("gnpFindText");
     gNamePopup_->setDefaultAction(gnpFindText_);
     gnpSeparator_ = gNamePopup_->addSeparator();
@@ -222,15 +232,16 @@ void RecipientsPage::buildMenus() {
         {"gnpClear", "Clear", QKeySequence("Ctrl+Del"), &RecipientsPage::gnpClearClick},
     };
     for (const auto& item : editing) {
-        QAction* a = gNamePopup_->addAction(item.caption, this, item.handler);
+        QAction* a = gNamePopup_->addAction(item.caption, this, guarded(prompts_, this, item.handler));
         a->setObjectName(item.name);
         a->setShortcut(item.keys);
         a->setShortcutContext(Qt::WidgetShortcut);
     }
-    connect(gName_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        gNamePopupPopup();
-        gNamePopup_->exec(gName_->mapToGlobal(at));
-    });
+    takeMenuKeys(*gName_, *gNamePopup_);
+    connect(gName_, &QWidget::customContextMenuRequested, this, guarded(prompts_, [this](const QPoint& at) {
+                gNamePopupPopup();
+                gNamePopup_->exec(gName_->mapToGlobal(at));
+            }));
 }
 
 void RecipientsPage::setTabOrder() {

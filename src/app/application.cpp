@@ -1,15 +1,16 @@
 #include "app/application.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "common/icons.h"
-#include <exception>
 
 namespace qc::app {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    // The name only: a display name would be appended to every window title
+    // by the window system's Qt platforms.
     setApplicationName("Quillcast");
-    setApplicationDisplayName("Quillcast");
     setDesktopFileName("quillcast");
     setWindowIcon(applicationIcon());
 }

@@ -16,14 +16,18 @@
 #include "app/help_window.h"
 #include "app/logo.h"
 #include "common/files.h"
+#include "common/guarded.h"
 #include "config/settings_page.h"
+#include "message/message_file.h"
 #include "message/message_page.h"
 #include "sending/preview_form.h"
 #include "sending/send_job.h"
 
 // The pictures and the help document are built into the application library;
 // a static library needs its resources registered by hand.
-static void initResources() { Q_INIT_RESOURCE(quillcast); }
+static void initResources() {
+    Q_INIT_RESOURCE(quillcast);
+}
 
 namespace qc::app {
 
@@ -38,7 +42,7 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent) : QMainWindow(parent), p
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     auto* logo = new LogoStrip(central);
-    connect(logo, &LogoStrip::clicked, this, &TMainForm::sAboutClick);
+    connect(logo, &LogoStrip::clicked, this, guarded(prompts_, this, &TMainForm::sAboutClick));
     row->addWidget(logo);
 
     pageControl_ = new QTabWidget(central);
@@ -60,30 +64,32 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent) : QMainWindow(parent), p
                                                   messagePage_->messageView(),
                                                   recipientsPage_->recipientListView(), this);
     if (auto* execute = findChild<QAbstractButton*>("rExecute"))
-        connect(execute, &QAbstractButton::clicked, this, [this] { sendJob_->rExecuteClick(); });
+        connect(execute, &QAbstractButton::clicked, this,
+                guarded(prompts_, [this] { sendJob_->rExecuteClick(); }));
     if (auto* test = findChild<QAbstractButton*>("rSendTest"))
-        connect(test, &QAbstractButton::clicked, this, [this] { sendJob_->rSendTestClick(); });
+        connect(test, &QAbstractButton::clicked, this, guarded(prompts_, [this] { sendJob_->rSendTestClick(); }));
     // A window of its own, no child of the main window, as the send progress window is.
     previewForm_ = std::make_unique<sending::TPreviewForm>(
-        settingsPage_->settingsView(), messagePage_->messageView(), recipientsPage_->recipientListView());
+        prompts_, settingsPage_->settingsView(), messagePage_->messageView(), recipientsPage_->recipientListView());
     if (auto* preview = findChild<QAbstractButton*>("rPreview"))
-        connect(preview, &QAbstractButton::clicked, this, [this] { previewForm_->rPreviewClick(); });
+        connect(preview, &QAbstractButton::clicked, this, guarded(prompts_, [this] { previewForm_->rPreviewClick(); }));
     recipientsPage_->setDataRows(messagePage_);
     if (auto* about = findChild<QAbstractButton*>("sAbout"))
-        connect(about, &QAbstractButton::clicked, this, &TMainForm::sAboutClick);
+        connect(about, &QAbstractButton::clicked, this, guarded(prompts_, this, &TMainForm::sAboutClick));
 
     help_ = new QPushButton("Help", this);
     help_->setObjectName("Help");
     help_->setToolTip("Help");
     help_->setAccessibleName("Help");
     help_->setFixedSize(56, 21);
-    connect(help_, &QPushButton::clicked, this, &TMainForm::HelpClick);
+    connect(help_, &QPushButton::clicked, this, guarded(prompts_, this, &TMainForm::HelpClick));
 
     mSplitter_ = findChild<QSplitter*>("mSplitter");
     gSplitter_ = findChild<QSplitter*>("gSplitter");
     for (QSplitter* splitter : {mSplitter_, gSplitter_})
         if (splitter)
-            connect(splitter, &QSplitter::splitterMoved, this, [this, splitter] { keepShare(splitter); });
+            connect(splitter, &QSplitter::splitterMoved, this,
+                    guarded(prompts_, [this, splitter] { keepShare(splitter); }));
     pageStack_ = pageControl_->findChild<QStackedWidget*>();
     for (QWidget* w : {pageStack_, static_cast<QWidget*>(mSplitter_), static_cast<QWidget*>(gSplitter_)})
         if (w) w->installEventFilter(this);
@@ -104,25 +110,34 @@ void TMainForm::buildStatusBar() {
     QStatusBar* status = statusBar();
     status->setObjectName("Status");
     status->setSizeGripEnabled(false);
-    status->setFixedHeight(16);
-    auto panel = [&](const char* name, int width, const char* widest, const char* description) {
+    auto panel = [&](const char* name, int width, const std::string& widest, const char* description) {
         auto* label = new QLabel(status);
         label->setObjectName(name);
+        label->setFrameShape(QFrame::StyledPanel);
         // The panels are as wide as designed, or as wide as this platform's
         // font needs for the longest text they show. The width is fixed, so a
         // new count asks for no layout while a send job runs.
-        const int needed = label->fontMetrics().horizontalAdvance(widest) + 2 * label->frameWidth() + 8;
-        label->setFixedWidth(qMax(width, needed));
-        label->setFrameShape(QFrame::StyledPanel);
+        label->setText(QString::fromStdString(widest));
+        label->setFixedWidth(qMax(width, label->sizeHint().width()));
+        label->clear();
         label->setAccessibleDescription(description);
         status->addWidget(label);
         return label;
     };
-    statusAttachments_ = panel("StatusAttachments", 102, "9999 attachments", "attachment count");
-    statusRecipients_ = panel("StatusRecipients", 125, "32677 of 32677 recipients selected", "recipient count");
+    statusAttachments_ =
+        panel("StatusAttachments", 102, std::to_string(message::kMaxMessageCount) + " attachments",
+              "attachment count");
+    statusRecipients_ =
+        panel("StatusRecipients", 125,
+              std::to_string(kListCapacity) + " of " + std::to_string(kListCapacity) + " recipients selected",
+              "recipient count");
+    // As designed, or as high as the panels' font needs.
+    status->setFixedHeight(qMax(16, status->sizeHint().height()));
 }
 
-void TMainForm::setProgressForm(addresses::TProgressForm* form) { recipientsPage_->setProgressForm(form); }
+void TMainForm::setProgressForm(addresses::TProgressForm* form) {
+    recipientsPage_->setProgressForm(form);
+}
 
 void TMainForm::startUp() {
     messagePage_->LoadMessage(inWorkingDirectory("Quillcast.qcm"));
@@ -154,8 +169,8 @@ void TMainForm::UpdateStatus() {
         panel->setAccessibleName(text);
     };
     setPanel(statusAttachments_, QString::number(attachments) + " attachments");
-    setPanel(statusRecipients_, QString::number(recipients) + " of " + QString::number(group) +
-                                    " recipients selected");
+    setPanel(statusRecipients_,
+             QString::number(recipients) + " of " + QString::number(group) + " recipients selected");
     setCommandEnabled("sSave", configChange);
     for (const char* name : {"rExecute", "rClear", "rSave", "rDelete", "rPreview", "rSendTest"})
         setCommandEnabled(name, recipients > 0);
@@ -185,7 +200,8 @@ bool TMainForm::FormCloseQuery() {
         {&DocumentState::messageChange, true, "Message has changed, do you want to save these changes?",
          [this] { messagePage_->mSaveClick(); }},
         {&DocumentState::groupChange, recipientsPage_->groupCount() > 0,
-         "Group list has changed, do you want to save these changes?", [this] { recipientsPage_->gSaveClick(); }},
+         "Group list has changed, do you want to save these changes?",
+         [this] { recipientsPage_->gSaveClick(); }},
         {&DocumentState::recipientChange, recipientsPage_->recipientCount() > 0,
          "Recipients list has changed, do you want to save these changes?",
          [this] { recipientsPage_->rSaveClick(); }},
@@ -211,7 +227,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     if (FormCloseQuery()) event->accept();
 }
 
-void TMainForm::HelpClick() { helpWindow_->showContents(); }
+void TMainForm::HelpClick() {
+    helpWindow_->showContents();
+}
 
 void TMainForm::sAboutClick() {
     if (aboutForm_) aboutForm_->sAboutClick();

@@ -43,8 +43,14 @@ QFileDialog* makeDialog(QWidget* parent, const std::string& title, const std::st
 QString qtFilter(const std::string& filter) {
     const QStringList parts = toQString(filter).split('|');
     QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(';');
+        // "*.*" means every file; on this platform it would match only names
+        // holding a dot.
+        for (QString& pattern : patterns)
+            if (pattern == "*.*") pattern = "*";
+        out << parts[i] + " (" + patterns.join(' ') + ")";
+    }
     return out.join(";;");
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // The Qt side of Prompts: message boxes, the shared open and save dialogs, the
 // special character window and the unhandled-error display.
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <functional>
 
 #include "common/prompts.h"
-
-class QWidget;
 
 namespace qc::app {
 
@@ -27,11 +27,12 @@ public:
 private:
     std::vector<std::string> runOpenDialog(const std::string& proposedName, const std::string& filter, bool several);
 
-    QWidget* parent_ = nullptr;
+    // The main window goes before the program entry shows a start-up error.
+    QPointer<QWidget> parent_;
     CharPicker picker_;
 };
 
-// "Groups|*.qcg|All files|*.*" as Qt's "Groups (*.qcg);;All files (*.*)".
+// "Groups|*.qcg|All files|*.*" as Qt's "Groups (*.qcg);;All files (*)".
 QString qtFilter(const std::string& filter);
 
 }  // namespace qc::app

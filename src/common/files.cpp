@@ -18,6 +18,9 @@ bool fileExists(const std::string& path) {
 }
 
 std::optional<std::string> tryReadFile(const std::string& path) {
+    // Only a regular file is a document: a FIFO would block the open until
+    // someone writes to it, a device may never end, a folder holds no text.
+    if (!fileExists(path)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     struct stat st {};

@@ -7,8 +7,9 @@
 
 namespace qc {
 
+// A regular file: a folder, FIFO or device in its place is none.
 bool fileExists(const std::string& path);
-// The file's bytes, or nothing when it cannot be opened.
+// The file's bytes, or nothing when it cannot be opened or is no regular file.
 std::optional<std::string> tryReadFile(const std::string& path);
 // The file's bytes; throws FileError "Cannot open file %s".
 std::string readFile(const std::string& path);

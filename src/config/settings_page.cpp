@@ -20,8 +20,10 @@
 #include <functional>
 
 #include "common/files.h"
+#include "common/guarded.h"
 #include "common/ini_file.h"
 #include "common/text.h"
+#include "common/text_entry.h"
 #include "config/control_settings_view.h"
 #include "config/display_rules.h"
 #include "config/hint_switch.h"
@@ -70,39 +72,59 @@ void SettingsPage::connectHandlers() {
     for (std::size_t i = 0; i < kSettingCount; ++i) {
         QWidget* control = controls_[i];
         const std::string_view name = kSettingsTable[i].control;
-        if (auto* field = qobject_cast<QLineEdit*>(control))
-            connect(field, &QLineEdit::textChanged, this, [this] { SetConfigChange(); });
-        else if (auto* list = qobject_cast<QComboBox*>(control))
-            connect(list, &QComboBox::currentIndexChanged, this, [this] { SetConfigChange(); });
+        if (auto* field = qobject_cast<QLineEdit*>(control)) {
+            keepNulsOut(*field);
+            connect(field, &QLineEdit::textChanged, this, guarded(prompts_, [this] { SetConfigChange(); }));
+        } else if (auto* list = qobject_cast<QComboBox*>(control))
+            connect(list, &QComboBox::currentIndexChanged, this,
+                    guarded(prompts_, [this] { SetConfigChange(); }));
         else if (name == "sSimulate" || name == "sBackup" || name == "sLogout" || name == "sDupRecip" ||
                  name == "sKeepLog")
             connect(static_cast<QCheckBox*>(control), &QCheckBox::clicked, this,
-                    [this] { SetConfigChange(); });
+                    guarded(prompts_, [this] { SetConfigChange(); }));
     }
-    connect(bar_, &QSlider::valueChanged, this, [this] { sBarChange(); });
-    connect(barChar_, &QPushButton::clicked, this, [this] { sBarCharClick(); });
-    connect(hintsBox_, &QCheckBox::clicked, this, [this] { sHintsClick(); });
-    connect(useMacros_, &QCheckBox::clicked, this, [this] { sUseMacrosClick(); });
-    connect(bold_, &QCheckBox::clicked, this, [this] { sBoldClick(); });
-    connect(italic_, &QCheckBox::clicked, this, [this] { sItalicClick(); });
-    connect(wordwrap_, &QCheckBox::clicked, this, [this] { sWordwrapClick(); });
+    connect(bar_, &QSlider::valueChanged, this, guarded(prompts_, [this] { sBarChange(); }));
+    connect(barChar_, &QPushButton::clicked, this, guarded(prompts_, [this] { sBarCharClick(); }));
+    connect(hintsBox_, &QCheckBox::clicked, this, guarded(prompts_, [this] { sHintsClick(); }));
+    connect(useMacros_, &QCheckBox::clicked, this, guarded(prompts_, [this] { sUseMacrosClick(); }));
+    connect(bold_, &QCheckBox::clicked, this, guarded(prompts_, [this] { sBoldClick(); }));
+    connect(italic_, &QCheckBox::clicked, this, guarded(prompts_, [this] { sItalicClick(); }));
+    connect(wordwrap_, &QCheckBox::clicked, this, guarded(prompts_, [this] { sWordwrapClick(); }));
     // The chosen entry is the selected one: moving the focus into a list marks
     // an entry current without choosing it.
-    connect(fonts_, &QListWidget::itemSelectionChanged, this, [this] {
-        if (selectedRow(fonts_) >= 0) sFontsClick();
-    });
-    connect(sizes_, &QListWidget::itemSelectionChanged, this, [this] {
-        if (selectedRow(sizes_) >= 0) sSizeClick();
-    });
+    connect(fonts_, &QListWidget::itemSelectionChanged, this, guarded(prompts_, [this] {
+                if (selectedRow(fonts_) >= 0) sFontsClick();
+            }));
+    connect(sizes_, &QListWidget::itemSelectionChanged, this, guarded(prompts_, [this] {
+                if (selectedRow(sizes_) >= 0) sSizeClick();
+            }));
+    // A click on the entry already selected changes no selection, yet it is a
+    // choice like any other.
+    using ListHandler = void (SettingsPage::*)();
+    for (auto [list, handler] : {std::pair<QListWidget*, ListHandler>{fonts_, &SettingsPage::sFontsClick},
+                                 std::pair<QListWidget*, ListHandler>{sizes_, &SettingsPage::sSizeClick}}) {
+        list->viewport()->installEventFilter(this);
+        connect(list, &QListWidget::itemClicked, this,
+                guarded(prompts_, [this, list, handler](QListWidgetItem* item) {
+                    if (list->row(item) == selectedAtPress_) (this->*handler)();
+                }));
+    }
     using Handler = void (SettingsPage::*)();
     const Handler pageHandlers[] = {
         &SettingsPage::snMailSendingClick,      &SettingsPage::snSendClick,
         &SettingsPage::snMacroReplacementClick, &SettingsPage::snTextInsertClick,
         &SettingsPage::snProgramClick,          &SettingsPage::snMessageBodyClick};
     for (std::size_t i = 0; i < navigation_.size(); ++i)
-        connect(navigation_[i], &QToolButton::clicked, this, pageHandlers[i]);
-    connect(findChild<QToolButton*>("sLoad"), &QToolButton::clicked, this, [this] { sLoadClick(); });
-    connect(findChild<QToolButton*>("sSave"), &QToolButton::clicked, this, [this] { sSaveClick(); });
+        // On the checked state, however it came: a click, a key or a screen
+        // reader's Toggle action.
+        connect(navigation_[i], &QToolButton::toggled, this,
+                guarded(prompts_, [this, handler = pageHandlers[i]](bool on) {
+                    if (on) (this->*handler)();
+                }));
+    connect(findChild<QToolButton*>("sLoad"), &QToolButton::clicked, this,
+            guarded(prompts_, [this] { sLoadClick(); }));
+    connect(findChild<QToolButton*>("sSave"), &QToolButton::clicked, this,
+            guarded(prompts_, [this] { sSaveClick(); }));
 }
 
 const SettingsView& SettingsPage::settingsView() const {
@@ -352,6 +374,9 @@ void SettingsPage::sWordwrapClick() {
 
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == container_ && event->type() == QEvent::Resize) sContainerResize();
+    if (event->type() == QEvent::MouseButtonPress)
+        for (QListWidget* list : {fonts_, sizes_})
+            if (watched == list->viewport()) selectedAtPress_ = selectedRow(list);
     return QWidget::eventFilter(watched, event);
 }
 

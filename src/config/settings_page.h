@@ -134,6 +134,7 @@ private:
     QCheckBox* useMacros_ = nullptr;
     QListWidget* fonts_ = nullptr;
     QListWidget* sizes_ = nullptr;
+    int selectedAtPress_ = -1;  // the entry selected when the mouse went down on a list
     QCheckBox* bold_ = nullptr;
     QCheckBox* italic_ = nullptr;
     QCheckBox* wordwrap_ = nullptr;

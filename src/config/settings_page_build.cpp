@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "common/guarded.h"
 #include "common/picture_button.h"
 #include "config/navigation.h"
 #include "config/settings_page.h"
@@ -163,14 +164,15 @@ void SettingsPage::buildMailSending(QWidget* page) {
     auto* copy = popup_->addAction("&Copy from \"From E-Mail\"");
     copy->setObjectName("spMail");
     popup_->setDefaultAction(copy);
-    connect(copy, &QAction::triggered, this, [this] { spMailClick(); });
+    connect(copy, &QAction::triggered, this, guarded(prompts_, [this] { spMailClick(); }));
     for (auto [label, name] :
          {std::pair{"Organization", "sOrganization"}, std::pair{"Reply-To (e-mail)", "sReply"},
           std::pair{"Sender (e-mail)", "sSender"}}) {
         QLineEdit* field = addField(page, top += kRowHeight, label, name);
         field->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(field, &QLineEdit::customContextMenuRequested, this,
-                [this, field](const QPoint& pos) { openPopup(field, field->mapToGlobal(pos)); });
+                guarded(prompts_,
+                        [this, field](const QPoint& pos) { openPopup(field, field->mapToGlobal(pos)); }));
     }
     page->setMinimumSize(240, top + kRowHeight + kFirstRow);
 }

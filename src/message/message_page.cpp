@@ -15,11 +15,13 @@
 
 #include "common/file_error.h"
 #include "common/files.h"
+#include "common/guarded.h"
 #include "common/page_splitter.h"
 #include "common/paths.h"
 #include "common/picture_button.h"
 #include "common/sorted_text.h"
 #include "common/text.h"
+#include "common/text_entry.h"
 #include "message/body_lines.h"
 #include "message/message_file.h"
 
@@ -84,9 +86,11 @@ void MessagePage::buildControls() {
     subject_ = new QLineEdit(mPanel_);
     subject_->setObjectName("mSubject");
     subject_->setAccessibleName("Subject");
+    subject_->setPlaceholderText("Subject");  // the field has no label of its own
+    keepNulsOut(*subject_);
     subject_->setMaxLength(std::numeric_limits<int>::max());  // no length limit of its own
     subject_->setGeometry(kSubjectLeft, 2, 100, 22);
-    body_ = new QPlainTextEdit(top);
+    body_ = new TextEntryEditor(top);
     body_->setObjectName("mMessage");
     body_->setAccessibleName("Message body");
     body_->setMinimumHeight(4);
@@ -128,18 +132,17 @@ void MessagePage::buildControls() {
     setTabOrder(aList_, findChild<QWidget*>("mDataChoose"));
     setTabOrder(findChild<QWidget*>("mDataChoose"), mDataClear_);
 
-    connect(mClear, &QToolButton::clicked, this, [this] { mClearClick(); });
-    connect(mLoad, &QToolButton::clicked, this, [this] { mLoadClick(); });
-    connect(mSave, &QToolButton::clicked, this, [this] { mSaveClick(); });
-    connect(aClear, &QToolButton::clicked, this, [this] { aClearClick(); });
-    connect(aAdd, &QToolButton::clicked, this, [this] { aAddClick(); });
-    connect(aDelete, &QToolButton::clicked, this, [this] { aDeleteClick(); });
-    connect(subject_, &QLineEdit::textChanged, this, [this] { subjectChanged(); });
-    connect(body_, &QPlainTextEdit::textChanged, this, [this] { state_.setMessageChange(); });
+    connect(mClear, &QToolButton::clicked, this, guarded(prompts_, [this] { mClearClick(); }));
+    connect(mLoad, &QToolButton::clicked, this, guarded(prompts_, [this] { mLoadClick(); }));
+    connect(mSave, &QToolButton::clicked, this, guarded(prompts_, [this] { mSaveClick(); }));
+    connect(aClear, &QToolButton::clicked, this, guarded(prompts_, [this] { aClearClick(); }));
+    connect(aAdd, &QToolButton::clicked, this, guarded(prompts_, [this] { aAddClick(); }));
+    connect(aDelete, &QToolButton::clicked, this, guarded(prompts_, [this] { aDeleteClick(); }));
+    connect(subject_, &QLineEdit::textChanged, this, guarded(prompts_, [this] { subjectChanged(); }));
+    connect(body_, &QPlainTextEdit::textChanged, this,
+            guarded(prompts_, [this] { state_.setMessageChange(); }));
     mPanel_->installEventFilter(this);
     aList_->installEventFilter(this);
-    subject_->installEventFilter(this);
-    body_->installEventFilter(this);
 }
 
 void MessagePage::buildDataLine(QWidget* parent) {
@@ -166,8 +169,8 @@ void MessagePage::buildDataLine(QWidget* parent) {
     row->addWidget(choose);
     row->addWidget(mDataClear_);
     layout()->addWidget(panel);
-    connect(choose, &QPushButton::clicked, this, [this] { mDataChooseClick(); });
-    connect(mDataClear_, &QPushButton::clicked, this, [this] { mDataClearClick(); });
+    connect(choose, &QPushButton::clicked, this, guarded(prompts_, [this] { mDataChooseClick(); }));
+    connect(mDataClear_, &QPushButton::clicked, this, guarded(prompts_, [this] { mDataClearClick(); }));
     setDataFile({});
 }
 
@@ -222,8 +225,6 @@ void MessagePage::subjectChanged() {
 bool MessagePage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mPanel_ && event->type() == QEvent::Resize) {
         mPanelResize();
-    } else if ((watched == subject_ || watched == body_) && takeShortcut(event)) {
-        return true;
     } else if (watched == aList_ && event->type() == QEvent::KeyPress) {
         if (aListKeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
     }
@@ -240,7 +241,7 @@ void MessagePage::LoadMessage(const std::string& path) {
     const QString subject = toQString(doc.subject);
     if (subject_->text() != subject) subject_->setText(subject);
     const QString body = editorTextOf(doc.body);
-    if (body_->toPlainText() != body) body_->setPlainText(body);
+    if (body_->text() != body) body_->setPlainText(body);
     sortNoCase(doc.attachments);
     setAttachments(std::move(doc.attachments));
     // Loading never reports: the line names a file that could not be read, and
@@ -327,7 +328,7 @@ std::string MessagePage::subject() const {
     return fromQString(subject_->text());
 }
 std::string MessagePage::bodyText() const {
-    return fromQString(body_->toPlainText());
+    return fromQString(body_->text());
 }
 std::vector<std::string> MessagePage::bodyLines() const {
     return displayedLines(*body_);

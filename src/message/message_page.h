@@ -11,6 +11,7 @@
 
 #include "common/document_state.h"
 #include "common/prompts.h"
+#include "common/text_entry.h"
 #include "common/views.h"
 #include "merge/data_file.h"
 
@@ -108,7 +109,6 @@ private:
     static void replaceSelection(QWidget* field, const QString& text);
     void insertIntoTarget(const std::string& text);
     void insertPicture(std::string_view picture);
-    bool takeShortcut(QEvent* event);
 
     DocumentState& state_;
     Prompts& prompts_;
@@ -118,7 +118,7 @@ private:
     QSplitter* splitter_ = nullptr;
     QWidget* mPanel_ = nullptr;
     QLineEdit* subject_ = nullptr;
-    QPlainTextEdit* body_ = nullptr;
+    TextEntryEditor* body_ = nullptr;
     QListWidget* aList_ = nullptr;
     std::vector<std::string> attachments_;  // the paths aList shows, in its order
     // Refreshed when the file changes on disk, which the const views notice.

@@ -2,7 +2,6 @@
 // editing commands with their keys, and the insertion of generated text.
 #include <QAction>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -11,6 +10,9 @@
 #include <QTextCursor>
 
 #include "common/file_text.h"
+#include "common/files.h"
+#include "common/guarded.h"
+#include "common/menu_keys.h"
 #include "common/text.h"
 #include "message/date_picture.h"
 #include "message/message_page.h"
@@ -24,19 +26,6 @@ constexpr const char* kTextFilter =
 
 using Handler = void (MessagePage::*)();
 
-struct Shortcut {
-    int key;
-    Handler handler;
-};
-
-// The keys the fields hand to the menu's editing commands instead of their own
-// key handling.
-constexpr Shortcut kShortcuts[] = {
-    {Qt::Key_X, &MessagePage::mpCutClick},    {Qt::Key_C, &MessagePage::mpCopyClick},
-    {Qt::Key_V, &MessagePage::mpPasteClick},  {Qt::Key_Delete, &MessagePage::mpDeleteClick},
-    {Qt::Key_A, &MessagePage::mpSelectAllClick},
-};
-
 }  // namespace
 
 void MessagePage::buildPopup() {
@@ -46,11 +35,11 @@ void MessagePage::buildPopup() {
         QAction* action = menu->addAction(text);
         action->setObjectName(name);
         if (key) {
-            // Shown in the menu; the fields' key filter runs the command.
+            // Shown in the menu; the fields hand these keys to the menu.
             action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(key)));
             action->setShortcutContext(Qt::WidgetShortcut);
         }
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        connect(action, &QAction::triggered, this, guarded(prompts_, this, handler));
         return action;
     };
     QMenu* insert = popup_->addMenu("&Insert");
@@ -74,12 +63,14 @@ void MessagePage::buildPopup() {
     item(popup_, "mpSelectAll", "Select all", &MessagePage::mpSelectAllClick, Qt::Key_A);
 
     for (QWidget* field : {static_cast<QWidget*>(subject_), static_cast<QWidget*>(body_)}) {
+        takeMenuKeys(*field, *popup_);
         field->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(field, &QWidget::customContextMenuRequested, this, [this, field](const QPoint& pos) {
-            // The editor reports the point on its viewport.
-            QWidget* origin = field == body_ ? body_->viewport() : field;
-            openPopup(field, origin->mapToGlobal(pos));
-        });
+        connect(field, &QWidget::customContextMenuRequested, this,
+                guarded(prompts_, [this, field](const QPoint& pos) {
+                    // The editor reports the point on its viewport.
+                    QWidget* origin = field == body_ ? body_->viewport() : field;
+                    openPopup(field, origin->mapToGlobal(pos));
+                }));
     }
 }
 
@@ -96,20 +87,9 @@ void MessagePage::mPopupPopup() {
     mpSign_->setVisible(body);
 }
 
-bool MessagePage::takeShortcut(QEvent* event) {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier) return false;
-    for (const Shortcut& s : kShortcuts) {
-        if (key->key() != s.key) continue;
-        if (event->type() == QEvent::KeyPress) (this->*s.handler)();
-        event->accept();
-        return true;
-    }
-    return false;
+QWidget* MessagePage::focusedTarget() const {
+    return target_ && target_->hasFocus() ? target_ : nullptr;
 }
-
-QWidget* MessagePage::focusedTarget() const { return target_ && target_->hasFocus() ? target_ : nullptr; }
 
 void MessagePage::replaceSelection(QWidget* field, const QString& text) {
     if (auto* line = qobject_cast<QLineEdit*>(field))
@@ -155,8 +135,12 @@ void MessagePage::insertPicture(std::string_view picture) {
     insertIntoTarget(formatPicture(picture, clockTime(clock_()), localeNames(QLocale::system())));
 }
 
-void MessagePage::mpFromClick() { insertIntoTarget(settings_.text("Mail.FromName")); }
-void MessagePage::mpMailClick() { insertIntoTarget(settings_.text("Mail.FromMail")); }
+void MessagePage::mpFromClick() {
+    insertIntoTarget(settings_.text("Mail.FromName"));
+}
+void MessagePage::mpMailClick() {
+    insertIntoTarget(settings_.text("Mail.FromMail"));
+}
 
 void MessagePage::mpTimeClick() {
     if (auto picture = timePicture(settings_.integer("Insert.TimeFormat"))) insertPicture(*picture);
@@ -166,7 +150,9 @@ void MessagePage::mpDateClick() {
     if (auto picture = datePicture(settings_.integer("Insert.DateFormat"))) insertPicture(*picture);
 }
 
-void MessagePage::mpDayClick() { insertPicture(kWeekdayPicture); }
+void MessagePage::mpDayClick() {
+    insertPicture(kWeekdayPicture);
+}
 
 void MessagePage::mpBarClick() {
     insertIntoTarget(barText(settings_.text("Insert.BarChar"), settings_.integer("Insert.BarLength")));
@@ -184,8 +170,8 @@ void MessagePage::mpSignClick() {
     QTextCursor end(body_->document());
     end.movePosition(QTextCursor::End);
     QString lines = end.block().text().isEmpty() ? QString() : QStringLiteral("\n");
-    lines += '\n' + toQString(settings_.text("Mail.FromName")) + '\n' + toQString(settings_.text("Mail.FromMail")) +
-             '\n';
+    lines += '\n' + toQString(settings_.text("Mail.FromName")) + '\n' +
+             toQString(settings_.text("Mail.FromMail")) + '\n';
     end.insertText(lines);
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "common/guarded.h"
 #include "common/paths.h"
 #include "common/text.h"
 
@@ -28,9 +29,10 @@ struct TPreviewForm::Components {
     }
 };
 
-TPreviewForm::TPreviewForm(const SettingsView& settings, const MessageView& message,
+TPreviewForm::TPreviewForm(Prompts& prompts, const SettingsView& settings, const MessageView& message,
                            const RecipientListView& recipients, QWidget* parent)
     : QWidget(parent, Qt::Window),
+      prompts_(prompts),
       settings_(settings),
       message_(message),
       recipients_(recipients),
@@ -78,9 +80,9 @@ TPreviewForm::TPreviewForm(const SettingsView& settings, const MessageView& mess
     next_ = button("pvNext", "Next", "The next recipient's mail");
     QPushButton* close = button("pvClose", "Close", "Close the preview");
     grid->addLayout(row, 5, 0, 1, 2);
-    connect(previous_, &QPushButton::clicked, this, [this] { pvPreviousClick(); });
-    connect(next_, &QPushButton::clicked, this, [this] { pvNextClick(); });
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(previous_, &QPushButton::clicked, this, guarded(prompts_, [this] { pvPreviousClick(); }));
+    connect(next_, &QPushButton::clicked, this, guarded(prompts_, [this] { pvNextClick(); }));
+    connect(close, &QPushButton::clicked, this, guarded(prompts_, [this] { this->close(); }));
 
     setTabOrder(from_, to_);
     setTabOrder(to_, subject_);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/prompts.h"
 #include "common/views.h"
 #include "sending/compose.h"
 
@@ -21,7 +22,7 @@ namespace qc::sending {
 class TPreviewForm : public QWidget {
     Q_OBJECT
 public:
-    TPreviewForm(const SettingsView& settings, const MessageView& message,
+    TPreviewForm(Prompts& prompts, const SettingsView& settings, const MessageView& message,
                  const RecipientListView& recipients, QWidget* parent = nullptr);
     ~TPreviewForm() override;
 
@@ -37,6 +38,7 @@ public:
 private:
     QLineEdit* field(const char* name, const char* caption, int row);
 
+    Prompts& prompts_;
     const SettingsView& settings_;
     const MessageView& message_;
     const RecipientListView& recipients_;

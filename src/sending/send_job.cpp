@@ -1,10 +1,12 @@
 #include "sending/send_job.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QWidget>
 #include <chrono>
-#include <unistd.h>
 
+#include "common/guarded.h"
 #include "sending/frame_pacer.h"
 #include "sending/send_progress.h"
 
@@ -33,8 +35,8 @@ private:
 
 }  // namespace
 
-SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& settings, const MessageView& message,
-                 RecipientListView& recipients, QWidget* mainWindow)
+SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& settings,
+                 const MessageView& message, RecipientListView& recipients, QWidget* mainWindow)
     : state_(state),
       prompts_(prompts),
       settings_(settings),
@@ -48,7 +50,9 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
     MailClient.SMTP = &SmtpClient;
     MimeClient.Mail = &MailClient;
     LogFile.LogFile = kLogName;
-    sendForm_->setHandlers([this] { PauseContinue(); }, [this] { StopSending(); });
+    // The window's buttons run them from their click signals.
+    sendForm_->setHandlers(guarded(prompts_, [this] { PauseContinue(); }),
+                           guarded(prompts_, [this] { StopSending(); }));
 }
 
 SendJob::~SendJob() = default;

@@ -8,6 +8,7 @@
 
 #include "addresses/page_fixture.h"
 #include "common/file_error.h"
+#include "common/list_file.h"
 
 namespace qc::addresses::test {
 namespace {
@@ -286,6 +287,72 @@ TEST_F(PageTest, EditFieldMenuShowsTheSearchesOnlyWithTextAndEditsThroughTheClip
     control<QAction>("gnpClear")->trigger();
     EXPECT_EQ(gName().text(), "");
     EXPECT_FALSE(state.groupChange);
+}
+
+// A hostile group file: one entry of megabytes. The list shows its start
+// only, every row as high as the others, and the entry itself stays whole.
+TEST_F(PageTest, AHugeEntryShowsItsStartAndStaysWhole) {
+    const std::string huge(3'000'000, 'x');
+    std::string clef;  // characters beyond the first plane, four bytes each in UTF-8
+    for (int i = 0; i < 3000; ++i) clef += "\xF0\x9D\x84\x9E";
+    dir.write("hostile.qcg", "Ann <ann@x.org>\r\n" + huge + "\r\n" + clef + "\r\n");  // in the list's order
+    prompts.files = {dir.file("hostile.qcg"), dir.file("saved.qcg")};
+    click("gLoad");
+    ASSERT_EQ(gList().count(), 3);
+    EXPECT_TRUE(gList().uniformItemSizes());
+    for (int row = 0; row < 3; ++row) {
+        const QString shown = gList().model()->index(row, 0).data().toString();
+        EXPECT_LE(shown.size(), 4096) << row;
+        EXPECT_FALSE(shown.back().isHighSurrogate()) << row;
+        EXPECT_EQ(gList().sizeHintForRow(row), gList().sizeHintForRow(0)) << row;
+    }
+    const auto& entries = gList().entries();
+    EXPECT_TRUE(std::find(entries.begin(), entries.end(), huge) != entries.end());
+    click("gSave");
+    EXPECT_TRUE(dir.read("saved.qcg") == dir.read("hostile.qcg")) << "the entries stay whole";
+}
+
+// The keys the menu shows do what its items do while the field has the focus,
+// in place of the field's own meaning of them (Ctrl+Del deletes a word there).
+TEST_F(PageTest, EditFieldMenuKeysDoWhatTheMenuSays) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    gName().setFocus();
+    auto press = [&](Qt::Key key) { QTest::keyClick(&gName(), key, Qt::ControlModifier); };
+    gName().setText("Ann Lee <ann@x.org>");
+    gName().setCursorPosition(4);
+    press(Qt::Key_C);
+    EXPECT_EQ(clipboard->text().toStdString(), "Ann Lee <ann@x.org>");
+    EXPECT_EQ(gName().cursorPosition(), 0);
+    press(Qt::Key_X);
+    EXPECT_EQ(gName().text().toStdString(), "");
+    press(Qt::Key_V);
+    press(Qt::Key_V);
+    EXPECT_EQ(gName().text().toStdString(), "Ann Lee <ann@x.org>Ann Lee <ann@x.org>");
+    gName().setCursorPosition(2);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(gName().text().toStdString(), "");
+    EXPECT_FALSE(state.groupChange);
+}
+
+// The reading rules end a file's text at a NUL: one pasted into an entry would
+// cut the file there on the next load.
+TEST_F(PageTest, APastedNulGoesIntoTheGroupAndRecipientFilesAsABlank) {
+    QGuiApplication::clipboard()->setText(QString("Ann") + QChar(0) + "Lee <ann@x.org>");
+    control<QAction>("gnpPaste")->trigger();
+    click("gAdd");
+    gName().setText("Zoe <zoe@x.org>");
+    click("gAdd");
+    select(gList(), {0, 1});
+    click("rAdd");
+    prompts.files = {dir.file("group.qcg"), dir.file("chosen.qcr")};
+    click("gSave");
+    click("rSave");
+    for (const char* file : {"group.qcg", "chosen.qcr"}) {
+        EXPECT_EQ(dir.read(file), "Ann Lee <ann@x.org>\r\nZoe <zoe@x.org>\r\n") << file;
+        EXPECT_EQ(loadListFile(dir.file(file)), (List{"Ann Lee <ann@x.org>", "Zoe <zoe@x.org>"})) << file;
+    }
 }
 
 TEST_F(PageTest, TheEditFieldKeepsItsSelectionWhenItLosesTheFocus) {

@@ -31,6 +31,67 @@ TEST_F(MainFormTest, StartsEmptyWithoutAnyFile) {
     EXPECT_TRUE(prompts.asked.empty());
 }
 
+TEST_F(MainFormTest, TheStatusPanelsShowTheirLongestTextsWhole) {
+    start();
+    form->show();
+    QCoreApplication::processEvents();
+    auto* status = control("Status");
+    for (auto [name, longest] : {std::pair{"StatusAttachments", "100000 attachments"},
+                                 std::pair{"StatusRecipients", "32677 of 32677 recipients selected"}}) {
+        auto* panel = control<QLabel>(name);
+        panel->setText(longest);
+        EXPECT_GE(panel->width(), panel->sizeHint().width()) << name;
+        EXPECT_GE(panel->height(), panel->sizeHint().height()) << name;
+        EXPECT_TRUE(status->rect().contains(panel->geometry())) << name;
+    }
+}
+
+// An error ends the command where it stood and goes to the error display; it
+// never unwinds through the button's click.
+TEST_F(MainFormTest, AnErrorFromAClickedCommandIsShownAndTheWindowGoesOn) {
+    dir.write("Quillcast.qcg", lines(2));
+    start();
+    const std::string missing = dir.file("gone.qcg");
+    for (const char* command : {"gLoad", "gAddFile", "rOpen"}) {
+        prompts.errors.clear();
+        prompts.files.push_back(missing);
+        prompts.fileLists.push_back({missing});
+        EXPECT_NO_THROW(control<QAbstractButton>(command)->click()) << command;
+        EXPECT_EQ(prompts.errors, std::vector<std::string>{"Cannot open file " + missing}) << command;
+        EXPECT_EQ(statusText("StatusRecipients"), "0 of 2 recipients selected") << command;
+    }
+}
+
+// Only regular files are read: a FIFO would block the open until someone
+// writes to it, a device may never end. Either is a file that cannot be read.
+TEST_F(MainFormTest, OpenCommandsReadOnlyRegularFiles) {
+    dir.write("Quillcast.qcg", lines(2));
+    start();
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
+    for (const std::string& target : {dir.file("pipe"), std::string("/dev/zero"), dir.file("folder")}) {
+        for (const char* command : {"gLoad", "gAddFile", "rOpen", "gExcludeList"}) {
+            prompts.errors.clear();
+            prompts.files.push_back(target);
+            prompts.fileLists.push_back({target});
+            control<QAbstractButton>(command)->click();
+            EXPECT_EQ(prompts.errors, std::vector<std::string>{"Cannot open file " + target}) << command;
+        }
+        // The message and settings files read one that cannot be read as a missing one.
+        prompts.errors.clear();
+        control<QLineEdit>("mSubject")->setText("kept?");
+        prompts.files.push_back(target);
+        control<QAbstractButton>("mLoad")->click();
+        EXPECT_EQ(control<QLineEdit>("mSubject")->text(), "");
+        control<QLineEdit>("sServer")->setText("mail.example.org");
+        prompts.files.push_back(target);
+        control<QAbstractButton>("sLoad")->click();
+        EXPECT_EQ(control<QLineEdit>("sServer")->text(), "");
+        EXPECT_TRUE(prompts.errors.empty());
+    }
+    EXPECT_EQ(statusText("StatusRecipients"), "0 of 2 recipients selected");
+}
+
 TEST_F(MainFormTest, LoadsTheWorkingDirectoryFilesAndStartsUnchanged) {
     dir.write("Quillcast.qcg", lines(3));
     dir.write("Quillcast.qcm", "[Message]\r\nSubject=Hello\r\n[Body]\r\nLine0=Hi\r\n");

@@ -1,5 +1,6 @@
 // The Message Body settings page and the body editor's display.
 #include <QApplication>
+#include <QTest>
 
 #include "config/settings_page_fixture.h"
 
@@ -73,6 +74,28 @@ TEST_F(BodyDisplayTest, TabbingIntoTheListsChoosesNothing) {
     control("sFonts")->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(editor->font().pointSize(), 30);
     EXPECT_FALSE(state.configChange);
+}
+
+// A click on the entry already selected is a choice like any other: it takes
+// the entry's spelling and counts as a change.
+TEST_F(BodyDisplayTest, ClickingTheSelectedEntryChoosesItAgain) {
+    window->show();
+    control<QAbstractButton>("snMessageBody")->click();
+    load("[Font]\nName=default\nSize=9\n");
+    EXPECT_EQ(setting("Font.Name"), "default");
+    for (const char* name : {"sFonts", "sSize"}) {
+        auto* list = control<QListWidget>(name);
+        ASSERT_EQ(list->selectedItems().size(), 1) << name;
+        QListWidgetItem* selected = list->selectedItems()[0];
+        list->scrollToItem(selected);
+        state.configChange = false;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(selected).center());
+        EXPECT_TRUE(state.configChange) << name;
+        EXPECT_EQ(list->selectedItems().value(0), selected) << name;
+    }
+    EXPECT_EQ(setting("Font.Name"), "Default");
+    EXPECT_EQ(editor->font().family(), "Default");
+    EXPECT_EQ(setting("Font.Size"), "9");
 }
 
 TEST_F(BodyDisplayTest, WordwrapChangesOnlyWrappingAndScrollBars) {

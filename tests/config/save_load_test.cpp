@@ -1,6 +1,9 @@
 // The load and save buttons of the Configuration page.
 #include <sys/stat.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <fstream>
 #include <map>
 
@@ -60,6 +63,25 @@ TEST_F(SettingsPageTest, EverySettingRoundTripsThroughSaveAndLoad) {
     for (const char* section : {"Mail", "Insert", "Font", "Send", "Program", "Macro"})
         keys += ini.sectionKeys(section).size();
     EXPECT_EQ(keys, 31u);
+}
+
+// The reading rules end a file's text at a NUL: one pasted into a field would
+// cut the settings file there, and the settings after it would load as their
+// defaults.
+TEST_F(SettingsPageTest, APastedNulGoesIntoTheSettingsFileAsABlank) {
+    QGuiApplication::clipboard()->setText(QString("mail") + QChar(0) + ".example.org");
+    control<QLineEdit>("sServer")->paste();
+    control<QLineEdit>("sFrom")->setText("Ann");
+    QGuiApplication::clipboard()->setText(QString("{") + QChar(0) + "to}");
+    control<QLineEdit>("sMacroToName")->selectAll();
+    control<QLineEdit>("sMacroToName")->paste();
+    prompts.files.push_back(dir.file("out.ini"));
+    page->sSaveClick();
+    EXPECT_EQ(dir.read("out.ini").find('\0'), std::string::npos);
+    const SettingValues saved = readSettings(IniFile(dir.file("out.ini")));
+    EXPECT_EQ(saved.text("Mail.Server"), "mail .example.org");
+    EXPECT_EQ(saved.text("Mail.FromName"), "Ann");
+    EXPECT_EQ(saved.text("Macro.ToName"), "{ to}");
 }
 
 TEST_F(SettingsPageTest, SaveAsksWithTheDefaultNameAndFilter) {

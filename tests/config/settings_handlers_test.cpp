@@ -1,5 +1,7 @@
 // The handlers of the settings pages: page switching, change marking, the bar
 // settings, hints, macro fields, the copy menu and the layout.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QMenu>
@@ -38,6 +40,22 @@ TEST_F(SettingsPageTest, PageButtonsSwitchPageAndHeaderOnly) {
     EXPECT_EQ(header->font().pixelSize(), 16);
     EXPECT_TRUE(header->font().bold());
     EXPECT_TRUE(stack->findChild<QTabBar*>() == nullptr);
+}
+
+// A screen reader checks a page button through its Toggle action, not a click.
+TEST_F(SettingsPageTest, PageButtonsSwitchThroughTheAccessibleToggleAction) {
+    auto* stack = control<QStackedWidget>("sPages");
+    for (auto [button, page] : {std::pair{"snSend", "stSend"}, std::pair{"snMessageBody", "stMessageBody"},
+                                std::pair{"snMailSending", "stMailSending"}}) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control(button));
+        ASSERT_TRUE(iface && iface->actionInterface()) << button;
+        const QString toggle = QAccessibleActionInterface::toggleAction();
+        ASSERT_TRUE(iface->actionInterface()->actionNames().contains(toggle)) << button;
+        iface->actionInterface()->doAction(toggle);
+        EXPECT_TRUE(control<QAbstractButton>(button)->isChecked()) << button;
+        EXPECT_EQ(stack->currentWidget()->objectName().toStdString(), page) << button;
+    }
+    EXPECT_FALSE(state.configChange);
 }
 
 TEST_F(SettingsPageTest, EveryChangeMarksTheSettingsChanged) {

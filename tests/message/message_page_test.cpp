@@ -1,8 +1,11 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSplitter>
 #include <QTextBlock>
 #include <sys/stat.h>
 
 #include "common/file_error.h"
+#include "common/text.h"
 #include "message/message_file.h"
 #include "page_fixture.h"
 
@@ -235,6 +238,49 @@ TEST_F(PageTest, RemoveAndClearAttachments) {
     click("aClear");
     EXPECT_FALSE(state.messageChange) << "an empty list is no change";
     EXPECT_EQ(state.updates, 1);
+}
+
+TEST_F(PageTest, TheEmptySubjectFieldSaysWhatItIsFor) {
+    EXPECT_EQ(subject().placeholderText(), "Subject");
+    EXPECT_TRUE(subject().text().isEmpty()) << "the placeholder is no subject";
+}
+
+// The reading rules end a file's text at a NUL: one pasted into the subject or
+// the body would cut the message file there on the next load.
+TEST_F(PageTest, APastedNulGoesIntoTheMessageFileAsABlank) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QString("Hello") + QChar(0) + "world");
+    subject().paste();
+    clipboard->setText(QString("one") + QChar(0) + "two\nthree");
+    body().paste();
+    settle();
+    prompts.files.push_back(dir.file("out.qcm"));
+    click("mSave");
+    EXPECT_EQ(dir.read("out.qcm").find('\0'), std::string::npos);
+    const MessageDocument saved = readMessageFile(dir.file("out.qcm"));
+    EXPECT_EQ(saved.subject, "Hello world");
+    EXPECT_EQ(saved.body, (Lines{"one two", "three"}));
+    page.mClearClick();
+    page.LoadMessage(dir.file("out.qcm"));
+    EXPECT_EQ(subject().text(), "Hello world");
+    EXPECT_EQ(page.bodyLines(), (Lines{"one two", "three"}));
+}
+
+// Text pasted from web pages and word processors carries no-break spaces; the
+// file, the comparison on loading and the text mailed all keep them.
+TEST_F(PageTest, NoBreakSpacesStayInTheBody) {
+    const std::string nbsp = fromQString(QString(QChar(0xA0)));
+    writeMessageFile(dir.file("hard.qcm"), {"S", {"10" + nbsp + "km", "end"}, {}});
+    writeMessageFile(dir.file("soft.qcm"), {"S", {"10 km", "end"}, {}});
+    page.LoadMessage(dir.file("hard.qcm"));
+    EXPECT_EQ(page.bodyText(), "10" + nbsp + "km\nend\n");
+    settle();
+    page.LoadMessage(dir.file("hard.qcm"));
+    EXPECT_FALSE(state.messageChange) << "the same file again is no change";
+    page.LoadMessage(dir.file("soft.qcm"));
+    EXPECT_TRUE(state.messageChange);
+    EXPECT_EQ(page.bodyLines(), (Lines{"10 km", "end"}));
+    EXPECT_EQ(page.bodyText(), "10 km\nend\n");
 }
 
 TEST_F(PageTest, SubjectStaysOneLine) {

@@ -271,12 +271,8 @@ TEST_F(PopupTest, InsertFile) {
     EXPECT_EQ(body().toPlainText(), "hello world");
     const std::string missing = dir.file("missing.txt");
     prompts.files.push_back(missing);
-    try {
-        trigger("mpFile");
-        FAIL() << "no error";
-    } catch (const FileError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing);
-    }
+    trigger("mpFile");  // the error ends the command and is shown
+    EXPECT_EQ(prompts.errors, std::vector<std::string>{"Cannot open file " + missing});
     EXPECT_EQ(body().toPlainText(), "hello world");
 }
 

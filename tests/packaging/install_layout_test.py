@@ -96,7 +96,9 @@ def main():
             return 1
         expected = ["bin/quillcast-launch", "share/applications/quillcast.desktop",
                     "share/icons/hicolor/scalable/apps/quillcast.svg",
-                    "share/doc/quillcast/help/index.html", "share/doc/quillcast/Legal.txt"]
+                    "share/doc/quillcast/help/index.html", "share/doc/quillcast/Legal.txt",
+                    "share/doc/quillcast/changelog.gz", "share/man/man1/quillcast.1.gz",
+                    "share/man/man1/quillcast-launch.1.gz"]
         expected += ["share/doc/quillcast/help/" + p for p in pictures]
         if args.with_program:
             expected.append("bin/quillcast")

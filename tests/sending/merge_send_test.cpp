@@ -136,7 +136,7 @@ Shown shown(const TPreviewForm& preview) {
 }
 
 TEST_F(MergeSendTest, ThePreviewShowsWhatIsSent) {
-    TPreviewForm preview(settings, message, recipients);
+    TPreviewForm preview(prompts, settings, message, recipients);
     recipients.current = 1;
     preview.rPreviewClick();
     EXPECT_TRUE(preview.isVisible());
@@ -177,7 +177,7 @@ TEST_F(MergeSendTest, ThePreviewShowsWhatIsSent) {
 
 TEST_F(MergeSendTest, ThePreviewShowsWhatWouldHaltTheJob) {
     std::filesystem::remove(dir.file("invoices/ann.pdf"));
-    TPreviewForm preview(settings, message, recipients);
+    TPreviewForm preview(prompts, settings, message, recipients);
     preview.rPreviewClick();
     const Shown s = shown(preview);
     EXPECT_EQ(s.subject, "Invoice for Ann");
