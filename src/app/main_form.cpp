@@ -14,12 +14,14 @@
 #include "app/about_form.h"
 #include "app/form_enhance.h"
 #include "app/help_window.h"
+#include "app/keychain_store.h"
 #include "app/logo.h"
 #include "common/files.h"
 #include "common/guarded.h"
 #include "config/settings_page.h"
 #include "message/message_file.h"
 #include "message/message_page.h"
+#include "sending/connection_test.h"
 #include "sending/preview_form.h"
 #include "sending/send_job.h"
 
@@ -31,7 +33,11 @@ static void initResources() {
 
 namespace qc::app {
 
-TMainForm::TMainForm(Prompts& prompts, QWidget* parent) : QMainWindow(parent), prompts_(prompts) {
+TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<PasswordStore> store)
+    : QMainWindow(parent),
+      prompts_(prompts),
+      store_(store ? std::move(store) : std::make_unique<KeychainStore>()),
+      credentials_(std::make_unique<Credentials>(*store_, prompts_)) {
     initResources();
     setObjectName("MainForm");
     setWindowTitle(kCaption);
@@ -63,6 +69,10 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent) : QMainWindow(parent), p
     sendJob_ = std::make_unique<sending::SendJob>(*this, prompts_, settingsPage_->settingsView(),
                                                   messagePage_->messageView(),
                                                   recipientsPage_->recipientListView(), this);
+    sendJob_->setCredentials(credentials_.get());
+    settingsPage_->setCredentials(credentials_.get());
+    settingsPage_->setConnectionTest(
+        [this] { return sending::TestConnection(settingsPage_->settingsView(), credentials_.get()); });
     if (auto* execute = findChild<QAbstractButton*>("rExecute"))
         connect(execute, &QAbstractButton::clicked, this,
                 guarded(prompts_, [this] { sendJob_->rExecuteClick(); }));

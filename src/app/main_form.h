@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/layout.h"
+#include "common/credentials.h"
 #include "common/document_state.h"
 #include "common/prompts.h"
 
@@ -15,9 +16,16 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 
-namespace qc::message { class MessagePage; }
-namespace qc::addresses { class RecipientsPage; class TProgressForm; }
-namespace qc::config { class SettingsPage; }
+namespace qc::message {
+class MessagePage;
+}
+namespace qc::addresses {
+class RecipientsPage;
+class TProgressForm;
+}  // namespace qc::addresses
+namespace qc::config {
+class SettingsPage;
+}
 namespace qc::sending {
 class SendJob;
 class TPreviewForm;
@@ -32,7 +40,9 @@ class HelpWindow;
 class TMainForm : public QMainWindow, public DocumentState {
     Q_OBJECT
 public:
-    explicit TMainForm(Prompts& prompts, QWidget* parent = nullptr);
+    // store keeps the login's password; by default the desktop keyring.
+    explicit TMainForm(Prompts& prompts, QWidget* parent = nullptr,
+                       std::unique_ptr<PasswordStore> store = {});
     ~TMainForm() override;
 
     // Reads the message, group and settings files of the working directory
@@ -56,6 +66,7 @@ public:
     addresses::RecipientsPage& recipientsPage() { return *recipientsPage_; }
     config::SettingsPage& settingsPage() { return *settingsPage_; }
     sending::SendJob& sendJob() { return *sendJob_; }
+    Credentials& credentials() { return *credentials_; }
     sending::TPreviewForm& previewForm() { return *previewForm_; }
     const LayoutRefs& layoutRefs() const { return refs_; }
 
@@ -74,6 +85,8 @@ private:
     void applyShare(QSplitter* splitter, QSize size);
 
     Prompts& prompts_;
+    std::unique_ptr<PasswordStore> store_;
+    std::unique_ptr<Credentials> credentials_;
     LayoutRefs refs_;
     QTabWidget* pageControl_ = nullptr;
     QPushButton* help_ = nullptr;

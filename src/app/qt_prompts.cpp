@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include "common/paths.h"
@@ -77,7 +79,8 @@ Button QtPrompts::message(const std::string& title, const std::string& text, Ico
 
 std::vector<std::string> QtPrompts::runOpenDialog(const std::string& proposedName, const std::string& filter,
                                                   bool several) {
-    std::unique_ptr<QFileDialog> dialog(makeDialog(parent_, "Select file to load from...", proposedName, filter));
+    std::unique_ptr<QFileDialog> dialog(
+        makeDialog(parent_, "Select file to load from...", proposedName, filter));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (dialog->exec() != QDialog::Accepted) return {};
@@ -97,7 +100,8 @@ std::vector<std::string> QtPrompts::openFiles(const std::string& proposedName, c
 }
 
 std::optional<std::string> QtPrompts::saveFile(const std::string& proposedName, const std::string& filter) {
-    std::unique_ptr<QFileDialog> dialog(makeDialog(parent_, "Select file to save to...", proposedName, filter));
+    std::unique_ptr<QFileDialog> dialog(
+        makeDialog(parent_, "Select file to save to...", proposedName, filter));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     for (;;) {
@@ -128,6 +132,14 @@ void QtPrompts::showError(const std::string& message) {
     QMessageBox box(QMessageBox::Critical, "Quillcast", boxText(errorDisplayText(message)), QMessageBox::Ok,
                     parent_);
     box.exec();
+}
+
+std::optional<std::string> QtPrompts::password(const std::string& title, const std::string& text) {
+    bool given = false;
+    const QString typed =
+        QInputDialog::getText(parent_, toQString(title), toQString(text), QLineEdit::Password, {}, &given);
+    if (!given) return std::nullopt;
+    return typed.toStdString();  // a password goes in UTF-8, as a login sends it
 }
 
 }  // namespace qc::app

@@ -26,15 +26,30 @@ inline void showCaughtError(Prompts& prompts, const std::exception_ptr& error) {
     }
 }
 
-// The handler takes the signal's arguments when it can, none otherwise.
+// The handler takes the signal's arguments when it can, none otherwise. The
+// choice is made in plain function templates, where the branch not taken is
+// never compiled, so every compiler accepts a handler that takes fewer.
+template <class F, class... A>
+void callHandler(F& handler, A&&... args) {
+    if constexpr (std::is_invocable_v<F&, A...>)
+        std::invoke(handler, std::forward<A>(args)...);
+    else
+        std::invoke(handler);
+}
+
+template <class C, class M, class... A>
+void callMember(C* object, M member, A&&... args) {
+    if constexpr (std::is_invocable_v<M, C*, A...>)
+        std::invoke(member, object, std::forward<A>(args)...);
+    else
+        std::invoke(member, object);
+}
+
 template <class F>
 auto guarded(Prompts& prompts, F handler) {
-    return [&prompts, handler = std::move(handler)](auto&&... args) {
+    return [&prompts, handler = std::move(handler)](auto&&... args) mutable -> void {
         try {
-            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
-                std::invoke(handler, std::forward<decltype(args)>(args)...);
-            else
-                std::invoke(handler);
+            callHandler(handler, std::forward<decltype(args)>(args)...);
         } catch (...) {
             showCaughtError(prompts, std::current_exception());
         }
@@ -45,11 +60,8 @@ auto guarded(Prompts& prompts, F handler) {
 template <class C, class M>
 requires std::is_member_function_pointer_v<M>
 auto guarded(Prompts& prompts, C* object, M member) {
-    return guarded(prompts, [object, member](auto&&... args) {
-        if constexpr (std::is_invocable_v<M, C*, decltype(args)...>)
-            std::invoke(member, object, std::forward<decltype(args)>(args)...);
-        else
-            std::invoke(member, object);
+    return guarded(prompts, [object, member](auto&&... args) -> void {
+        callMember(object, member, std::forward<decltype(args)>(args)...);
     });
 }
 

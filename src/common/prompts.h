@@ -34,6 +34,8 @@ public:
     virtual std::optional<std::string> pickCharacter(const std::string& fontName) = 0;
     // The unhandled-error display: a box titled "Quillcast" with the message.
     virtual void showError(const std::string& message) = 0;
+    // A password dialog (what is typed is not shown); nothing when cancelled.
+    virtual std::optional<std::string> password(const std::string& title, const std::string& text) = 0;
 };
 
 // The text the error display shows: a full stop is appended when the last

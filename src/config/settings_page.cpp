@@ -125,6 +125,16 @@ void SettingsPage::connectHandlers() {
             guarded(prompts_, [this] { sLoadClick(); }));
     connect(findChild<QToolButton*>("sSave"), &QToolButton::clicked, this,
             guarded(prompts_, [this] { sSaveClick(); }));
+    connect(password_, &QLineEdit::editingFinished, this, guarded(prompts_, [this] {
+                if (password_->isModified()) sPasswordChange();
+            }));
+    connect(remember_, &QCheckBox::clicked, this, guarded(prompts_, [this] { sRememberClick(); }));
+    connect(testConnection_, &QPushButton::clicked, this,
+            guarded(prompts_, [this] { sTestConnectionClick(); }));
+    for (QLineEdit* field : {server_, user_}) {
+        connect(field, &QLineEdit::textChanged, this, [this] { enableLoginFields(); });
+        connect(field, &QLineEdit::editingFinished, this, guarded(prompts_, [this] { showPassword(); }));
+    }
 }
 
 const SettingsView& SettingsPage::settingsView() const {
@@ -217,6 +227,9 @@ void SettingsPage::afterLoading(std::string_view control) {
         hints_->setHintsShown(hintsBox_->isChecked());
     } else if (control == "sUseMacros") {
         enableMacroFields();
+    } else if (control == "sUser") {
+        enableLoginFields();
+        showPassword();
     }
 }
 
@@ -250,6 +263,7 @@ void SettingsPage::showSettingsPage(int index) {
 
 void SettingsPage::snMailSendingClick() {
     showSettingsPage(0);
+    showPassword();
 }
 void SettingsPage::snSendClick() {
     showSettingsPage(1);
@@ -320,6 +334,61 @@ void SettingsPage::spMailClick() {
     field->setText(mail_->text());
 }
 
+// ---- the login ----
+
+void SettingsPage::setCredentials(Credentials* credentials) {
+    credentials_ = credentials;
+    remember_->setChecked(credentials_ && credentials_->remember);
+    showPassword();
+}
+
+std::string SettingsPage::user() const {
+    return fromQString(user_->text());
+}
+
+std::string SettingsPage::server() const {
+    return fromQString(server_->text());
+}
+
+void SettingsPage::enableLoginFields() {
+    const bool login = !user_->text().isEmpty();
+    password_->setEnabled(login);
+    remember_->setEnabled(login);
+}
+
+void SettingsPage::showPassword() {
+    // The keyring is asked only when a person can see the field.
+    if (!password_->isVisible()) return;
+    std::optional<std::string> known;
+    if (credentials_ && !user().empty()) {
+        known = credentials_->known(user(), server());
+        // A password in the keyring was remembered in an earlier run.
+        if (known && credentials_->inKeyring(user(), server())) credentials_->remember = true;
+    }
+    remember_->setChecked(credentials_ && credentials_->remember);
+    password_->setText(QString::fromStdString(known.value_or("")));
+    password_->setModified(false);
+}
+
+void SettingsPage::sPasswordChange() {
+    password_->setModified(false);
+    if (credentials_ && !user().empty())
+        credentials_->typed(user(), server(), password_->text().toStdString());
+}
+
+void SettingsPage::sRememberClick() {
+    if (!credentials_) return;
+    credentials_->remember = remember_->isChecked();
+    if (!user().empty()) credentials_->rememberChanged(user(), server());
+}
+
+void SettingsPage::sTestConnectionClick() {
+    if (password_->isModified()) sPasswordChange();
+    if (!connectionTest_) return;
+    const std::string report = connectionTest_();
+    prompts_.message("Test connection", report, Icon::Information, static_cast<int>(Button::Ok));
+}
+
 // ---- the body editor's display ----
 
 void SettingsPage::updatePreviewStyle() {
@@ -371,6 +440,11 @@ void SettingsPage::sWordwrapClick() {
 }
 
 // ---- layout ----
+
+void SettingsPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    showPassword();
+}
 
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == container_ && event->type() == QEvent::Resize) sContainerResize();

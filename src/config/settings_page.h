@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/credentials.h"
 #include "common/document_state.h"
 #include "common/prompts.h"
 #include "common/views.h"
@@ -42,6 +43,10 @@ public:
 
     // The editor whose font and word wrap follow the Body settings page.
     void setBodyEditor(QPlainTextEdit* editor);
+    // Where the password of the login is kept, and the test behind "Test
+    // connection" (its report, or an error it raises).
+    void setCredentials(Credentials* credentials);
+    void setConnectionTest(std::function<std::string()> test) { connectionTest_ = std::move(test); }
     // The installed font names, with "Default", into the font list.
     void fillFonts();
     // Sets every setting from the file, missing keys to their defaults. Never
@@ -73,6 +78,13 @@ public:
     void sItalicClick();
     void sWordwrapClick();
     void sContainerResize();
+    // The password typed: kept for the run, and in the keyring when remembered.
+    // Not a setting: it leaves the changed flag alone.
+    void sPasswordChange();
+    void sRememberClick();
+    void sTestConnectionClick();
+    // The Password field shows what is known for the user and server.
+    void showPassword();
 
     // Opens the context menu sPopup on one of its fields.
     void openPopup(QLineEdit* field, const QPoint& globalPos);
@@ -80,11 +92,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildFrame();
     QWidget* addPage(const char* name);
     void buildMailSending(QWidget* page);
+    void buildLogin(QWidget* page, int top);
     void buildSend(QWidget* page);
     void buildMacroReplacement(QWidget* page);
     void buildTextInsert(QWidget* page);
@@ -108,6 +122,9 @@ private:
     void bodyEditorTakesPreviewFont();
     void applyWordwrap();
     void enableMacroFields();
+    void enableLoginFields();
+    std::string user() const;
+    std::string server() const;
     std::vector<std::string> fontEntries() const;
 
     DocumentState& state_;
@@ -139,6 +156,13 @@ private:
     QCheckBox* italic_ = nullptr;
     QCheckBox* wordwrap_ = nullptr;
     QLabel* preview_ = nullptr;
+    QLineEdit* server_ = nullptr;
+    QLineEdit* user_ = nullptr;
+    QLineEdit* password_ = nullptr;
+    QCheckBox* remember_ = nullptr;
+    QPushButton* testConnection_ = nullptr;
+    Credentials* credentials_ = nullptr;
+    std::function<std::string()> connectionTest_;
     QMenu* popup_ = nullptr;
     QLineEdit* popupComponent_ = nullptr;
 

@@ -154,7 +154,7 @@ QCheckBox* SettingsPage::addCheckBox(QWidget* page, int left, int top, int width
 
 void SettingsPage::buildMailSending(QWidget* page) {
     int top = kFirstRow;
-    auto* server = addField(page, top, "SMTP Server", "sServer");
+    auto* server = server_ = addField(page, top, "SMTP Server", "sServer");
     server->setToolTip("The URL of your SMTP server");
     auto* from = addField(page, top += kRowHeight, "From (name)", "sFrom");
     from->setToolTip("Your real name");
@@ -174,7 +174,32 @@ void SettingsPage::buildMailSending(QWidget* page) {
                 guarded(prompts_,
                         [this, field](const QPoint& pos) { openPopup(field, field->mapToGlobal(pos)); }));
     }
-    page->setMinimumSize(240, top + kRowHeight + kFirstRow);
+    buildLogin(page, top + kRowHeight + 8);
+}
+
+void SettingsPage::buildLogin(QWidget* page, int top) {
+    auto* security =
+        addList(page, top, "Security", "sSecurity", 120, {"Automatic", "STARTTLS", "SSL/TLS", "None"});
+    security->setToolTip(
+        "How the connection to the server is protected: Automatic uses TLS on port 465 and "
+        "STARTTLS wherever the server offers it");
+    user_ = addField(page, top += kRowHeight, "User name", "sUser");
+    user_->setAccessibleName("User name");
+    user_->setToolTip("Your login name at the SMTP server; empty for no login");
+    password_ = addField(page, top += kRowHeight, "Password", "sPassword");
+    password_->setAccessibleName("Password");
+    password_->setEchoMode(QLineEdit::Password);
+    password_->setToolTip("Your password at the SMTP server; it is never written to the settings file");
+    remember_ = addCheckBox(page, kFieldLeft, top += kRowHeight, 200, "Remember password", "sRemember");
+    remember_->setToolTip("Keep the password in the desktop keyring; otherwise it is asked once per run");
+    testConnection_ = new QPushButton("Test connection", page);
+    testConnection_->setObjectName("sTestConnection");
+    testConnection_->setAccessibleName("Test connection");
+    testConnection_->setToolTip(
+        "Connect to the server, start TLS, log in and disconnect, and tell how it went");
+    testConnection_->setGeometry(kFieldLeft, top += kRowHeight, 120, 25);
+    tabChain_.push_back(testConnection_);
+    page->setMinimumSize(240, top + 25 + kFirstRow);
 }
 
 void SettingsPage::buildSend(QWidget* page) {

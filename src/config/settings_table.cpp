@@ -14,6 +14,8 @@ const std::array<SettingDef, kSettingCount> kSettingsTable{{
     {"Mail", "Organization", Text, "", "sOrganization", Field},
     {"Mail", "Sender", Text, "", "sSender", Field},
     {"Mail", "ReplyTo", Text, "", "sReply", Field},
+    {"Mail", "Security", Integer, "0", "sSecurity", ListIndex},
+    {"Mail", "User", Text, "", "sUser", Field},
     {"Insert", "DateFormat", Integer, "0", "sDateFormat", ListIndex},
     {"Insert", "TimeFormat", Integer, "0", "sTimeFormat", ListIndex},
     {"Insert", "BarLength", Integer, "20", "sBar", TrackBar},

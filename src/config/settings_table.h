@@ -30,7 +30,7 @@ struct SettingDef {
     Holder holder;
 };
 
-inline constexpr std::size_t kSettingCount = 31;
+inline constexpr std::size_t kSettingCount = 33;
 
 extern const std::array<SettingDef, kSettingCount> kSettingsTable;
 

@@ -24,6 +24,15 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
+void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings) {
+    smtp.Hostname = settings.text("Mail.Server");
+    const long security = settings.integer("Mail.Security");
+    smtp.Security = security >= transport::secAutomatic && security <= transport::secNone
+                        ? static_cast<transport::TSecurity>(security)
+                        : transport::secAutomatic;
+    smtp.User = settings.text("Mail.User");
+}
+
 namespace {
 
 // The recipient's row of the message's data file: npos without a row; no
@@ -72,7 +81,7 @@ std::string ComposeMail(const std::string& recipient, MailComponents& mail, cons
     const std::string organization = settings.text("Mail.Organization");
     if (!organization.empty()) m.Header.push_back("Organization: " + organization);
     m.From = settings.text("Mail.FromName") + " <" + settings.text("Mail.FromMail") + ">";
-    mail.SmtpClient.Hostname = settings.text("Mail.Server");
+    applyServerSettings(mail.SmtpClient, settings);
     m.ReplyTo = settings.text("Mail.ReplyTo");
     m.Sender = settings.text("Mail.Sender");
 

@@ -24,6 +24,9 @@ struct MailComponents {
 // break is one more line, an empty text none.
 std::vector<std::string> splitLines(const std::string& text);
 
+// The server, its security and the login name from the settings.
+void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings);
+
 // Composes the mail to one recipient entry into the components, without
 // sending it: the recipient text (brackets made angle brackets), the header,
 // the subject and body after the macros and the data file's fields, the

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "common/guarded.h"
+#include "sending/connection_test.h"
 #include "sending/frame_pacer.h"
 #include "sending/send_progress.h"
 
@@ -56,6 +57,10 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
 }
 
 SendJob::~SendJob() = default;
+
+void SendJob::setCredentials(Credentials* credentials) {
+    passwordFrom(SmtpClient, credentials);
+}
 
 std::string SendJob::validationError() const {
     std::string error;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/credentials.h"
 #include "common/document_state.h"
 #include "common/prompts.h"
 #include "common/views.h"
@@ -49,6 +50,9 @@ public:
     transport::T_Mail MailClient;
     transport::T_Mime MimeClient;
     TLogFile LogFile;
+
+    // Where the login's password comes from.
+    void setCredentials(Credentials* credentials);
 
     // The clock in whole seconds that the times are taken from.
     void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }

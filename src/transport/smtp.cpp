@@ -28,13 +28,6 @@ void T_SMTP::Execute() {
     Quit();
 }
 
-void T_SMTP::OpenSession() {
-    Connect();
-    // The greeting's code is not tested: a server that means it answers EHLO the same way.
-    ReadReply();
-    Greet();
-}
-
 void T_SMTP::Greet() {
     HeloName = greeting_name(my_hostname(), LocalAddress());
     Extensions.Clear();
@@ -42,8 +35,17 @@ void T_SMTP::Greet() {
     ReadReply();
     if (ReplyCode >= 500 && ReplyCode < 600) {
         // A server that does not know EHLO (RFC 5321 4.1.4) still takes HELO.
+        // One that closed after refusing EHLO refused the session: its reason stands.
+        const std::int32_t refusedCode = ReplyCode;
+        const std::string refusedText = ReplyText;
         WriteCommand("HELO " + HeloName);
-        ReadReply();
+        try {
+            ReadReply();
+        } catch (const EConvertError&) {
+            if (!EndOfStream()) throw;
+            ReplyCode = refusedCode;
+            ReplyText = refusedText;
+        }
         if (ReplyCode >= 300) RaiseProtocolError();
         return;
     }
@@ -53,12 +55,26 @@ void T_SMTP::Greet() {
 
 namespace {
 
-bool headerIsAscii(const std::vector<std::string>& lines) {
+// The addresses outside ASCII a mail holds: in its envelope, and in its header
+// (a Reply-To or Sender), where an address stands as typed and nothing else
+// is left outside ASCII.
+std::vector<std::string> addressesOutsideAscii(const std::string& sender,
+                                               const std::vector<std::string>& recipients,
+                                               const std::vector<std::string>& lines) {
+    std::vector<std::string> found;
+    if (!is_ascii(sender)) found.push_back(sender);
+    for (const auto& address : recipients)
+        if (!is_ascii(address)) found.push_back(address);
     for (const auto& line : lines) {
-        if (line.empty()) return true;
-        if (!is_ascii(line)) return false;
+        if (line.empty()) break;
+        if (is_ascii(line)) continue;
+        for (int j = 1;; ++j) {
+            std::string address = address_from(line, j);
+            if (address.empty()) break;
+            if (!is_ascii(address)) found.push_back(std::move(address));
+        }
     }
-    return true;
+    return found;
 }
 
 }  // namespace
@@ -74,20 +90,18 @@ void T_SMTP::Transfer() {
         }
     // An address outside ASCII goes as it stands, in UTF-8, and only to a
     // server that announces SMTPUTF8 (RFC 6531); no server is asked otherwise.
-    const bool utf8Server = HasExtension("SMTPUTF8");
-    bool utf8 = !is_ascii(sender);
-    for (const auto& address : recipients) utf8 = utf8 || !is_ascii(address);
-    if (utf8 && !utf8Server) {
-        std::string refused = sender;
-        for (const auto& address : recipients)
-            if (is_ascii(refused)) refused = address;
-        throw EAddressError("The server cannot deliver to an address with non-ASCII characters: " + refused +
-                            ".");
-    }
-    // A header that holds such an address is UTF-8 too.
-    utf8 = utf8 || (utf8Server && !headerIsAscii(MessageLines));
+    const std::vector<std::string> wide = addressesOutsideAscii(sender, recipients, MessageLines);
+    const bool utf8 = !wide.empty();
+    if (utf8 && !HasExtension("SMTPUTF8"))
+        throw EAddressError(
+            "The server cannot deliver to an address with non-ASCII characters: " + wide.front() + ".");
     WriteCommand("MAIL FROM:<" + sender + (utf8 ? "> SMTPUTF8" : ">"));
     ReadReply();
+    // 530 also answers a client that must start TLS first (RFC 3207); that
+    // reply speaks for itself.
+    if (ReplyCode == 530 && User.empty() && ReplyText.find("STARTTLS") == std::string::npos)
+        throw EProtocolError("The server requires a login: enter a user name on the Mail Sending page", 530,
+                             "SMTP");
     if (ReplyCode >= 300) RaiseProtocolError();
     // A refused recipient stops the mail with the server's own reason.
     for (const auto& address : recipients) {

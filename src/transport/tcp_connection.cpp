@@ -14,6 +14,7 @@
 
 #include "transport/socket_address.h"
 #include "transport/tcpip.h"
+#include "transport/tls_channel.h"
 
 namespace qc::transport {
 
@@ -122,9 +123,28 @@ void T_TcpIp::Disconnect() {
     connected_ = false;
 }
 
+void T_TcpIp::StartTls() {
+    Flush(socket_);
+    inputAt_ = inputEnd_ = 0;
+    tls_ = std::make_unique<TlsChannel>(socket_, HostPart(), ServerName(), durationText(TransferTimeout));
+    Trace(tls_->version() + " started with " + ServerName() + " on socket ID " + std::to_string(socket_),
+          tlSocket);
+}
+
+std::string T_TcpIp::TlsVersion() const {
+    return tls_ ? tls_->version() : std::string();
+}
+
+void T_TcpIp::Interrupt() {
+    const int socket = liveSocket_.load();
+    if (socket >= 0) ::shutdown(socket, SHUT_RDWR);
+}
+
 void T_TcpIp::OpenConnection(int& socket, std::uint16_t port, IpAddress address) {
     CloseSocket(socket);
     socket = NewSocket();
+    // Interrupt reaches the connection from its first moment, the connect included.
+    if (&socket == &socket_) liveSocket_ = socket;
     ConnectSocket(socket, port, address);
 }
 
@@ -158,7 +178,8 @@ IpAddress T_TcpIp::LocalAddress() const {
     if (socket_ == -1) return kNoAddress;
     sockaddr_in local{};
     socklen_t size = sizeof local;
-    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size) != 0 || local.sin_family != AF_INET)
+    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+        local.sin_family != AF_INET)
         return kNoAddress;
     return from_in_addr(local.sin_addr);
 }
@@ -176,6 +197,9 @@ void T_TcpIp::CloseSocket(int& socket) {
     if (socket == socket_) {
         outgoing_.clear();
         inputAt_ = inputEnd_ = 0;
+        if (tls_) tls_->close();
+        tls_.reset();
+        liveSocket_ = -1;
     }
     ::close(socket);
     Trace("Closed socket ID " + std::to_string(socket), tlSocket);
@@ -189,8 +213,11 @@ bool T_TcpIp::AtEndOfStream(int socket) {
 int T_TcpIp::ReceiveFromSocket(int socket, char* buffer, int size) {
     Flush(socket);
     ssize_t count;
-    do count = ::recv(socket, buffer, static_cast<std::size_t>(size), 0);
-    while (count < 0 && errno == EINTR);
+    if (tls_ && socket == socket_)
+        count = tls_->receive(buffer, static_cast<std::size_t>(size));
+    else
+        do count = ::recv(socket, buffer, static_cast<std::size_t>(size), 0);
+        while (count < 0 && errno == EINTR);
     if (count > 0) {
         if (OnTrace)
             Trace("Received " + std::to_string(count) + " bytes on socket ID " + std::to_string(socket),
@@ -263,7 +290,10 @@ void T_TcpIp::SendTextLine(int socket, std::string_view prefix, std::string_view
 void T_TcpIp::Flush(int socket) {
     std::size_t sent = 0;
     while (sent < outgoing_.size()) {
-        const ssize_t count = ::send(socket, outgoing_.data() + sent, outgoing_.size() - sent, MSG_NOSIGNAL);
+        const ssize_t count =
+            tls_ && socket == socket_
+                ? tls_->send(outgoing_.data() + sent, outgoing_.size() - sent)
+                : ::send(socket, outgoing_.data() + sent, outgoing_.size() - sent, MSG_NOSIGNAL);
         if (count > 0) {
             if (OnTrace)
                 Trace("Sent " + std::to_string(count) + " bytes on socket ID " + std::to_string(socket),
@@ -289,6 +319,11 @@ void T_TcpIp::WriteCommand(const std::string& line) {
         if (c == '\r' || c == '\n') c = ' ';
     SendTextLine(socket_, {}, safe);
     Trace(safe, tlCommand);
+}
+
+void T_TcpIp::WriteSecret(const std::string& line, const std::string& shown) {
+    SendTextLine(socket_, {}, line);
+    Trace(shown, tlCommand);
 }
 
 void T_TcpIp::Execute() {

@@ -3,8 +3,10 @@
 // (T_SMTP), the RFC 822 message writer (T_MailNews, T_Mail) and the MIME
 // multipart writer (T_Mime). Every call blocks on the caller's thread; failures
 // are raised as the exceptions below.
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -58,6 +60,8 @@ using TTraceProc = std::function<void(const std::string& s, TTraceLevel level)>;
 
 enum TSocketState { ssNone = 0, ssNotConnected = 1, ssConnected = 2, ssFailed = 3 };
 
+class TlsChannel;
+
 class T_TcpIp {
 public:
     T_TcpIp();
@@ -91,6 +95,18 @@ public:
     virtual void Disconnect();
     virtual bool AtEndOfStream(int socket);
 
+    // Runs the TLS handshake on the open connection (ETlsError when it
+    // fails); from then on every read and write is encrypted. Bytes the
+    // server sent ahead of the handshake are dropped, so none of them can pass
+    // for an answer given under TLS.
+    void StartTls();
+    bool Encrypted() const { return tls_ != nullptr; }
+    // "TLS 1.3", or empty on a plain connection.
+    std::string TlsVersion() const;
+    // Ends the connection from any thread: a read or write that waits on it
+    // returns at once. The socket itself is closed by its owner's Disconnect.
+    void Interrupt();
+
     int NewSocket();
     void ConnectSocket(int& socket, std::uint16_t port, IpAddress address);
     TSocketState SocketState(int socket);
@@ -113,13 +129,15 @@ public:
     // The host part of Hostname and the port in use.
     std::string HostPart() const;
     std::uint16_t EffectivePort() const;
+    // "host:port" as the messages name the server.
+    std::string ServerName() const;
 
 protected:
     void Trace(const std::string& s, TTraceLevel level) const;
     // One receive on the socket, with trace; sets EndOfStream when it gets nothing.
     int ReceiveFromSocket(int socket, char* buffer, int size);
-    // "host:port" as the time-out messages name the server.
-    std::string ServerName() const;
+    // Sends the line as WriteCommand does; the trace shows only `shown`.
+    void WriteSecret(const std::string& line, const std::string& shown);
 
 private:
     int socket_ = -1;
@@ -127,6 +145,8 @@ private:
     bool endOfStream_ = false;
     bool connected_ = false;
     int lastError_ = 0;
+    std::atomic<int> liveSocket_{-1};  // the socket, for Interrupt from another thread
+    std::unique_ptr<TlsChannel> tls_;
     std::string incoming_;
     std::string outgoing_;
     std::string input_;  // the read-ahead buffer: its bytes from inputAt_ to inputEnd_ are unread
@@ -134,9 +154,28 @@ private:
     std::size_t inputEnd_ = 0;
 };
 
+// How the connection to the SMTP server is protected.
+enum TSecurity {
+    secAutomatic = 0,    // TLS from the first byte on port 465, else STARTTLS when offered
+    secStartTls = 1,     // STARTTLS, and an error when the server does not offer it
+    secImplicitTls = 2,  // TLS from the first byte (RFC 8314)
+    secNone = 3,         // never encrypted
+};
+
+// A login may go over a plain connection only to this machine itself.
+bool plain_login_allowed(IpAddress address);
+
 class T_SMTP : public T_TcpIp {
 public:
     T_SMTP();
+
+    TSecurity Security = secAutomatic;
+    // The login name; empty means no login.
+    std::string User;
+    // Gives the password when a login is about to be sent, and only then. The
+    // password goes to no trace and into no error text.
+    std::function<std::string()> OnPassword;
+    bool LoggedIn() const { return loggedIn_; }
 
     std::string EnvelopeSender;
     // The greeting argument: this host's fully qualified name, else the
@@ -166,7 +205,9 @@ public:
     void ReadReply();
 
     // The steps of Execute, for a caller that keeps the session between mails.
-    // Connects, reads the greeting and greets (Greet).
+    // Connects (TLS from the first byte on port 465 or when chosen), reads the
+    // greeting and greets (Greet); then STARTTLS with a fresh EHLO when
+    // offered or required, and the login when a user is given.
     void OpenSession();
     // EHLO, and HELO when the server refuses EHLO with a 5xx reply; fills
     // HeloName and Extensions. Raises the protocol error on any other refusal.
@@ -182,6 +223,11 @@ private:
     // Checks the envelope addresses against SMTPUTF8; true when the mail needs it.
     bool NeedsUtf8();
     [[noreturn]] void RaiseProtocolError() const;
+    bool ImplicitTls() const;
+    void Login();
+    void LoginStep(const std::string& line, const std::string& shown, int expected);
+
+    bool loggedIn_ = false;
 };
 
 class T_Mime;

@@ -1,7 +1,8 @@
 // The whole road of a mailing can be taken from the keyboard: every control
 // it needs is reached by Tab on its page, in an order that follows the page.
-#include <QTabWidget>
 #include <gtest/gtest.h>
+
+#include <QTabWidget>
 
 #include "app/main_form_fixture.h"
 
@@ -35,7 +36,9 @@ TEST_F(MainFormTest, TabReachesEveryControlOfAMailingInPageOrder) {
     } pages[] = {
         {"pGroups", {"gAdd", "gName", "gList", "rAdd", "rCopyAll", "rExecute", "rList"}},
         {"pMessage", {"mSubject", "mMessage", "aAdd", "aList"}},
-        {"pSettings", {"sLoad", "sSave", "sServer", "sFrom", "sMail"}},
+        {"pSettings",
+         {"sLoad", "sSave", "sServer", "sFrom", "sMail", "sSecurity", "sUser", "sPassword", "sRemember",
+          "sTestConnection"}},
     };
     for (const auto& p : pages) {
         const auto stops = tabStops(control(p.page));
@@ -56,16 +59,16 @@ TEST_F(MainFormTest, TabReachesEveryControlOfAMailingInPageOrder) {
 TEST_F(MainFormTest, TabSkipsTheSettingsPagesThemselves) {
     start();
     const auto stops = tabStops(control("pSettings"));
-    for (const char* page : {"stMailSending", "stSend", "stMacroReplacement", "stTextInsert", "stProgram",
-                             "stMessageBody"})
+    for (const char* page :
+         {"stMailSending", "stSend", "stMacroReplacement", "stTextInsert", "stProgram", "stMessageBody"})
         EXPECT_EQ(position(stops, page), std::string::npos) << page;
 }
 
 TEST_F(MainFormTest, EveryCommandButtonTakesTheKeyboardFocus) {
     start();
-    for (const char* name : {"gClear", "gLoad", "gSave", "gDelete", "gClones", "gAddFile", "gExcludeList",
-                             "gImport", "rClear", "rOpen", "rSave", "rDelete", "mClear", "mLoad", "mSave",
-                             "aClear", "aDelete", "sAbout", "Help"}) {
+    for (const char* name :
+         {"gClear", "gLoad", "gSave", "gDelete", "gClones", "gAddFile", "gExcludeList", "gImport", "rClear",
+          "rOpen", "rSave", "rDelete", "mClear", "mLoad", "mSave", "aClear", "aDelete", "sAbout", "Help"}) {
         QWidget* w = control(name);
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus) << name;

@@ -22,6 +22,7 @@ void changeEverything(SettingsPage& page, qc::test::FakePrompts& prompts) {
     page.findChild<QComboBox*>("sDateFormat")->setCurrentIndex(2);
     page.findChild<QComboBox*>("sTimeFormat")->setCurrentIndex(1);
     page.findChild<QComboBox*>("sPriority")->setCurrentIndex(0);
+    page.findChild<QComboBox*>("sSecurity")->setCurrentIndex(2);
     page.findChild<QSlider*>("sBar")->setValue(47);
     prompts.chars.push_back("#");
     page.sBarCharClick();
@@ -62,7 +63,7 @@ TEST_F(SettingsPageTest, EverySettingRoundTripsThroughSaveAndLoad) {
     std::size_t keys = 0;
     for (const char* section : {"Mail", "Insert", "Font", "Send", "Program", "Macro"})
         keys += ini.sectionKeys(section).size();
-    EXPECT_EQ(keys, 31u);
+    EXPECT_EQ(keys, 33u);  // the design's 31 and the security and user of the mail server
 }
 
 // The reading rules end a file's text at a NUL: one pasted into a field would

@@ -21,8 +21,8 @@ TEST(SettingsTable, HoldsThirtyOneKeysSectionBySection) {
         EXPECT_EQ(findSetting(settingName(def)), &def - kSettingsTable.data()) << settingName(def);
     }
     EXPECT_EQ(sections, (std::vector<std::string>{"Mail", "Insert", "Font", "Send", "Program", "Macro"}));
-    EXPECT_EQ(names.size(), 31u);
-    EXPECT_EQ(controls.size(), 31u);
+    EXPECT_EQ(names.size(), kSettingCount);
+    EXPECT_EQ(controls.size(), kSettingCount);
     for (const char* unknown : {"Mail", "Mail.", ".Server", "Mail.Serverx", "mail.server", "Mail_Server"})
         EXPECT_EQ(findSetting(unknown), -1) << unknown;
 }
@@ -32,7 +32,8 @@ TEST(SettingsFile, ANewFileHoldsEverySettingInTableOrder) {
     IniFile ini(dir.file("new.ini"));
     writeSettings(ini, SettingValues());
     EXPECT_EQ(ini.text(),
-              "[Mail]\r\nServer=\r\nFromName=\r\nFromMail=\r\nOrganization=\r\nSender=\r\nReplyTo=\r\n"
+              "[Mail]\r\nServer=\r\nFromName=\r\nFromMail=\r\nOrganization=\r\nSender=\r\nReplyTo="
+              "\r\nSecurity=0\r\nUser=\r\n"
               "[Insert]\r\nDateFormat=0\r\nTimeFormat=0\r\nBarLength=20\r\nBarChar=-\r\n"
               "[Font]\r\nName=Arial\r\nSize=8\r\nBold=0\r\nItalic=0\r\nWordwrap=0\r\n"
               "[Send]\r\nBackup=1\r\nSimulate=0\r\nAutoLogout=0\r\nDuplicates=0\r\nPriority=1\r\n"

@@ -9,10 +9,12 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <array>
 #include <functional>
 
 #include "config/hint_switch.h"
 #include "config/settings_page_fixture.h"
+#include "support/memory_password_store.h"
 
 namespace qc::config::test {
 namespace {
@@ -64,6 +66,8 @@ TEST_F(SettingsPageTest, EveryChangeMarksTheSettingsChanged) {
         {"sMacroToDefault", [&] { control<QLineEdit>("sMacroToDefault")->setText("x"); }},
         {"sDateFormat", [&] { control<QComboBox>("sDateFormat")->setCurrentIndex(3); }},
         {"sPriority", [&] { control<QComboBox>("sPriority")->setCurrentIndex(0); }},
+        {"sSecurity", [&] { control<QComboBox>("sSecurity")->setCurrentIndex(2); }},
+        {"sUser", [&] { control<QLineEdit>("sUser")->setText("ann"); }},
         {"sKeepLog", [&] { control<QAbstractButton>("sKeepLog")->click(); }},
         {"sDupRecip", [&] { control<QAbstractButton>("sDupRecip")->click(); }},
         {"sBar", [&] { control<QSlider>("sBar")->setValue(30); }},
@@ -226,7 +230,10 @@ TEST_F(SettingsPageTest, LabelsNameTheirFields) {
                                                             {"sPriority", "Send priority..."},
                                                             {"sDateFormat", "Date format"},
                                                             {"sBar", "Bar length"},
-                                                            {"sMacroToDefault", "Default To name"}};
+                                                            {"sMacroToDefault", "Default To name"},
+                                                            {"sSecurity", "Security"},
+                                                            {"sUser", "User name"},
+                                                            {"sPassword", "Password"}};
     for (auto [name, text] : labelled) {
         QLabel* found = nullptr;
         for (auto* label : page->findChildren<QLabel*>())
@@ -234,6 +241,79 @@ TEST_F(SettingsPageTest, LabelsNameTheirFields) {
         ASSERT_NE(found, nullptr) << name;
         EXPECT_EQ(found->text(), text);
     }
+}
+
+TEST_F(SettingsPageTest, SecurityOffersItsFourChoicesWithAutomaticFirst) {
+    auto* security = control<QComboBox>("sSecurity");
+    ASSERT_EQ(security->count(), 4);
+    EXPECT_EQ(security->currentIndex(), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(security->itemText(i).toStdString(),
+                  (std::array<const char*, 4>{"Automatic", "STARTTLS", "SSL/TLS", "None"}[i]));
+    load("[Mail]\r\nSecurity=3\r\nUser=ann\r\n");
+    EXPECT_EQ(security->currentIndex(), 3);
+    EXPECT_EQ(setting("Mail.User"), "ann");
+    load("[Mail]\r\nSecurity=9\r\n");
+    EXPECT_EQ(setting("Mail.Security"), "-1") << "like every list: an index outside it selects nothing";
+}
+
+// The password is not a setting: it is filled from the keyring when the page
+// is shown, typing it marks nothing changed, and it goes to the keyring only
+// while "Remember password" is ticked.
+TEST_F(SettingsPageTest, ThePasswordFieldWorksWithTheKeyringNotTheSettings) {
+    qc::test::MemoryPasswordStore store;
+    store.write("ann", "smtp.x.y:587", "from keyring");
+    Credentials credentials(store, prompts);
+    page->setCredentials(&credentials);
+    load("[Mail]\r\nServer=smtp.x.y:587\r\nUser=ann\r\n");
+    auto* password = control<QLineEdit>("sPassword");
+    auto* remember = control<QCheckBox>("sRemember");
+    EXPECT_TRUE(password->text().isEmpty()) << "the keyring is asked only when the page is seen";
+    window->show();
+    EXPECT_EQ(password->text(), "from keyring");
+    EXPECT_TRUE(remember->isChecked()) << "remembered in an earlier run";
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+
+    password->setText(QString::fromUtf8("p\xC3\xA4ss \xE2\x82\xAC\xE4\xB8\xAD"));
+    password->setModified(true);
+    page->sPasswordChange();
+    EXPECT_FALSE(state.configChange);
+    EXPECT_EQ(store.read("ann", "smtp.x.y:587"), "p\xC3\xA4ss \xE2\x82\xAC\xE4\xB8\xAD")
+        << "in UTF-8, as a login sends it";
+    password->setText("typed");
+    password->setModified(true);
+    page->sPasswordChange();
+
+    remember->click();
+    EXPECT_FALSE(store.read("ann", "smtp.x.y:587")) << "unticked, the keyring lets it go";
+    EXPECT_EQ(credentials.forLogin("ann", "smtp.x.y:587"), "typed") << "kept for the run";
+    remember->click();
+    EXPECT_EQ(store.read("ann", "smtp.x.y:587"), "typed");
+    EXPECT_FALSE(state.configChange);
+
+    prompts.files.push_back(dir.file("saved.ini"));
+    page->sSaveClick();
+    EXPECT_EQ(dir.read("saved.ini").find("typed"), std::string::npos);
+
+    control<QLineEdit>("sUser")->clear();
+    EXPECT_FALSE(password->isEnabled()) << "no user name, no login";
+    EXPECT_FALSE(remember->isEnabled());
+}
+
+TEST_F(SettingsPageTest, TestConnectionReportsWhatTheTestFound) {
+    page->setConnectionTest(
+        [] { return std::string("Connection to h:587 works: TLS 1.3, logged in as ann."); });
+    control<QAbstractButton>("sTestConnection")->click();
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    EXPECT_EQ(prompts.messages()[0].title, "Test connection");
+    EXPECT_EQ(prompts.messages()[0].text, "Connection to h:587 works: TLS 1.3, logged in as ann.");
+    EXPECT_FALSE(state.configChange);
+    // A failed test shows its error in the error box, as every handler's error does.
+    page->setConnectionTest(
+        []() -> std::string { throw std::runtime_error("Login refused by the server: 535 no"); });
+    control<QAbstractButton>("sTestConnection")->click();
+    EXPECT_EQ(prompts.errors, std::vector<std::string>{"Login refused by the server: 535 no"});
+    EXPECT_EQ(prompts.messages().size(), 1u);
 }
 
 }  // namespace

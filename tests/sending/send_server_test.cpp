@@ -51,9 +51,10 @@ TEST_F(ServerSendTest, OneMailPerRecipientWithMacrosAttachmentsAndBackup) {
         EXPECT_EQ(m.header("Organization"), "Quill Club") << i;
         EXPECT_EQ(m.header("Reply-To"), "reply@example.org") << i;
         EXPECT_EQ(m.header("Sender"), "(none)") << i;
-        EXPECT_EQ(unixLines(m.body), std::string("Dear ") + e.name + ",\nyour address is " + e.rcpt +
-                                         ".\n.a line that starts with a dot\n\nQuill Sender <me@example.org>, "
-                                         "Quill Club\n")
+        EXPECT_EQ(unixLines(m.body),
+                  std::string("Dear ") + e.name + ",\nyour address is " + e.rcpt +
+                      ".\n.a line that starts with a dot\n\nQuill Sender <me@example.org>, "
+                      "Quill Club\n")
             << i;
         ASSERT_EQ(m.attachments.size(), 2u) << i;
         EXPECT_EQ(m.attachments[0].first, "data.bin");
@@ -140,6 +141,24 @@ TEST_F(ServerSendTest, StopAfterARefusedMailKeepsItAndTheRest) {
     EXPECT_TRUE(mainWindow.isEnabled());
     EXPECT_EQ(recipients.entries, (std::vector<std::string>{"Bob [bob@example.org]", "carl@example.org"}));
     EXPECT_EQ(server->mails().size(), 1u);
+}
+
+// A server without SMTPUTF8 cannot take an address outside ASCII: the job
+// halts at that entry, with nothing sent for it, and the entries before it delivered.
+TEST_F(ServerSendTest, AnAddressOutsideAsciiHaltsTheJobAtItsEntry) {
+    startServer();
+    recipients.entries = {"Ann <ann@example.org>", "Jörg [jörg@example.org]", "carl@example.org"};
+    try {
+        job->rExecuteClick();
+        ADD_FAILURE() << "no error";
+    } catch (const transport::EAddressError& e) {
+        EXPECT_STREQ(e.what(),
+                     "The server cannot deliver to an address with non-ASCII characters: jörg@example.org.");
+    }
+    EXPECT_EQ(recipients.entries.front(), "Jörg [jörg@example.org]");
+    EXPECT_EQ(form().message(), "Sending: Jörg [jörg@example.org]");
+    EXPECT_EQ(server->mails().size(), 1u);
+    EXPECT_EQ(log(), "Subject: Hello {tn}\r\nSend: Ann <ann@example.org>\r\n");
 }
 
 TEST_F(ServerSendTest, AnUnreachableServerHaltsTheJobOnTheFirstEntry) {

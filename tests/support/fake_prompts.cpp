@@ -47,6 +47,11 @@ void FakePrompts::showError(const std::string& message) {
     errors.push_back(message);
 }
 
+std::optional<std::string> FakePrompts::password(const std::string& title, const std::string& text) {
+    asked.push_back({"password", title, text, Icon::None, static_cast<int>(Button::Ok | Button::Cancel), {}});
+    return takeNext(passwords);
+}
+
 std::vector<FakePrompts::Asked> FakePrompts::messages() const {
     std::vector<Asked> out;
     for (const auto& a : asked)

@@ -13,7 +13,7 @@ namespace qc::test {
 class FakePrompts : public Prompts {
 public:
     struct Asked {
-        std::string kind;  // "message", "open", "openMany", "save", "char", "error"
+        std::string kind;  // "message", "open", "openMany", "save", "char", "error", "password"
         std::string title;
         std::string text;  // message text, proposed file name, font name or error text
         Icon icon = Icon::None;
@@ -27,6 +27,7 @@ public:
     std::deque<std::optional<std::string>> files;
     std::deque<std::vector<std::string>> fileLists;
     std::deque<std::optional<std::string>> chars;
+    std::deque<std::optional<std::string>> passwords;
 
     std::vector<Asked> asked;
     std::vector<std::string> errors;
@@ -37,6 +38,7 @@ public:
     std::optional<std::string> saveFile(const std::string& proposedName, const std::string& filter) override;
     std::optional<std::string> pickCharacter(const std::string& fontName) override;
     void showError(const std::string& message) override;
+    std::optional<std::string> password(const std::string& title, const std::string& text) override;
 
     // The recorded message boxes only.
     std::vector<Asked> messages() const;

@@ -13,13 +13,14 @@ namespace qc::test {
 class RealSmtpServer {
 public:
     // Serves until `mails` mails have arrived; options are those of the script
-    // ("--smtputf8", "--refuse-ehlo").
+    // ("--smtputf8", "--refuse-ehlo", "--starttls" cert key, "--login" user password, ...).
     RealSmtpServer(const std::string& folder, int mails, const std::vector<std::string>& options = {});
     ~RealSmtpServer();
     RealSmtpServer(const RealSmtpServer&) = delete;
     RealSmtpServer& operator=(const RealSmtpServer&) = delete;
 
     std::string hostname() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::uint16_t port() const { return port_; }
     // Waits until the server has stopped; true when every mail arrived.
     bool finish();
     // What the n-th mail (from 1) left: file is one of the names of the script, read in UTF-8.

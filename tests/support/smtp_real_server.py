@@ -17,20 +17,29 @@ is read back with Python's email package (policy default) into folder/<n>/:
   text             the decoded text part, text_charset its charset
   part-<k>.name, part-<k>.data   each attachment's file name and bytes
 
+  session          "tls" or "plain", then the login mechanism used, if any
+  sni              the server name the client asked for in its TLS handshake
+
 Texts are written in UTF-8. It stops by itself after the expected number of
 mails, when its stdin closes (the test has gone) or after two minutes.
-usage: smtp_real_server.py FOLDER COUNT [--smtputf8] [--refuse-ehlo]
-  --smtputf8     announce SMTPUTF8 (RFC 6531)
-  --refuse-ehlo  answer EHLO with 502, as a server that knows only HELO
+usage: smtp_real_server.py FOLDER COUNT [options]
+  --smtputf8             announce SMTPUTF8 (RFC 6531)
+  --refuse-ehlo          answer EHLO with 502, as a server that knows only HELO
+  --starttls CERT KEY    offer STARTTLS with that certificate and require it
+                         before any command but EHLO, NOOP, QUIT
+  --implicit CERT KEY    TLS from the first byte (RFC 8314)
+  --login USER PASSWORD  require a login; the server checks both
+  --only MECHANISM       announce only this login mechanism (PLAIN or LOGIN)
 """
 import asyncio
 import email
 import email.header
 import os
+import ssl
 import sys
 from email import policy
 
-from aiosmtpd.smtp import SMTP
+from aiosmtpd.smtp import SMTP, AuthResult
 
 
 def write(folder, name, data):
@@ -90,6 +99,11 @@ class Handler:
         write(folder, "message.eml", envelope.original_content)
         write(folder, "envelope", "\n".join([envelope.mail_from] + envelope.rcpt_tos))
         write(folder, "greeting", ("EHLO " if session.extended_smtp else "HELO ") + session.host_name)
+        mechanism = getattr(session, "login_mechanism", "")
+        write(folder, "sni", SNI["name"])
+        encrypted = session.ssl is not None or server.transport.get_extra_info("ssl_object") is not None
+        write(folder, "session", ("tls" if encrypted else "plain") +
+              (" " + mechanism if mechanism else ""))
         unpack(folder, envelope.original_content)
         if self.received >= self.count:
             self.done.set()
@@ -101,14 +115,60 @@ class HeloOnly(SMTP):
         await self.push("502 5.5.1 EHLO not implemented")
 
 
-async def main(folder, count, options):
+def parse(args):
+    found = {}
+    i = 0
+    while i < len(args):
+        name = args[i].lstrip("-")
+        width = {"smtputf8": 0, "refuse-ehlo": 0, "starttls": 2, "implicit": 2, "login": 2, "only": 1}[name]
+        found[name] = args[i + 1:i + 1 + width]
+        i += 1 + width
+    return found
+
+
+SNI = {"name": ""}
+
+
+def tls_context(cert, key):
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(cert, key)
+
+    def remember_name(sslobj, name, ctx):
+        SNI["name"] = name or ""
+
+    context.sni_callback = remember_name
+    return context
+
+
+def authenticator(user, password):
+    def check(server, session, envelope, mechanism, data):
+        session.login_mechanism = mechanism
+        ok = data.login == user.encode() and data.password == password.encode()
+        return AuthResult(success=ok, handled=False)
+    return check
+
+
+async def main(folder, count, args):
     loop = asyncio.get_running_loop()
     done = asyncio.Event()
     handler = Handler(folder, count, done)
-    kind = HeloOnly if "--refuse-ehlo" in options else SMTP
-    server = await loop.create_server(
-        lambda: kind(handler, decode_data=False, data_size_limit=None,
-                     enable_SMTPUTF8="--smtputf8" in options), "127.0.0.1", 0)
+    opts = parse(args)
+    kind = HeloOnly if "refuse-ehlo" in opts else SMTP
+    settings = dict(decode_data=False, data_size_limit=None, enable_SMTPUTF8="smtputf8" in opts)
+    listen_tls = None
+    if "starttls" in opts:
+        settings.update(tls_context=tls_context(*opts["starttls"]), require_starttls=True,
+                        auth_require_tls=True)
+    if "implicit" in opts:
+        listen_tls = tls_context(*opts["implicit"])
+        settings.update(auth_require_tls=False)
+    if "login" in opts:
+        settings.update(authenticator=authenticator(*opts["login"]), auth_required=True)
+        if "starttls" not in opts and "implicit" not in opts:
+            settings.update(auth_require_tls=False)
+    if "only" in opts:
+        settings.update(auth_exclude_mechanism=[m for m in ("PLAIN", "LOGIN") if m != opts["only"][0]])
+    server = await loop.create_server(lambda: kind(handler, **settings), "127.0.0.1", 0, ssl=listen_tls)
     print(server.sockets[0].getsockname()[1], flush=True)
     stdin_closed = loop.run_in_executor(None, sys.stdin.buffer.read)
     await asyncio.wait([asyncio.ensure_future(done.wait()), stdin_closed], timeout=120,

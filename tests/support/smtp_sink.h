@@ -2,17 +2,78 @@
 // A loopback SMTP sink for benchmarks and load tests: it answers every command
 // with 250 (DATA with 354), swallows the message data in large reads and
 // counts what it received. One connection at a time, as the mail client opens them.
+// bench/tls_sink.h plays the same session over TLS.
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "support/smtp_loopback.h"
 
 namespace qc::test {
+
+// The sink's side of one session over any connection: peer.receive and
+// peer.send as recv and send, peer.offersTls() and peer.startTls() for a
+// sink that offers STARTTLS (EHLO then announces it), peer.tls() once it runs.
+template <class Peer>
+void sinkSession(Peer& peer, std::atomic<long long>& mails, std::atomic<long long>& dataBytes) {
+    if (!peer.send("220 sink\r\n")) return;
+    std::string pending;
+    bool inData = false;
+    char buffer[1 << 16];
+    while (true) {
+        const long count = peer.receive(buffer, sizeof buffer);
+        if (count <= 0) return;
+        pending.append(buffer, static_cast<std::size_t>(count));
+        std::size_t start = 0;
+        while (true) {
+            if (inData) {
+                // The data ends with a line that holds a lone ".".
+                const std::size_t end = pending.find("\r\n.\r\n", start);
+                if (end == std::string::npos) {
+                    // Keep what could be the start of the end line.
+                    const std::size_t cut =
+                        std::max(start, pending.size() - std::min<std::size_t>(pending.size(), 4));
+                    dataBytes += static_cast<long long>(cut - start);
+                    pending.erase(0, cut);
+                    start = 0;
+                    break;
+                }
+                dataBytes += static_cast<long long>(end + 2 - start);
+                start = end + 5;
+                inData = false;
+                ++mails;
+                if (!peer.send("250 queued\r\n")) return;
+                continue;
+            }
+            const std::size_t end = pending.find("\r\n", start);
+            if (end == std::string::npos) break;
+            const std::string_view command(pending.data() + start, end - start);
+            start = end + 2;
+            if (command == "STARTTLS" && peer.offersTls() && !peer.tls()) {
+                if (!peer.send("220 go ahead\r\n") || !peer.startTls()) return;
+                pending.clear();  // nothing sent before the handshake counts after it
+                start = 0;
+                break;
+            }
+            const bool data = command == "DATA";
+            const bool announce = command.starts_with("EHLO") && peer.offersTls() && !peer.tls();
+            if (!peer.send(data       ? "354 go ahead\r\n"
+                           : announce ? "250-sink\r\n250 STARTTLS\r\n"
+                                      : "250 ok\r\n"))
+                return;
+            if (data) {
+                inData = true;
+                start -= 2;  // the CR LF before the first line counts for the end search
+            }
+        }
+        pending.erase(0, start);
+    }
+}
 
 class SmtpSink {
 public:
@@ -48,48 +109,19 @@ private:
         }
     }
 
+    // The plain connection as sinkSession reads and writes it.
+    struct PlainPeer {
+        int fd;
+        long receive(char* buffer, int size) { return ::recv(fd, buffer, static_cast<std::size_t>(size), 0); }
+        bool send(std::string_view text) { return sendAll(fd, text); }
+        bool tls() const { return false; }
+        bool offersTls() const { return false; }
+        bool startTls() { return false; }
+    };
+
     void serve(int client) {
-        if (!sendAll(client, "220 sink\r\n")) return;
-        std::string pending;
-        bool inData = false;
-        char buffer[1 << 16];
-        while (true) {
-            const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
-            if (count <= 0) return;
-            pending.append(buffer, static_cast<std::size_t>(count));
-            std::size_t start = 0;
-            while (true) {
-                if (inData) {
-                    // The data ends with a line that holds a lone ".".
-                    const std::size_t end = pending.find("\r\n.\r\n", start);
-                    if (end == std::string::npos) {
-                        // Keep what could be the start of the end line.
-                        const std::size_t cut =
-                            std::max(start, pending.size() - std::min<std::size_t>(pending.size(), 4));
-                        dataBytes_ += static_cast<long long>(cut - start);
-                        pending.erase(0, cut);
-                        start = 0;
-                        break;
-                    }
-                    dataBytes_ += static_cast<long long>(end + 2 - start);
-                    start = end + 5;
-                    inData = false;
-                    ++mails_;
-                    if (!sendAll(client, "250 queued\r\n")) return;
-                    continue;
-                }
-                const std::size_t end = pending.find("\r\n", start);
-                if (end == std::string::npos) break;
-                const bool data = pending.compare(start, end - start, "DATA") == 0;
-                start = end + 2;
-                if (!sendAll(client, data ? "354 go ahead\r\n" : "250 ok\r\n")) return;
-                if (data) {
-                    inData = true;
-                    start -= 2;  // the CR LF before the first line counts for the end search
-                }
-            }
-            pending.erase(0, start);
-        }
+        PlainPeer peer{client};
+        sinkSession(peer, mails_, dataBytes_);
     }
 
     int listener_ = -1;

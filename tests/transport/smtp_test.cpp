@@ -107,6 +107,10 @@ TEST_F(Smtp, ServerBehavioursMeetTheirResults) {
           reply("501 who are you")},
          [](T_SMTP& s) { raisesProtocolError(s, "who are you", 501); },
          0},
+        {"EHLO refused, then the connection closed: the refusal stands",
+         {reply("220 hi"), expect("EHLO pc1.x.y"), reply("554 no service here"), closeConnection()},
+         [](T_SMTP& s) { raisesProtocolError(s, "no service here", 554); },
+         0},
         {"EHLO refused with 4xx",
          {reply("220 hi"), expect("EHLO pc1.x.y"), reply("421 closing down")},
          [](T_SMTP& s) { raisesProtocolError(s, "closing down", 421); },
@@ -183,6 +187,7 @@ TEST_F(Smtp, TheExtensionsOfTheEhloReplyCanBeAsked) {
                  expect("RCPT TO:<bob@x.y>"), reply("250 ok"), expect("DATA"), reply("354 go"), data(),
                  reply("250 ok"), expect("QUIT"), reply("221-bye"), reply("221 really")}}));
     prepare(server);
+    smtp_.Security = secNone;  // STARTTLS is only read here, not started
     smtp_.Execute();
     server.finish();
     EXPECT_THAT(server.mismatches(), IsEmpty());
@@ -255,12 +260,18 @@ TEST_F(Smtp, TheGreetingNamesAFullyQualifiedHostOrTheLocalAddress) {
 
 TEST_F(Smtp, AddressesOutsideAsciiNeedAServerThatAnnouncesSmtputf8) {
     const std::string jorg = "j\xC3\xB6rg@x.y";
-    {
-        // Refused before any data: the session ends with QUIT.
+    // Refused before any data, the session ended with QUIT: an address in the
+    // envelope, or one in the header (a Reply-To), which stands as typed too.
+    const std::pair<std::vector<std::string>, std::vector<std::string>> refused[] = {
+        {{"Bob <bob@x.y>", "J\xC3\xB6rg <" + jorg + ">"}, {"Subject: Hi", "", "Hello"}},
+        {{"Bob <bob@x.y>"}, {"From: Ann <ann@x.y>", "Reply-To: J\xC3\xB6rg <" + jorg + ">", "", "Hello"}},
+    };
+    for (const auto& [recipients, lines] : refused) {
         SmtpScriptServer server({reply("220 hi"), expect("EHLO pc1.x.y"), reply("250-hi"),
                                  reply("250 8BITMIME"), expect("QUIT"), reply("221 bye")});
         prepare(server);
-        smtp_.EnvelopeRecipients = {"Bob <bob@x.y>", "J\xC3\xB6rg <" + jorg + ">"};
+        smtp_.EnvelopeRecipients = recipients;
+        smtp_.MessageLines = lines;
         try {
             smtp_.Execute();
             ADD_FAILURE() << "no error";

@@ -1,0 +1,95 @@
+// What TLS costs a mailing: small mails one connection each, as the send job
+// sends them, to a local sink plain, with STARTTLS and with TLS from the first
+// byte; and the session steps alone (connect, EHLO, handshake, EHLO, QUIT),
+// which is where the extra time goes.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "support/smtp_sink.h"
+#include "support/temp_dir.h"
+#include "support/test_ca.h"
+#include "tls_sink.h"
+#include "transport/tcpip.h"
+
+namespace {
+
+using namespace qc::transport;
+
+// The benchmark's authority, trusted for the whole run.
+struct Authority {
+    qc::test::TempDir dir;
+    qc::test::TestCa ca{dir.path(), "Quillcast Bench CA"};
+    qc::test::IssuedCertificate localhost = ca.issue("localhost", {"DNS:localhost", "IP:127.0.0.1"});
+    qc::test::TrustedCertificates trust{ca.certFile()};
+};
+
+const Authority& authority() {
+    static const Authority made;
+    return made;
+}
+
+void sendSmallMails(benchmark::State& state, const std::string& hostname, TSecurity security) {
+    T_SMTP smtp;
+    T_Mail mail;
+    smtp.Hostname = hostname;
+    smtp.Security = security;
+    mail.SMTP = &smtp;
+    mail.From = "Ann Smith <ann@x.y>";
+    mail.Recipients = {"Bob <bob@x.y>"};
+    mail.Subject = "Hello";
+    mail.Body = {"Hi Bob,", "a short note.", "", "Ann"};
+    for (auto _ : state) mail.Execute();
+    state.counters["mails/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_SmallMailsPlain(benchmark::State& state) {
+    qc::test::SmtpSink sink;
+    sendSmallMails(state, sink.hostname(), secNone);
+}
+BENCHMARK(BM_SmallMailsPlain)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(1000);
+
+void BM_SmallMailsStartTls(benchmark::State& state) {
+    qc::bench::TlsSink sink(authority().localhost, false);
+    sendSmallMails(state, sink.hostname(), secStartTls);
+}
+BENCHMARK(BM_SmallMailsStartTls)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(1000);
+
+void BM_SmallMailsImplicitTls(benchmark::State& state) {
+    qc::bench::TlsSink sink(authority().localhost, true);
+    sendSmallMails(state, sink.hostname(), secImplicitTls);
+}
+BENCHMARK(BM_SmallMailsImplicitTls)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(1000);
+
+// The session steps without a mail: with STARTTLS this is the handshake's share.
+void BM_SessionStepsOnly(benchmark::State& state) {
+    const bool tls = state.range(0) != 0;
+    std::unique_ptr<qc::bench::TlsSink> tlsSink;
+    std::unique_ptr<qc::test::SmtpSink> plainSink;
+    T_SMTP smtp;
+    if (tls) {
+        tlsSink = std::make_unique<qc::bench::TlsSink>(authority().localhost, false);
+        smtp.Hostname = tlsSink->hostname();
+        smtp.Security = secStartTls;
+    } else {
+        plainSink = std::make_unique<qc::test::SmtpSink>();
+        smtp.Hostname = plainSink->hostname();
+        smtp.Security = secNone;
+    }
+    for (auto _ : state) {
+        smtp.OpenSession();
+        smtp.Quit();
+    }
+    state.SetLabel(tls ? "STARTTLS" : "plain");
+}
+BENCHMARK(BM_SessionStepsOnly)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Iterations(1000);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,56 @@
+#pragma once
+// The password of the mail server's login. It is kept in the desktop keyring
+// (behind PasswordStore) when the user lets it, otherwise in memory for the
+// run only; it never goes into the settings file. When the keyring holds none
+// or cannot be reached, the user is asked once per run. Passwords are UTF-8,
+// the form in which a login sends them (RFC 4954), whatever else text is.
+#include <map>
+#include <optional>
+#include <string>
+
+#include "common/prompts.h"
+
+namespace qc {
+
+// The desktop keyring, one password per user and server.
+class PasswordStore {
+public:
+    virtual ~PasswordStore() = default;
+    // Nothing when none is stored or the keyring cannot be reached.
+    virtual std::optional<std::string> read(const std::string& user, const std::string& server) = 0;
+    // False when the keyring cannot be reached.
+    virtual bool write(const std::string& user, const std::string& server, const std::string& password) = 0;
+    virtual bool remove(const std::string& user, const std::string& server) = 0;
+};
+
+class Credentials {
+public:
+    Credentials(PasswordStore& store, Prompts& prompts) : store_(store), prompts_(prompts) {}
+
+    // "Remember password": the keyring keeps what is typed or asked. Off until
+    // the user ticks it or the keyring is found to hold the password already,
+    // so no password is stored without the user's say, in this run or a later one.
+    bool remember = false;
+
+    // What this run knows, else what the keyring holds.
+    std::optional<std::string> known(const std::string& user, const std::string& server);
+    // Whether the keyring holds a password for them.
+    bool inKeyring(const std::string& user, const std::string& server) {
+        return store_.read(user, server).has_value();
+    }
+    // A password typed on the page: kept for the run, and in the keyring when remembered.
+    void typed(const std::string& user, const std::string& server, const std::string& password);
+    // "Remember password" switched: the keyring takes the run's password, or lets it go.
+    void rememberChanged(const std::string& user, const std::string& server);
+    // The password a login sends: the known one, else the one the user is asked
+    // for. Throws std::runtime_error when the question is cancelled.
+    std::string forLogin(const std::string& user, const std::string& server);
+
+private:
+    using Key = std::pair<std::string, std::string>;
+    PasswordStore& store_;
+    Prompts& prompts_;
+    std::map<Key, std::string> run_;
+};
+
+}  // namespace qc

@@ -1,0 +1,25 @@
+#include "sending/connection_test.h"
+
+#include "sending/compose.h"
+
+namespace qc::sending {
+
+void passwordFrom(transport::T_SMTP& smtp, Credentials* credentials) {
+    smtp.OnPassword = [&smtp, credentials] {
+        return credentials ? credentials->forLogin(smtp.User, smtp.Hostname) : std::string();
+    };
+}
+
+std::string TestConnection(const SettingsView& settings, Credentials* credentials) {
+    transport::T_SMTP smtp;
+    applyServerSettings(smtp, settings);
+    passwordFrom(smtp, credentials);
+    smtp.OpenSession();
+    const std::string version = smtp.TlsVersion();
+    smtp.Quit();
+    const std::string protection = version.empty() ? "not encrypted" : version;
+    const std::string login = smtp.LoggedIn() ? "logged in as " + smtp.User : "no login";
+    return "Connection to " + smtp.ServerName() + " works: " + protection + ", " + login + ".";
+}
+
+}  // namespace qc::sending

@@ -1,0 +1,101 @@
+// The steps of an SMTP session before its first mail: the greeting, EHLO,
+// TLS (from the first byte or by STARTTLS, RFC 3207) and the login (RFC 4954).
+#include <algorithm>
+#include <cctype>
+
+#include "transport/tcpip.h"
+#include "transport/tls_channel.h"
+
+namespace qc::transport {
+namespace {
+
+constexpr std::uint16_t kSubmissionsPort = 465;
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Base64 on one line, as a login's answers go.
+std::string base64Line(std::string_view data) {
+    std::string line;
+    for (const std::string& piece : encode_base64(data)) line += piece;
+    return line;
+}
+
+bool offers(const std::vector<std::string>& mechanisms, const std::string& wanted) {
+    return std::any_of(mechanisms.begin(), mechanisms.end(),
+                       [&](const std::string& m) { return upper(m) == wanted; });
+}
+
+}  // namespace
+
+bool plain_login_allowed(IpAddress address) {
+    return (address & 0xFFu) == 127u;  // 127.0.0.0/8; the first octet is the low byte
+}
+
+bool T_SMTP::ImplicitTls() const {
+    return Security == secImplicitTls || (Security == secAutomatic && EffectivePort() == kSubmissionsPort);
+}
+
+void T_SMTP::OpenSession() {
+    loggedIn_ = false;
+    Extensions.Clear();
+    Connect();
+    if (ImplicitTls()) StartTls();
+    // The greeting's code is not tested: a server that means it answers EHLO the same way.
+    ReadReply();
+    Greet();
+    if (!Encrypted() && Security != secNone) {
+        const bool offered = HasExtension("STARTTLS");
+        if (Security == secStartTls && !offered)
+            throw ETlsError("The server " + ServerName() + " does not offer STARTTLS");
+        if (offered) {
+            WriteCommand("STARTTLS");
+            ReadReply();
+            if (ReplyCode != 220) RaiseProtocolError();
+            StartTls();
+            // Nothing the server said before the handshake counts any more:
+            // Greet forgets the extensions and asks anew.
+            Greet();
+        }
+    }
+    if (!User.empty()) Login();
+}
+
+void T_SMTP::Login() {
+    // Checked before anything of the login is sent.
+    if (!Encrypted() && !plain_login_allowed(Address()))
+        throw ETcpIpError("The connection to " + ServerName() +
+                          " is not encrypted: the password is not sent over it");
+    if (!HasExtension("AUTH")) throw ETcpIpError("The server " + ServerName() + " does not offer a login");
+    const std::vector<std::string> mechanisms = ExtensionParameters("AUTH");
+    const bool plain = offers(mechanisms, "PLAIN");
+    if (!plain && !offers(mechanisms, "LOGIN")) {
+        std::string named;
+        for (const std::string& m : mechanisms) named += (named.empty() ? "" : " ") + m;
+        throw ETcpIpError("The server " + ServerName() + " offers no login method that Quillcast knows (" +
+                          named + ")");
+    }
+    const std::string password = OnPassword ? OnPassword() : std::string();
+    if (plain) {
+        std::string credentials;
+        credentials.append(1, '\0').append(User).append(1, '\0').append(password);
+        LoginStep("AUTH PLAIN " + base64Line(credentials), "AUTH PLAIN ****", 235);
+    } else {
+        LoginStep("AUTH LOGIN", "AUTH LOGIN", 334);
+        LoginStep(base64Line(User), "****", 334);
+        LoginStep(base64Line(password), "****", 235);
+    }
+    loggedIn_ = true;
+}
+
+void T_SMTP::LoginStep(const std::string& line, const std::string& shown, int expected) {
+    WriteSecret(line, shown);
+    ReadReply();
+    if (ReplyCode == expected) return;
+    throw EProtocolError("Login refused by the server: " + std::to_string(ReplyCode) + " " + ReplyText,
+                         static_cast<std::int16_t>(ReplyCode), "SMTP");
+}
+
+}  // namespace qc::transport

@@ -1,0 +1,210 @@
+#include "transport/tls_channel.h"
+
+#include <arpa/inet.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+
+namespace qc::transport {
+namespace {
+
+// ---- the socket under OpenSSL ----
+// OpenSSL's own socket BIO writes with write(), which raises SIGPIPE on a
+// connection the server (or Stop) has closed; this one sends with
+// MSG_NOSIGNAL, as the plain connection does.
+
+int socketOf(BIO* bio) {
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+}
+
+bool retryable(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+int bioWrite(BIO* bio, const char* bytes, int length) {
+    BIO_clear_retry_flags(bio);
+    ssize_t count;
+    do count = ::send(socketOf(bio), bytes, static_cast<std::size_t>(length), MSG_NOSIGNAL);
+    while (count < 0 && errno == EINTR);
+    if (count < 0 && retryable(errno)) BIO_set_retry_write(bio);
+    return static_cast<int>(count);
+}
+
+int bioRead(BIO* bio, char* buffer, int size) {
+    BIO_clear_retry_flags(bio);
+    ssize_t count;
+    do count = ::recv(socketOf(bio), buffer, static_cast<std::size_t>(size), 0);
+    while (count < 0 && errno == EINTR);
+    if (count < 0 && retryable(errno)) BIO_set_retry_read(bio);
+    return static_cast<int>(count);
+}
+
+long bioControl(BIO*, int command, long, void*) {
+    return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+int bioCreate(BIO* bio) {
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+BIO_METHOD* socketMethod() {
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "quillcast socket");
+        BIO_meth_set_write(m, bioWrite);
+        BIO_meth_set_read(m, bioRead);
+        BIO_meth_set_ctrl(m, bioControl);
+        BIO_meth_set_create(m, bioCreate);
+        return m;
+    }();
+    return method;
+}
+
+// ---- the shared context ----
+// Loading the trusted certificates costs far more than a handshake, so one
+// context serves every connection; it is made anew when the certificate
+// paths of the environment change (tests point them at their own CA).
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+struct SharedContext {
+    std::mutex mutex;
+    SSL_CTX* context = nullptr;
+    std::string certFile, certDir;
+};
+
+SSL_CTX* clientContext() {
+    static SharedContext shared;
+    const std::lock_guard lock(shared.mutex);
+    const std::string certFile = environment(X509_get_default_cert_file_env());
+    const std::string certDir = environment(X509_get_default_cert_dir_env());
+    if (shared.context && certFile == shared.certFile && certDir == shared.certDir) return shared.context;
+    SSL_CTX* made = SSL_CTX_new(TLS_client_method());
+    if (!made)
+        throw ETlsError("TLS is not available: " + std::string(ERR_reason_error_string(ERR_get_error())));
+    SSL_CTX_set_min_proto_version(made, TLS1_2_VERSION);
+    SSL_CTX_set_verify(made, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_default_verify_paths(made);
+    SSL_CTX_set_mode(made, SSL_MODE_AUTO_RETRY);
+    // A context still in use by an open connection is freed by its last user.
+    if (shared.context) SSL_CTX_free(shared.context);
+    shared.context = made;
+    shared.certFile = certFile;
+    shared.certDir = certDir;
+    return made;
+}
+
+bool isAddressLiteral(const std::string& host) {
+    in_addr v4{};
+    in6_addr v6{};
+    return ::inet_pton(AF_INET, host.c_str(), &v4) == 1 || ::inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+}
+
+std::string lastReason() {
+    const unsigned long code = ERR_peek_last_error();
+    const char* reason = code ? ERR_reason_error_string(code) : nullptr;
+    return reason ? reason : "unknown error";
+}
+
+}  // namespace
+
+struct TlsChannel::Handle {
+    SSL* ssl = nullptr;
+    ~Handle() {
+        if (ssl) SSL_free(ssl);
+    }
+};
+
+std::string tls_version_text(const std::string& protocol) {
+    if (protocol.starts_with("TLSv")) return "TLS " + protocol.substr(4);
+    return protocol;
+}
+
+TlsChannel::TlsChannel(int socket, const std::string& host, const std::string& server,
+                       const std::string& timeoutText)
+    : handle_(std::make_unique<Handle>()) {
+    SSL_CTX* context = clientContext();
+    SSL* ssl = handle_->ssl = SSL_new(context);
+    if (!ssl) throw ETlsError("TLS is not available: " + lastReason());
+    BIO* bio = BIO_new(socketMethod());
+    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(socket)));
+    SSL_set_bio(ssl, bio, bio);
+    SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    // A dotted address is checked against the certificate's addresses; a name
+    // against its names, and only a name goes out as SNI.
+    if (isAddressLiteral(host)) {
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str());
+    } else {
+        SSL_set1_host(ssl, host.c_str());
+        SSL_set_tlsext_host_name(ssl, host.c_str());
+    }
+
+    ERR_clear_error();
+    errno = 0;
+    const int result = SSL_connect(ssl);
+    if (result == 1) return;
+    const int error = SSL_get_error(ssl, result);
+    const long verified = SSL_get_verify_result(ssl);
+    if (verified != X509_V_OK)
+        throw ETlsError("The certificate of " + host +
+                        " is not valid: " + X509_verify_cert_error_string(verified));
+    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)
+        throw ETlsError("The TLS handshake with " + server + " did not finish within " + timeoutText);
+    if (error == SSL_ERROR_SYSCALL || (error == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_last_error()) ==
+                                                                     SSL_R_UNEXPECTED_EOF_WHILE_READING))
+        throw ETlsError("The server " + server + " closed the connection during the TLS handshake");
+    throw ETlsError("The TLS handshake with " + server + " failed: " + lastReason());
+}
+
+TlsChannel::~TlsChannel() = default;
+
+namespace {
+
+// The result of a read or write that did not succeed, as the socket calls give it.
+ssize_t failure(SSL* ssl, int result) {
+    switch (SSL_get_error(ssl, result)) {
+        case SSL_ERROR_ZERO_RETURN: return 0;
+        case SSL_ERROR_WANT_READ:
+        case SSL_ERROR_WANT_WRITE: errno = EAGAIN; return -1;
+        default:
+            if (errno == 0 || retryable(errno)) errno = ECONNRESET;
+            return -1;
+    }
+}
+
+}  // namespace
+
+ssize_t TlsChannel::receive(char* buffer, std::size_t size) {
+    ERR_clear_error();
+    errno = 0;
+    const int count = SSL_read(handle_->ssl, buffer, static_cast<int>(size));
+    return count > 0 ? count : failure(handle_->ssl, count);
+}
+
+ssize_t TlsChannel::send(const char* bytes, std::size_t length) {
+    ERR_clear_error();
+    errno = 0;
+    const int count = SSL_write(handle_->ssl, bytes, static_cast<int>(length));
+    return count > 0 ? count : failure(handle_->ssl, count);
+}
+
+void TlsChannel::close() {
+    ERR_clear_error();
+    SSL_shutdown(handle_->ssl);
+    ERR_clear_error();
+}
+
+std::string TlsChannel::version() const {
+    return tls_version_text(SSL_get_version(handle_->ssl));
+}
+
+}  // namespace qc::transport

@@ -1,0 +1,52 @@
+#pragma once
+// TLS over a connected socket, with OpenSSL: TLS 1.2 or later, the system's
+// trusted certificates (OpenSSL's default paths, so SSL_CERT_FILE and
+// SSL_CERT_DIR are honoured) and the certificate checked against the server's
+// name, which also goes out as SNI. The socket keeps its own time limits,
+// which hold for the handshake as for every later read and write.
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+#include "transport/tcpip.h"
+
+namespace qc::transport {
+
+// The handshake failed or the certificate was not accepted; the message names
+// the server and says why.
+class ETlsError : public ETcpIpError {
+public:
+    using ETcpIpError::ETcpIpError;
+};
+
+class TlsChannel {
+public:
+    // Runs the handshake on socket for host (a name or a dotted address);
+    // server is "host:port" as the messages name it, timeoutText the time
+    // limit as a person reads it. Throws ETlsError.
+    TlsChannel(int socket, const std::string& host, const std::string& server,
+               const std::string& timeoutText);
+    ~TlsChannel();
+    TlsChannel(const TlsChannel&) = delete;
+    TlsChannel& operator=(const TlsChannel&) = delete;
+
+    // As recv and send with MSG_NOSIGNAL: the count, 0 at the end of the
+    // stream, -1 with errno EAGAIN when the time limit ran out, else -1.
+    ssize_t receive(char* buffer, std::size_t size);
+    ssize_t send(const char* bytes, std::size_t length);
+    // Says goodbye (close_notify) without waiting for the answer.
+    void close();
+
+    // "TLS 1.3".
+    std::string version() const;
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle_;
+};
+
+// The version text of an OpenSSL version name such as "TLSv1.3".
+std::string tls_version_text(const std::string& protocol);
+
+}  // namespace qc::transport

@@ -1,0 +1,78 @@
+#include "support/test_ca.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace qc::test {
+namespace {
+
+void openssl(std::vector<std::string> args) {
+    args.insert(args.begin(), "openssl");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int started = ::posix_spawnp(&pid, "openssl", &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    int status = 0;
+    if (started != 0 || ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("openssl " + args.at(1) + " failed (openssl missing?)");
+}
+
+const std::vector<std::string> kEcKey{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"};
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+TestCa::TestCa(const std::string& folder, const std::string& name)
+    : folder_(folder), certFile_(folder + "/ca.crt"), keyFile_(folder + "/ca.key") {
+    openssl(
+        joined({"req", "-x509", "-subj", "/CN=" + name, "-days", "2", "-keyout", keyFile_, "-out", certFile_,
+                "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign"},
+               kEcKey));
+}
+
+IssuedCertificate TestCa::issue(const std::string& file, const std::vector<std::string>& names) const {
+    const std::string base = folder_ + "/" + file;
+    const IssuedCertificate made{base + ".crt", base + ".key"};
+    std::string altNames;
+    for (const std::string& n : names) altNames += (altNames.empty() ? "" : ",") + n;
+    std::ofstream(base + ".ext") << "subjectAltName=" << altNames << "\nbasicConstraints=CA:FALSE\n";
+    openssl(joined({"req", "-new", "-subj", "/CN=" + file, "-keyout", made.keyFile, "-out", base + ".csr"},
+                   kEcKey));
+    openssl({"x509", "-req", "-in", base + ".csr", "-CA", certFile_, "-CAkey", keyFile_, "-CAcreateserial",
+             "-days", "2", "-extfile", base + ".ext", "-out", made.certFile});
+    return made;
+}
+
+TrustedCertificates::TrustedCertificates(const std::string& certFile) {
+    if (const char* old = std::getenv("SSL_CERT_FILE")) {
+        saved_ = old;
+        had_ = true;
+    }
+    ::setenv("SSL_CERT_FILE", certFile.c_str(), 1);
+}
+
+TrustedCertificates::~TrustedCertificates() {
+    if (had_)
+        ::setenv("SSL_CERT_FILE", saved_.c_str(), 1);
+    else
+        ::unsetenv("SSL_CERT_FILE");
+}
+
+}  // namespace qc::test
