@@ -8,9 +8,10 @@ namespace qc {
 
 std::string decodeFileText(std::string_view bytes) {
     constexpr std::string_view kMark = "\xEF\xBB\xBF";
-    std::string_view body = bytes.substr(0, kMark.size()) == kMark ? bytes.substr(kMark.size()) : bytes;
-    // Every reader ends the text at a NUL byte, so what follows one has no say.
-    if (isValidUtf8(body.substr(0, body.find('\0')))) return std::string(body);
+    // Every reader ends the text at a NUL byte, so what follows one is no text.
+    bytes = bytes.substr(0, bytes.find('\0'));
+    const std::string_view body = bytes.substr(0, kMark.size()) == kMark ? bytes.substr(kMark.size()) : bytes;
+    if (isValidUtf8(body)) return std::string(body);
     return windows1252ToUtf8(bytes);
 }
 

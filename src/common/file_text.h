@@ -2,7 +2,7 @@
 // The reading rule of every text file the program opens: bytes that are valid
 // UTF-8 (a byte order mark before them dropped) are UTF-8; anything else is
 // Windows-1252, which is how every file of the older program reads exactly.
-// Only the bytes before the first NUL count, as every reader ends the text there.
+// The text ends at a NUL byte, as it does for every reader of the program.
 // Files are written as UTF-8 without a mark, so a pure-ASCII file is byte for
 // byte what it was.
 #include <optional>

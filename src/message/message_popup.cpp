@@ -10,7 +10,6 @@
 #include <QTextCursor>
 
 #include "common/file_text.h"
-#include "common/files.h"
 #include "common/guarded.h"
 #include "common/menu_keys.h"
 #include "common/text.h"

@@ -18,9 +18,9 @@ TEST(FileText, ReadsUtf8AsItIsAndEverythingElseAsWindows1252) {
         {"\xC3\xAB and \xEB", "\xC3\x83\xC2\xAB and \xC3\xAB"},              // mixed: all Windows-1252
         {"\xEF\xBB\xBF\xEB", "\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xAB"},            // a mark before bad UTF-8
         {"", ""},
-        // What follows a NUL is no text and has no say.
-        {std::string("Zo\xC3\xAB\0\xEB", 6), std::string("Zo\xC3\xAB\0\xEB", 6)},
-        {std::string("Zo\xEB\0\xC3\xAB", 6), std::string("Zo\xC3\xAB\0\xC3\x83\xC2\xAB", 9)},
+        // The text ends at a NUL: what follows is no text and has no say.
+        {std::string("Zo\xC3\xAB\0\xEB", 6), "Zo\xC3\xAB"},
+        {std::string("Zo\xEB\0\xC3\xAB", 6), "Zo\xC3\xAB"},
     };
     for (const Case& c : cases) EXPECT_EQ(decodeFileText(c.bytes), c.text) << c.bytes;
 }

@@ -63,6 +63,21 @@ TEST(Text, LowerCaseFollowsTheCodePageForItsCharacters) {
     }
 }
 
+TEST(Text, EveryPairOfCodePageCharactersComparesAsBefore) {
+    // Before, text was compared by its lower-cased Windows-1252 codes.
+    const auto lowered = [](int code) {
+        if ((code >= 'A' && code <= 'Z') || (code >= 0xC0 && code <= 0xDE && code != 0xD7)) return code + 32;
+        if (code == 0x8A || code == 0x8C || code == 0x8E) return code + 16;
+        return code == 0x9F ? 0xFF : code;
+    };
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) {
+            const int was = (lowered(a) > lowered(b)) - (lowered(a) < lowered(b));
+            const int r = compareNoCase("x" + codePageChar(a), "x" + codePageChar(b));
+            ASSERT_EQ((r > 0) - (r < 0), was) << a << " vs " << b;
+        }
+}
+
 TEST(Text, LowerCaseFoldsEveryScript) {
     struct Case {
         const char* text;

@@ -250,10 +250,15 @@ TEST_F(PopupTest, EmptySettingsOnlyDeleteTheSelection) {
 TEST_F(PopupTest, InsertFile) {
     dir.write("lf.txt", "first\nsecond\n");
     dir.write("open.txt", std::string("one\r\ntwo\rthree") + '\0' + "binary");
+    dir.write("utf8.txt", "\xEF\xBB\xBF\xCE\xA9mega \xE5\xB1\xB1\xE7\x94\xB0\n");  // a mark, Ωmega 山田
+    dir.write("old.txt", "Gr\xFC\xDF\x65 \x80\r\n");                                 // Windows-1252: Grüße €
     struct Case {
         const char* file;
         QString inserted;
-    } cases[] = {{"lf.txt", "first\nsecond\n"}, {"open.txt", "one\ntwo\nthree\n"}};
+    } cases[] = {{"lf.txt", "first\nsecond\n"},
+                 {"open.txt", "one\ntwo\nthree\n"},
+                 {"utf8.txt", QString::fromUtf8("\u03A9mega \u5C71\u7530\n")},
+                 {"old.txt", QString::fromUtf8("Gr\u00FC\u00DFe \u20AC\n")}};
     for (const auto& c : cases) {
         prepare(body());
         rightClick(subject());  // neither the target nor the focus matters
