@@ -1,5 +1,7 @@
 #include "sending/compose.h"
 
+#include <algorithm>
+
 #include "addresses/address_entry.h"
 #include "common/file_error.h"
 #include "common/files.h"
@@ -31,6 +33,8 @@ void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings) 
                         ? static_cast<transport::TSecurity>(security)
                         : transport::secAutomatic;
     smtp.User = settings.text("Mail.User");
+    smtp.KeepSession = settings.boolean("Send.KeepConnection");
+    smtp.MailsPerSession = static_cast<int>(std::max(1L, settings.integer("Send.MailsPerSession")));
 }
 
 namespace {
