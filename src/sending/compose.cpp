@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "addresses/address_entry.h"
+#include "common/file_error.h"
+#include "common/file_text.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "merge/data_file.h"
+#include "merge/field_macros.h"
 #include "sending/macros.h"
 
 namespace qc::sending {
@@ -41,14 +45,35 @@ std::string mailedAs(const std::string& recipient) {
     return addresses::ReplaceAll(addresses::ReplaceAll(recipient, "[", "<"), "]", ">");
 }
 
+// The recipient's row of the message's data file: npos without a row; no
+// table without a data file. A data file that could not be read stops the
+// mail before anything is sent.
+struct RecipientRow {
+    const merge::DataTable* table = nullptr;
+    std::size_t row = merge::DataTable::npos;
+};
+
+RecipientRow rowOf(const MessageView& message, const std::string& to) {
+    const merge::DataFile* data = message.dataFile();
+    if (!data || !data->named()) return {};
+    if (!data->table) throw FileError::cannotOpen(data->path);
+    return {data->table.get(), data->table->rowFor(to)};
+}
+
+std::string expand(const std::string& text, const std::string& to, const SettingsView& settings,
+                   const RecipientRow& row) {
+    std::string out = ExpandMacros(text, to, settings);
+    return row.table ? merge::ExpandFields(out, *row.table, row.row) : out;
+}
+
 }  // namespace
 
 std::string sentLogLine(const std::string& recipient) {
     return "Send: " + mailedAs(recipient);
 }
 
-void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
-                         const MessageView& message) {
+std::string ComposeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
+                        const MessageView& message, std::vector<std::string>* attached) {
     transport::T_Mail& m = mail.MailClient;
     m.Header.clear();
     m.Recipients.clear();
@@ -60,6 +85,7 @@ void ComposeForRecipient(const std::string& recipient, MailComponents& mail, con
 
     const std::string to = mailedAs(recipient);
     m.Recipients.push_back(to);
+    const RecipientRow row = rowOf(message, to);
 
     // Only "Highest" (1) and "Lowest" (5) say something; "Normal" (3) writes no header,
     // which filters would score for its mere presence.
@@ -75,17 +101,34 @@ void ComposeForRecipient(const std::string& recipient, MailComponents& mail, con
     m.Body.clear();
     if (settings.boolean("Macro.UseMacros")) {
         // Expanded as one text, so a paragraph the editor only wraps on screen stays one line.
-        m.Body = splitLines(ExpandMacros(message.bodyText(), to, settings));
-        m.Subject = ExpandMacros(message.subject(), to, settings);
+        m.Body = splitLines(expand(message.bodyText(), to, settings, row));
+        m.Subject = expand(message.subject(), to, settings, row);
     } else {
         m.Body = message.bodyLines();
         m.Subject = message.subject();
     }
 
     mail.MimeClient.ClearAttachments();
+    const auto attach = [&](const std::string& path) {
+        // An older file's attachment may be named on disk in Windows-1252
+        // bytes; the mail names it by its text, which is always UTF-8.
+        mail.MimeClient.AddAttachment(path, decodeFileText(transport::filename_of(path)));
+        if (attached) attached->push_back(path);
+    };
     for (const std::string& path : message.attachments())
-        if (fileExists(path)) mail.MimeClient.AddAttachment(path);
+        if (fileExists(path)) attach(path);
+    // The recipient's own files must all be there: a mail without its invoice is no mail to send.
+    if (row.table)
+        for (const std::string& path : merge::rowAttachments(*row.table, row.row)) {
+            if (!fileExists(path)) throw FileError("Attachment for " + to + " not found: " + path + ".");
+            attach(path);
+        }
+    return to;
+}
 
+void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
+                         const MessageView& message) {
+    const std::string to = ComposeMail(recipient, mail, settings, message);
     if (!settings.boolean("Send.Simulate")) mail.MimeClient.Execute();
 
     if (settings.boolean("Program.KeepLog") && !mail.SmtpClient.EndHeld())

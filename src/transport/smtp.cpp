@@ -143,7 +143,8 @@ void T_SMTP::Transfer() {
     if (ReplyCode != 354) RaiseProtocolError("DATA");
     for (const auto& line : MessageLines) SendMessageLine(line);
     // The next mail of the session carries this one's end.
-    if (HoldEnd && KeepSession && pipelining && mailsInSession_ + 1 < MailsPerSession) {
+    if (std::exchange(holdEnd_, false) && KeepSession && pipelining &&
+        mailsInSession_ + 1 < MailsPerSession) {
         endHeld_ = true;
         return;
     }

@@ -18,6 +18,7 @@ std::string T_SMTP::SessionKey() const {
 }
 
 void T_SMTP::Execute() {
+    holdEnd_ = std::exchange(HoldEnd, false);
     if (EnvelopeRecipients.empty() || MessageLines.empty() || EnvelopeSender.empty()) return;
     if (!KeepSession) {
         EndSession();

@@ -230,7 +230,8 @@ public:
     // Another mail follows at once on this session. With PIPELINING the
     // final "." of this one is then held back and goes in the same write as
     // the next mail's MAIL FROM, RCPT TO and DATA (RFC 2920), so that a mail
-    // costs one round trip; its reply is still read first, in order.
+    // costs one round trip; its reply is still read first, in order. It
+    // holds for the next Execute only.
     bool HoldEnd = false;
     // The last mail's data went out without its final ".": the next Execute
     // sends it first, or SendHeldEnd alone; EndSession closes the connection
@@ -306,6 +307,8 @@ private:
     // The final "." went out: from then on the server may have taken the mail.
     bool dataEnded_ = false;
     bool endHeld_ = false;
+    // HoldEnd as the running Execute found it.
+    bool holdEnd_ = false;
     // Reads the reply to the held "." sent with this mail's envelope (unless
     // sending it failed already) and reports it to OnHeldEnd.
     void SettleHeldEnd(std::exception_ptr failure = nullptr);
@@ -378,8 +381,9 @@ public:
     std::vector<T_Attachment> Attachments;
 
     void ClearAttachments();
-    // Reads the whole file now; "Cannot open file %s" when it cannot.
-    int AddAttachment(const std::string& path);
+    // Reads the whole file now; "Cannot open file %s" when it cannot. The mail
+    // names the part `name`, or the path's last part when no name is given.
+    int AddAttachment(const std::string& path, const std::string& name = {});
     int AddTextPart(const std::vector<std::string>& lines);
     int AddTextPart(std::vector<std::string>&& lines);
     void DeleteAttachment(int index);

@@ -301,7 +301,8 @@ TEST_F(HeldEnd, ThreeMailsGoInOneRoundTripEachAndEveryReplyIsReadInOrder) {
     EXPECT_THAT(outcomes, IsEmpty()) << "nothing is known of a held mail";
     sendHolding(server, "b@x.y", true);
     EXPECT_THAT(outcomes, ElementsAre("taken"));
-    sendHolding(server, "c@x.y", false);
+    send(server, "c@x.y");  // HoldEnd holds for one mail only
+    EXPECT_FALSE(smtp.EndHeld());
     EXPECT_THAT(outcomes, ElementsAre("taken", "taken"));
     smtp.EndSession();
     server.finish();
