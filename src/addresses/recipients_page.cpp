@@ -18,6 +18,7 @@
 #include "common/page_splitter.h"
 #include "common/picture_button.h"
 #include "common/text.h"
+#include "config/setting_names.h"
 #include "common/text_entry.h"
 
 namespace qc::addresses {
@@ -271,7 +272,7 @@ RecipientListView& RecipientsPage::recipientListView() {
 }
 
 bool RecipientsPage::allowDuplicates() const {
-    return settings_.boolean("Send.Duplicates");
+    return settings_.boolean(setting::Send::Duplicates);
 }
 
 void RecipientsPage::openListFile(EntryListView& list, const std::string& path) {

@@ -3,6 +3,7 @@
 #include "addresses/address_entry.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "config/setting_names.h"
 #include "sending/macros.h"
 
 namespace qc::sending {
@@ -22,12 +23,12 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings) {
-    smtp.Hostname = settings.text("Mail.Server");
-    const long security = settings.integer("Mail.Security");
+    smtp.Hostname = settings.text(setting::Mail::Server);
+    const long security = settings.integer(setting::Mail::Security);
     smtp.Security = security >= transport::secAutomatic && security <= transport::secNone
                         ? static_cast<transport::TSecurity>(security)
                         : transport::secAutomatic;
-    smtp.User = settings.text("Mail.User");
+    smtp.User = settings.text(setting::Mail::User);
 }
 
 void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
@@ -47,17 +48,17 @@ void ComposeForRecipient(const std::string& recipient, MailComponents& mail, con
 
     // Only "Highest" (1) and "Lowest" (5) say something; "Normal" (3) writes no header,
     // which filters would score for its mere presence.
-    const int priority = settings.integer("Send.Priority");
+    const int priority = settings.integer(setting::Send::Priority);
     if (priority == 0 || priority == 2) m.Header.push_back("X-Priority: " + toDecimal(priority * 2 + 1));
-    const std::string organization = settings.text("Mail.Organization");
+    const std::string organization = settings.text(setting::Mail::Organization);
     if (!organization.empty()) m.Header.push_back("Organization: " + organization);
-    m.From = settings.text("Mail.FromName") + " <" + settings.text("Mail.FromMail") + ">";
+    m.From = settings.text(setting::Mail::FromName) + " <" + settings.text(setting::Mail::FromMail) + ">";
     applyServerSettings(mail.SmtpClient, settings);
-    m.ReplyTo = settings.text("Mail.ReplyTo");
-    m.Sender = settings.text("Mail.Sender");
+    m.ReplyTo = settings.text(setting::Mail::ReplyTo);
+    m.Sender = settings.text(setting::Mail::Sender);
 
     m.Body.clear();
-    if (settings.boolean("Macro.UseMacros")) {
+    if (settings.boolean(setting::Macro::UseMacros)) {
         // Expanded as one text, so a paragraph the editor only wraps on screen stays one line.
         m.Body = splitLines(ExpandMacros(message.bodyText(), to, settings));
         m.Subject = ExpandMacros(message.subject(), to, settings);
@@ -70,9 +71,9 @@ void ComposeForRecipient(const std::string& recipient, MailComponents& mail, con
     for (const std::string& path : message.attachments())
         if (fileExists(path)) mail.MimeClient.AddAttachment(path);
 
-    if (!settings.boolean("Send.Simulate")) mail.MimeClient.Execute();
+    if (!settings.boolean(setting::Send::Simulate)) mail.MimeClient.Execute();
 
-    if (settings.boolean("Program.KeepLog")) mail.LogFile.WriteLine("Send: " + to);
+    if (settings.boolean(setting::Program::KeepLog)) mail.LogFile.WriteLine("Send: " + to);
 }
 
 }  // namespace qc::sending

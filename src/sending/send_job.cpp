@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "common/guarded.h"
+#include "config/setting_names.h"
 #include "sending/connection_test.h"
 #include "sending/frame_pacer.h"
 #include "sending/send_progress.h"
@@ -65,9 +66,9 @@ void SendJob::setCredentials(Credentials* credentials) {
 std::string SendJob::validationError() const {
     std::string error;
     if (recipients_.count() == 0) error = "No recipients selected.";
-    if (settings_.text("Mail.Server").empty()) error = "No SMTP server specified.";
-    if (settings_.text("Mail.FromName").empty()) error = "No From: name specified.";
-    if (settings_.text("Mail.FromMail").empty()) error = "No From: e-mail adress specified.";
+    if (settings_.text(setting::Mail::Server).empty()) error = "No SMTP server specified.";
+    if (settings_.text(setting::Mail::FromName).empty()) error = "No From: name specified.";
+    if (settings_.text(setting::Mail::FromMail).empty()) error = "No From: e-mail adress specified.";
     if (message_.bodyLines().empty()) error = "Message body is empty.";
     if (message_.subject().empty()) error = "Message subject is empty.";
     return error;
@@ -82,7 +83,7 @@ void SendJob::rExecuteClick() {
         return;
     }
     ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
-    if (settings_.boolean("Program.KeepLog")) LogFile.WriteLine("Subject: " + message_.subject());
+    if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine("Subject: " + message_.subject());
     enableMainWindow(false);
     sendForm_->show();
     sentCount_ = 0;
@@ -109,9 +110,9 @@ void SendJob::RunSendLoop() {
             compose(entry);
             recipients_.remove(0);
         } else {
-            if (settings_.boolean("Send.Backup")) {
+            if (settings_.boolean(setting::Send::Backup)) {
                 sendForm_->setMessage("Sending backup copy");
-                compose(settings_.text("Mail.FromMail"));
+                compose(settings_.text(setting::Mail::FromMail));
             }
             sendRunning_ = false;
         }
@@ -145,7 +146,7 @@ void SendJob::complete() {
     jobActive_ = false;
     sendForm_->setMessage("Completed!");
     sendForm_->setProgress(1000);
-    if (settings_.boolean("Send.AutoLogout")) SmtpClient.Disconnect();
+    if (settings_.boolean(setting::Send::AutoLogout)) SmtpClient.Disconnect();
     sendForm_->hide();
     enableMainWindow(true);
 }

@@ -17,7 +17,7 @@ TEST_F(PageTest, AddSelectedPassesCaseVariantsByUnlessDuplicatesAreAllowed) {
     EXPECT_EQ(gList().selectedRows(), (std::vector<std::size_t>{0, 1}));
     EXPECT_TRUE(state.recipientChange);
 
-    settings.values["Send.Duplicates"] = "1";
+    settings.values[setting::Send::Duplicates] = "1";
     click("rAdd");
     click("rAdd");  // nothing is selected any more: nothing added, still a change
     EXPECT_EQ(rList().entries(), (List{"ann <a@x>", "Ann <a@x>", "ANN <A@X>", "Bob <a@x>"}));
@@ -68,7 +68,7 @@ TEST_F(PageTest, AddAllAddsEveryNewEntryOnceAndAlwaysCountsAsAChange) {
     EXPECT_EQ(rList().count(), 2);
     EXPECT_TRUE(state.recipientChange);
 
-    settings.values["Send.Duplicates"] = "1";
+    settings.values[setting::Send::Duplicates] = "1";
     click("rCopyAll");
     EXPECT_EQ(rList().entries(), (List{"ann <a@x>", "ann <a@x>", "Ann <a@x>", "Bob <b@x>", "Bob <b@x>"}));
 }

@@ -80,9 +80,9 @@ TEST_F(SettingsPageTest, APastedNulGoesIntoTheSettingsFileAsABlank) {
     page->sSaveClick();
     EXPECT_EQ(dir.read("out.ini").find('\0'), std::string::npos);
     const SettingValues saved = readSettings(IniFile(dir.file("out.ini")));
-    EXPECT_EQ(saved.text("Mail.Server"), "mail .example.org");
-    EXPECT_EQ(saved.text("Mail.FromName"), "Ann");
-    EXPECT_EQ(saved.text("Macro.ToName"), "{ to}");
+    EXPECT_EQ(saved.text(setting::Mail::Server), "mail .example.org");
+    EXPECT_EQ(saved.text(setting::Mail::FromName), "Ann");
+    EXPECT_EQ(saved.text(setting::Macro::ToName), "{ to}");
 }
 
 TEST_F(SettingsPageTest, SaveAsksWithTheDefaultNameAndFilter) {
@@ -147,14 +147,14 @@ TEST_F(SettingsPageTest, LoadAsksThenLoadsAndMarksTheSettingsUnchanged) {
     control<QLineEdit>("sServer")->setText("typed");
     page->sLoadClick();  // cancelled
     expectAskedForSettingsFile("open");
-    EXPECT_EQ(setting("Mail.Server"), "typed");
+    EXPECT_EQ(setting(setting::Mail::Server), "typed");
     EXPECT_TRUE(state.configChange);
 
     dir.write("other.ini", "[Mail]\r\nServer=loaded\r\n");
     prompts.files.push_back(dir.file("other.ini"));
     state.updates = 0;
     page->sLoadClick();
-    EXPECT_EQ(setting("Mail.Server"), "loaded");
+    EXPECT_EQ(setting(setting::Mail::Server), "loaded");
     EXPECT_FALSE(state.configChange);
     EXPECT_GE(state.updates, 1);
 }

@@ -67,7 +67,7 @@ protected:
     // A setting's default as the controls show it: the default font when it
     // is installed, the window's font when not.
     std::string shownDefault(const std::string& name) {
-        if (name != "Font.Name") return SettingValues().text(name);
+        if (name != setting::Font::Name) return SettingValues().text(name);
         return control<QListWidget>("sFonts")->findItems("Arial", Qt::MatchFixedString).isEmpty()
                    ? fromQString(window->font().family())
                    : "Arial";

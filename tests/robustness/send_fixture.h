@@ -82,7 +82,7 @@ protected:
     }
 
     void useServer(const test::SmtpScriptServer& server) {
-        settings.values["Mail.Server"] = server.hostname();
+        settings.values[setting::Mail::Server] = server.hostname();
     }
     void click(const char* button) {
         auto* b = job->sendForm().findChild<QAbstractButton*>(button);
