@@ -279,7 +279,7 @@ void RecipientsPage::openListFile(EntryListView& list, const std::string& path) 
     Entries entries = loadListFile(path);
     if (entries.size() > static_cast<std::size_t>(kListCapacity)) {
         list.clearEntries();
-        state_.showListLimitMessage();
+        state_.ShowListLimitMessage();
         return;
     }
     list.setEntries(std::move(entries));
@@ -287,7 +287,7 @@ void RecipientsPage::openListFile(EntryListView& list, const std::string& path) 
 
 void RecipientsPage::loadStartupGroupFile() {
     if (fileExists("Quillcast.qcg")) openListFile(*gList_, "Quillcast.qcg");
-    state_.updateStatus();
+    state_.UpdateStatus();
 }
 
 }  // namespace qc::addresses

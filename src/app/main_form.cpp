@@ -147,7 +147,7 @@ void TMainForm::startUp() {
     settingsPage_->fillFonts();
     settingsPage_->LoadConfig(inWorkingDirectory("Quillcast.ini"));
     setWindowTitle(QString(kCaption) + kVersion);
-    clearAll();
+    markAllSaved();
     UpdateStatus();
 }
 
@@ -172,7 +172,7 @@ void TMainForm::UpdateStatus() {
     setPanel(statusAttachments_, QString::number(attachments) + " attachments");
     setPanel(statusRecipients_,
              QString::number(recipients) + " of " + QString::number(group) + " recipients selected");
-    setCommandEnabled("sSave", configChange);
+    setCommandEnabled("sSave", changed(Document::Config));
     for (const char* name : {"rExecute", "rClear", "rSave", "rDelete"})
         setCommandEnabled(name, recipients > 0);
     for (const char* name : {"gExcludeList", "gDelete", "gClear", "gClones", "rCopyAll", "gSave"})
@@ -190,27 +190,27 @@ void TMainForm::ShowListLimitMessage() {
 }
 
 bool TMainForm::FormCloseQuery() {
-    struct Document {
-        bool DocumentState::*flag;
+    struct SavedDocument {
+        qc::Document document;
         bool present;
         const char* question;
         std::function<void()> save;
     };
-    const Document documents[] = {
-        {&DocumentState::messageChange, true, "Message has changed, do you want to save these changes?",
+    const SavedDocument documents[] = {
+        {qc::Document::Message, true, "Message has changed, do you want to save these changes?",
          [this] { messagePage_->mSaveClick(); }},
-        {&DocumentState::groupChange, recipientsPage_->groupCount() > 0,
+        {qc::Document::Group, recipientsPage_->groupCount() > 0,
          "Group list has changed, do you want to save these changes?",
          [this] { recipientsPage_->gSaveClick(); }},
-        {&DocumentState::recipientChange, recipientsPage_->recipientCount() > 0,
+        {qc::Document::Recipients, recipientsPage_->recipientCount() > 0,
          "Recipients list has changed, do you want to save these changes?",
          [this] { recipientsPage_->rSaveClick(); }},
-        {&DocumentState::configChange, true, "Configuration has changed, do you want to save these changes?",
+        {qc::Document::Config, true, "Configuration has changed, do you want to save these changes?",
          [this] { settingsPage_->sSaveClick(); }},
     };
-    for (const Document& d : documents) {
+    for (const SavedDocument& d : documents) {
         if (!d.present) continue;
-        while (this->*d.flag) {
+        while (changed(d.document)) {
             const Button answer = prompts_.message("Warning", d.question, Icon::Warning,
                                                    Button::Yes | Button::No | Button::Cancel);
             if (answer == Button::Cancel) return false;

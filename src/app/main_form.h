@@ -48,15 +48,12 @@ public:
     // and leaves every document unchanged. Errors escape to the caller.
     void startUp();
 
-    void UpdateStatus();
-    void ShowListLimitMessage();
+    void UpdateStatus() override;
+    void ShowListLimitMessage() override;
     // Asks about each changed document; false keeps the window open.
     bool FormCloseQuery();
     void HelpClick();
     void sAboutClick();
-
-    void updateStatus() override { UpdateStatus(); }
-    void showListLimitMessage() override { ShowListLimitMessage(); }
 
     void setAboutForm(TAboutForm* form) { aboutForm_ = form; }
     void setProgressForm(addresses::TProgressForm* form);

@@ -237,8 +237,8 @@ void SettingsPage::sLoadClick() {
     const auto chosen = prompts_.openFile(kSettingsFile, kSettingsFilter);
     if (!chosen) return;
     LoadConfig(*chosen);
-    state_.configChange = false;
-    state_.updateStatus();
+    state_.markSaved(Document::Config);
+    state_.UpdateStatus();
 }
 
 void SettingsPage::sSaveClick() {
@@ -247,8 +247,8 @@ void SettingsPage::sSaveClick() {
     IniFile ini(withDefaultExtension(*chosen, ".ini"));
     writeSettings(ini, *view_);
     ini.save();
-    state_.configChange = false;
-    state_.updateStatus();
+    state_.markSaved(Document::Config);
+    state_.UpdateStatus();
 }
 
 // ---- page switching ----
@@ -284,7 +284,7 @@ void SettingsPage::snMessageBodyClick() {
 // ---- the handlers of the pages ----
 
 void SettingsPage::SetConfigChange() {
-    state_.setConfigChange();
+    state_.SetConfigChange();
 }
 
 void SettingsPage::showBarCount() {
@@ -294,7 +294,7 @@ void SettingsPage::showBarCount() {
 
 void SettingsPage::sBarChange() {
     showBarCount();
-    state_.setConfigChange();
+    state_.SetConfigChange();
 }
 
 void SettingsPage::setBarCharCaption(const std::string& caption) {
@@ -306,12 +306,12 @@ void SettingsPage::sBarCharClick() {
     const auto chosen = prompts_.pickCharacter(fromQString(barChar_->font().family()));
     if (!chosen) return;
     setBarCharCaption(*chosen);
-    state_.setConfigChange();
+    state_.SetConfigChange();
 }
 
 void SettingsPage::sHintsClick() {
     hints_->setHintsShown(hintsBox_->isChecked());
-    state_.setConfigChange();
+    state_.SetConfigChange();
 }
 
 void SettingsPage::enableMacroFields() {
@@ -320,7 +320,7 @@ void SettingsPage::enableMacroFields() {
 
 void SettingsPage::sUseMacrosClick() {
     enableMacroFields();
-    state_.setConfigChange();
+    state_.SetConfigChange();
 }
 
 void SettingsPage::openPopup(QLineEdit* field, const QPoint& globalPos) {
@@ -415,7 +415,7 @@ void SettingsPage::changePreviewFont(const std::function<void(QFont&)>& change) 
     change(f);
     preview_->setFont(f);
     bodyEditorTakesPreviewFont();
-    state_.setConfigChange();
+    state_.SetConfigChange();
 }
 
 void SettingsPage::sFontsClick() {
@@ -436,7 +436,7 @@ void SettingsPage::sItalicClick() {
 
 void SettingsPage::sWordwrapClick() {
     applyWordwrap();
-    state_.setConfigChange();
+    state_.SetConfigChange();
 }
 
 // ---- layout ----

@@ -133,7 +133,7 @@ void MessagePage::buildControls() {
     connect(aDelete, &QToolButton::clicked, this, guarded(prompts_, [this] { aDeleteClick(); }));
     connect(subject_, &QLineEdit::textChanged, this, guarded(prompts_, [this] { subjectChanged(); }));
     connect(body_, &QPlainTextEdit::textChanged, this,
-            guarded(prompts_, [this] { state_.setMessageChange(); }));
+            guarded(prompts_, [this] { state_.SetMessageChange(); }));
     mPanel_->installEventFilter(this);
     aList_->installEventFilter(this);
 }
@@ -151,7 +151,7 @@ void MessagePage::subjectChanged() {
         subject_->setCursorPosition(std::min(caret, static_cast<int>(text.size())));
         return;
     }
-    state_.setMessageChange();
+    state_.SetMessageChange();
 }
 
 bool MessagePage::eventFilter(QObject* watched, QEvent* event) {
@@ -180,25 +180,25 @@ void MessagePage::LoadMessage(const std::string& path) {
 
 void MessagePage::mLoadClick() {
     if (auto path = prompts_.openFile("Quillcast.qcm", kMessageFilter)) LoadMessage(*path);
-    state_.updateStatus();
+    state_.UpdateStatus();
 }
 
 void MessagePage::mSaveClick() {
     auto chosen = prompts_.saveFile("Quillcast.qcm", kMessageFilter);
     if (!chosen) {
-        state_.updateStatus();
+        state_.UpdateStatus();
         return;
     }
     writeMessageFile(withDefaultExtension(*chosen, ".qcm"), {subject(), bodyLines(), attachments_});
-    state_.messageChange = false;
-    state_.updateStatus();
+    state_.markSaved(Document::Message);
+    state_.UpdateStatus();
 }
 
 void MessagePage::mClearClick() {
     // Clearing an empty field is no change.
     if (!body_->document()->isEmpty()) body_->clear();
     if (!subject_->text().isEmpty()) subject_->clear();
-    state_.updateStatus();
+    state_.UpdateStatus();
 }
 
 void MessagePage::setAttachments(std::vector<std::string> paths) {
@@ -217,8 +217,8 @@ void MessagePage::aAddClick() {
     const std::size_t at = insertPositionNoCase(attachments_, *path);
     attachments_.insert(attachments_.begin() + static_cast<long>(at), *path);
     aList_->insertItem(static_cast<int>(at), pathToQString(*path));
-    state_.updateStatus();
-    state_.messageChange = true;
+    state_.UpdateStatus();
+    state_.markChanged(Document::Message);
 }
 
 void MessagePage::aDeleteClick() {
@@ -230,10 +230,10 @@ void MessagePage::aDeleteClick() {
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
         delete aList_->takeItem(*it);
         attachments_.erase(attachments_.begin() + *it);
-        state_.messageChange = true;
+        state_.markChanged(Document::Message);
     }
     aList_->clearSelection();
-    state_.updateStatus();
+    state_.UpdateStatus();
 }
 
 bool MessagePage::aListKeyDown(int key) {
@@ -243,9 +243,9 @@ bool MessagePage::aListKeyDown(int key) {
 }
 
 void MessagePage::aClearClick() {
-    if (!attachments_.empty()) state_.messageChange = true;
+    if (!attachments_.empty()) state_.markChanged(Document::Message);
     setAttachments({});
-    state_.updateStatus();
+    state_.UpdateStatus();
 }
 
 bool MessagePage::hasContent() const {

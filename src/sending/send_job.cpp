@@ -129,7 +129,7 @@ void SendJob::RunSendLoop() {
         // A frame draws what changed in both windows; the status texts that
         // UpdateStatus changes then draw while the step's events run.
         pacer.frameDue();
-        state_.updateStatus();
+        state_.UpdateStatus();
         QCoreApplication::processEvents();
         pacer.stepDone();
         ++sentCount_;

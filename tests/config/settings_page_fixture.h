@@ -44,7 +44,7 @@ protected:
         page->setBodyEditor(editor);
         page->fillFonts();
         page->LoadConfig(dir.file("Quillcast.ini"));  // as at start-up: no file, the defaults
-        state.configChange = false;
+        state.markSaved(Document::Config);
         state.updates = 0;
     }
 
@@ -61,7 +61,7 @@ protected:
     void load(const std::string& ini) {
         dir.write("load.ini", ini);
         page->LoadConfig(dir.file("load.ini"));
-        state.configChange = false;
+        state.markSaved(Document::Config);
         state.updates = 0;
     }
     // A setting's default as the controls show it: the default font when it

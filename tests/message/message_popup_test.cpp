@@ -121,7 +121,7 @@ TEST_F(PopupTest, EditingCommands) {
         trigger("mpCut");
         EXPECT_EQ(clip.text(), "world");
         EXPECT_EQ(textOf(*field), "hello ");
-        EXPECT_TRUE(state.messageChange);
+        EXPECT_TRUE(state.changed(Document::Message));
 
         prepare(*field);
         clip.setText("there");
@@ -215,7 +215,7 @@ TEST_F(PopupTest, InsertionReplacesTheSelection) {
             const QString expected = "hello " + QString::fromStdString(c.inserted);
             EXPECT_EQ(textOf(*field), expected);
             EXPECT_EQ(caretIn(*field), expected.size());
-            EXPECT_TRUE(state.messageChange);
+            EXPECT_TRUE(state.changed(Document::Message));
         }
 }
 

@@ -121,7 +121,7 @@ TEST_F(SimulatedSendTest, ThreeRecipientsAndTheBackupInFourSteps) {
     EXPECT_FALSE(job->SendRunning());
     EXPECT_EQ(job->SentCount(), 4);
     EXPECT_TRUE(recipients.entries.empty());
-    EXPECT_FALSE(state.recipientChange) << "removing sent entries is no change of the list";
+    EXPECT_FALSE(state.changed(Document::Recipients)) << "removing sent entries is no change of the list";
     EXPECT_EQ(log(),
               "Subject: Hello {tn}\r\n"
               "Send: Ann <ann@example.org>\r\n"
