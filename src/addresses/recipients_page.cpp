@@ -77,6 +77,7 @@ QToolButton* RecipientsPage::commandButton(QWidget* parent, const Command& comma
     b->setFixedSize(24, 22);
     b->setFocusPolicy(Qt::TabFocus);
     if (command.handler) connect(b, &QToolButton::clicked, this, guarded(prompts_, this, command.handler));
+    if (command.button) this->*command.button = b;
     return b;
 }
 
@@ -117,10 +118,10 @@ QWidget* RecipientsPage::buildGroupSide() {
     gPanel2->setFixedWidth(kColumnWidth);
     QVBoxLayout* buttons = column(gPanel2);
     addButtons(buttons, gPanel2,
-               {{"gClear", "New adress list", &RecipientsPage::gClearClick},
+               {{"gClear", "New adress list", &RecipientsPage::gClearClick, &RecipientsPage::gClear_},
                 {"gLoad", "Open old adress list", &RecipientsPage::gLoadClick},
-                {"gSave", "Save adress list", &RecipientsPage::gSaveClick},
-                {"gDelete", "Remove selected adress(es)", &RecipientsPage::gDeleteClick}});
+                {"gSave", "Save adress list", &RecipientsPage::gSaveClick, &RecipientsPage::gSave_},
+                {"gDelete", "Remove selected adress(es)", &RecipientsPage::gDeleteClick, &RecipientsPage::gDelete_}});
     buttons->addStretch(1);
     auto* gPanel22 = new QWidget(gPanel2);
     gPanel22->setObjectName("gPanel22");
@@ -128,9 +129,10 @@ QWidget* RecipientsPage::buildGroupSide() {
     QVBoxLayout* tools = column(gPanel22);
     tools->setContentsMargins(0, 0, 0, 0);
     addButtons(tools, gPanel22,
-               {{"gClones", "Remove duplicate adress(es)", &RecipientsPage::gClonesClick},
+               {{"gClones", "Remove duplicate adress(es)", &RecipientsPage::gClonesClick, &RecipientsPage::gClones_},
                 {"gAddFile", "Add adress list", &RecipientsPage::gAddFileClick},
-                {"gExcludeList", "Remove adresses found in other list", &RecipientsPage::gExcludeListClick},
+                {"gExcludeList", "Remove adresses found in other list", &RecipientsPage::gExcludeListClick,
+                 &RecipientsPage::gExcludeList_},
                 {"gImport", "Import adress(es)", &RecipientsPage::gImportClick}});
     buttons->addWidget(gPanel22);
     body->addWidget(gPanel2);
@@ -162,20 +164,19 @@ QWidget* RecipientsPage::buildRecipientSide() {
     row->setContentsMargins(1, 1, 0, 1);
     row->setSpacing(0);
     addButtons(row, rPanel1,
-               {{"rClear", "New recipients list", &RecipientsPage::rClearClick},
+               {{"rClear", "New recipients list", &RecipientsPage::rClearClick, &RecipientsPage::rClear_},
                 {"rOpen", "Open old recipients list", &RecipientsPage::rOpenClick},
-                {"rSave", "Save recipients list", &RecipientsPage::rSaveClick},
+                {"rSave", "Save recipients list", &RecipientsPage::rSaveClick, &RecipientsPage::rSave_},
                 {"rAdd", "Add selected adress(es)", &RecipientsPage::rAddClick},
-                {"rDelete", "Remove selected adress(es)", &RecipientsPage::rDeleteClick},
-                {"rCopyAll", "Add all adress(es)", &RecipientsPage::rCopyAllClick}});
+                {"rDelete", "Remove selected adress(es)", &RecipientsPage::rDeleteClick, &RecipientsPage::rDelete_},
+                {"rCopyAll", "Add all adress(es)", &RecipientsPage::rCopyAllClick, &RecipientsPage::rCopyAll_}});
     // The group side's button has the same hint; a screen reader must tell them apart.
-    rPanel1->findChild<QToolButton*>("rDelete")->setAccessibleName(
-        "Remove selected adress(es) from recipients");
+    rDelete_->setAccessibleName("Remove selected adress(es) from recipients");
     row->addStretch(1);
     // The send job connects its own handler to this button.
-    QToolButton* rExecute = commandButton(rPanel1, {"rExecute", "Send message to recipients", nullptr});
-    rExecute->setFixedSize(23, 24);
-    row->addWidget(rExecute);
+    rExecute_ = commandButton(rPanel1, {"rExecute", "Send message to recipients", nullptr});
+    rExecute_->setFixedSize(23, 24);
+    row->addWidget(rExecute_);
     outer->addWidget(rPanel1);
 
     rList_ = new EntryListView(container);
@@ -236,6 +237,16 @@ void RecipientsPage::buildMenus() {
                 gNamePopupPopup();
                 gNamePopup_->exec(gName_->mapToGlobal(at));
             }));
+}
+
+QAbstractButton& RecipientsPage::sendCommand() {
+    return *rExecute_;
+}
+
+void RecipientsPage::updateCommands(const CommandCounts& counts) {
+    for (QToolButton* b : {rExecute_, rClear_, rSave_, rDelete_}) b->setEnabled(counts.recipients > 0);
+    for (QToolButton* b : {gExcludeList_, gDelete_, gClear_, gClones_, rCopyAll_, gSave_})
+        b->setEnabled(counts.group > 0);
 }
 
 void RecipientsPage::setTabOrder() {

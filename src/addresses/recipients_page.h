@@ -11,6 +11,7 @@
 #include "common/prompts.h"
 #include "common/views.h"
 
+class QAbstractButton;
 class QBoxLayout;
 class QLineEdit;
 class QMenu;
@@ -38,6 +39,14 @@ public:
     int recipientCount() const;
     // For the send job: removing a sent entry leaves the changed flag alone.
     RecipientListView& recipientListView();
+    // rExecute: the send job connects its own handler to it.
+    QAbstractButton& sendCommand();
+    // Enables the list commands from the counts: the recipient commands when
+    // the recipient list has entries, the group commands (and rCopyAll) when
+    // the group list has.
+    void updateCommands(const CommandCounts& counts);
+    // gSplitter, between the group side and the recipient side.
+    QSplitter& splitter() { return *gSplitter_; }
 
     EntryListView& groupList() { return *gList_; }
     EntryListView& recipientList() { return *rList_; }
@@ -96,6 +105,7 @@ private:
         const char* name;
         const char* hint;
         void (RecipientsPage::*handler)();
+        QToolButton* RecipientsPage::*button = nullptr;  // where the page keeps it, when it does
     };
     QToolButton* commandButton(QWidget* parent, const Command& command);
     void addButtons(QBoxLayout* layout, QWidget* parent, std::initializer_list<Command> commands);
@@ -114,6 +124,16 @@ private:
     QSplitter* gSplitter_ = nullptr;
     QWidget* gPanel1_ = nullptr;
     QToolButton* gAdd_ = nullptr;
+    QToolButton* gClear_ = nullptr;
+    QToolButton* gSave_ = nullptr;
+    QToolButton* gDelete_ = nullptr;
+    QToolButton* gClones_ = nullptr;
+    QToolButton* gExcludeList_ = nullptr;
+    QToolButton* rClear_ = nullptr;
+    QToolButton* rSave_ = nullptr;
+    QToolButton* rDelete_ = nullptr;
+    QToolButton* rCopyAll_ = nullptr;
+    QToolButton* rExecute_ = nullptr;
     QLineEdit* gName_ = nullptr;
     EntryListView* gList_ = nullptr;
     EntryListView* rList_ = nullptr;

@@ -72,11 +72,10 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<Password
     settingsPage_->setCredentials(credentials_.get());
     settingsPage_->setConnectionTest(
         [this] { return sending::TestConnection(settingsPage_->settingsView(), credentials_.get()); });
-    if (auto* execute = findChild<QAbstractButton*>("rExecute"))
-        connect(execute, &QAbstractButton::clicked, this,
-                guarded(prompts_, [this] { sendJob_->rExecuteClick(); }));
-    if (auto* about = findChild<QAbstractButton*>("sAbout"))
-        connect(about, &QAbstractButton::clicked, this, guarded(prompts_, this, &TMainForm::sAboutClick));
+    connect(&recipientsPage_->sendCommand(), &QAbstractButton::clicked, this,
+            guarded(prompts_, [this] { sendJob_->rExecuteClick(); }));
+    connect(&settingsPage_->aboutCommand(), &QAbstractButton::clicked, this,
+            guarded(prompts_, this, &TMainForm::sAboutClick));
 
     help_ = new QPushButton("Help", this);
     help_->setObjectName("Help");
@@ -85,15 +84,15 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<Password
     help_->setFixedSize(56, 21);
     connect(help_, &QPushButton::clicked, this, guarded(prompts_, this, &TMainForm::HelpClick));
 
-    mSplitter_ = findChild<QSplitter*>("mSplitter");
-    gSplitter_ = findChild<QSplitter*>("gSplitter");
-    for (QSplitter* splitter : {mSplitter_, gSplitter_})
-        if (splitter)
-            connect(splitter, &QSplitter::splitterMoved, this,
-                    guarded(prompts_, [this, splitter] { keepShare(splitter); }));
+    mSplitter_ = &messagePage_->splitter();
+    gSplitter_ = &recipientsPage_->splitter();
+    for (QSplitter* splitter : {mSplitter_, gSplitter_}) {
+        connect(splitter, &QSplitter::splitterMoved, this,
+                guarded(prompts_, [this, splitter] { keepShare(splitter); }));
+        splitter->installEventFilter(this);
+    }
     pageStack_ = pageControl_->findChild<QStackedWidget*>();
-    for (QWidget* w : {pageStack_, static_cast<QWidget*>(mSplitter_), static_cast<QWidget*>(gSplitter_)})
-        if (w) w->installEventFilter(this);
+    if (pageStack_) pageStack_->installEventFilter(this);
 
     buildStatusBar();
     constrain_ = new TFormEnhance(this);
@@ -151,14 +150,6 @@ void TMainForm::startUp() {
     UpdateStatus();
 }
 
-void TMainForm::setCommandEnabled(const char* name, bool enabled) {
-    // The send job refreshes the status after every mail: find each command
-    // by its name once.
-    auto it = commands_.find(name);
-    if (it == commands_.end()) it = commands_.emplace(name, findChild<QWidget*>(name)).first;
-    if (it->second) it->second->setEnabled(enabled);
-}
-
 void TMainForm::UpdateStatus() {
     if (!statusAttachments_) return;  // the pages report changes while the window is still being built
     const int attachments = messagePage_->attachmentCount();
@@ -172,14 +163,15 @@ void TMainForm::UpdateStatus() {
     setPanel(statusAttachments_, QString::number(attachments) + " attachments");
     setPanel(statusRecipients_,
              QString::number(recipients) + " of " + QString::number(group) + " recipients selected");
-    setCommandEnabled("sSave", changed(Document::Config));
-    for (const char* name : {"rExecute", "rClear", "rSave", "rDelete"})
-        setCommandEnabled(name, recipients > 0);
-    for (const char* name : {"gExcludeList", "gDelete", "gClear", "gClones", "rCopyAll", "gSave"})
-        setCommandEnabled(name, group > 0);
-    for (const char* name : {"aClear", "aDelete"}) setCommandEnabled(name, attachments > 0);
-    const bool message = messagePage_->hasContent();
-    for (const char* name : {"mClear", "mSave"}) setCommandEnabled(name, message);
+    CommandCounts counts;
+    counts.attachments = attachments;
+    counts.recipients = recipients;
+    counts.group = group;
+    counts.messageContent = messagePage_->hasContent();
+    counts.configChanged = changed(Document::Config);
+    settingsPage_->updateCommands(counts);
+    recipientsPage_->updateCommands(counts);
+    messagePage_->updateCommands(counts);
 }
 
 void TMainForm::ShowListLimitMessage() {

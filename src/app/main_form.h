@@ -75,7 +75,6 @@ protected:
 
 private:
     void buildStatusBar();
-    void setCommandEnabled(const char* name, bool enabled);
     void keepShare(QSplitter* splitter);
     void applyShare(QSplitter* splitter, QSize size);
 
@@ -94,7 +93,6 @@ private:
     message::MessagePage* messagePage_ = nullptr;
     addresses::RecipientsPage* recipientsPage_ = nullptr;
     std::unique_ptr<sending::SendJob> sendJob_;
-    std::map<std::string, QWidget*, std::less<>> commands_;
     TFormEnhance* constrain_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;
     HelpWindow* helpWindow_ = nullptr;

@@ -12,6 +12,16 @@ constexpr int kListCapacity = 32677;
 // The four documents a person can save.
 enum class Document { Message, Config, Group, Recipients };
 
+// What enables the document commands of the pages, taken once by each
+// UpdateStatus and handed to every page's updateCommands.
+struct CommandCounts {
+    int attachments = 0;
+    int recipients = 0;
+    int group = 0;
+    bool messageContent = false;  // the body has a line or the subject is not empty
+    bool configChanged = false;
+};
+
 class DocumentState {
 public:
     virtual ~DocumentState() = default;

@@ -123,7 +123,7 @@ void SettingsPage::connectHandlers() {
                 }));
     connect(findChild<QToolButton*>("sLoad"), &QToolButton::clicked, this,
             guarded(prompts_, [this] { sLoadClick(); }));
-    connect(findChild<QToolButton*>("sSave"), &QToolButton::clicked, this,
+    connect(sSave_, &QToolButton::clicked, this,
             guarded(prompts_, [this] { sSaveClick(); }));
     connect(password_, &QLineEdit::editingFinished, this, guarded(prompts_, [this] {
                 if (password_->isModified()) sPasswordChange();
@@ -239,6 +239,14 @@ void SettingsPage::sLoadClick() {
     LoadConfig(*chosen);
     state_.markSaved(Document::Config);
     state_.UpdateStatus();
+}
+
+QAbstractButton& SettingsPage::aboutCommand() {
+    return *sAbout_;
+}
+
+void SettingsPage::updateCommands(const CommandCounts& counts) {
+    sSave_->setEnabled(counts.configChanged);
 }
 
 void SettingsPage::sSaveClick() {

@@ -76,9 +76,9 @@ void MessagePage::buildControls() {
 
     QWidget* top = container("mContainer");
     mPanel_ = strip("mPanel", top);
-    auto* mClear = addButton(mPanel_, "mClear", "Clear message", 1);
+    mClear_ = addButton(mPanel_, "mClear", "Clear message", 1);
     auto* mLoad = addButton(mPanel_, "mLoad", "Open message", 23);
-    auto* mSave = addButton(mPanel_, "mSave", "Save message", 45);
+    mSave_ = addButton(mPanel_, "mSave", "Save message", 45);
     subject_ = new QLineEdit(mPanel_);
     subject_->setObjectName("mSubject");
     subject_->setAccessibleName("Subject");
@@ -96,9 +96,9 @@ void MessagePage::buildControls() {
 
     QWidget* bottom = container("aContainer");
     QWidget* aPanel = strip("aPanel", bottom);
-    auto* aClear = addButton(aPanel, "aClear", "Clear attachment list", 1);
+    aClear_ = addButton(aPanel, "aClear", "Clear attachment list", 1);
     auto* aAdd = addButton(aPanel, "aAdd", "Add attachment", 23);
-    auto* aDelete = addButton(aPanel, "aDelete", "Remove selected attachment(s)", 45);
+    aDelete_ = addButton(aPanel, "aDelete", "Remove selected attachment(s)", 45);
     auto* caption = new QLabel("Attachments (saved with message)", aPanel);
     caption->setObjectName("aCaption");
     caption->setGeometry(kSubjectLeft, 2, 300, 22);
@@ -116,21 +116,21 @@ void MessagePage::buildControls() {
     splitter_->addWidget(bottom);
     splitter_->setSizes({150, 88});
 
-    setTabOrder(mClear, mLoad);
-    setTabOrder(mLoad, mSave);
-    setTabOrder(mSave, subject_);
+    setTabOrder(mClear_, mLoad);
+    setTabOrder(mLoad, mSave_);
+    setTabOrder(mSave_, subject_);
     setTabOrder(subject_, body_);
-    setTabOrder(body_, aClear);
-    setTabOrder(aClear, aAdd);
-    setTabOrder(aAdd, aDelete);
-    setTabOrder(aDelete, aList_);
+    setTabOrder(body_, aClear_);
+    setTabOrder(aClear_, aAdd);
+    setTabOrder(aAdd, aDelete_);
+    setTabOrder(aDelete_, aList_);
 
-    connect(mClear, &QToolButton::clicked, this, guarded(prompts_, [this] { mClearClick(); }));
+    connect(mClear_, &QToolButton::clicked, this, guarded(prompts_, [this] { mClearClick(); }));
     connect(mLoad, &QToolButton::clicked, this, guarded(prompts_, [this] { mLoadClick(); }));
-    connect(mSave, &QToolButton::clicked, this, guarded(prompts_, [this] { mSaveClick(); }));
-    connect(aClear, &QToolButton::clicked, this, guarded(prompts_, [this] { aClearClick(); }));
+    connect(mSave_, &QToolButton::clicked, this, guarded(prompts_, [this] { mSaveClick(); }));
+    connect(aClear_, &QToolButton::clicked, this, guarded(prompts_, [this] { aClearClick(); }));
     connect(aAdd, &QToolButton::clicked, this, guarded(prompts_, [this] { aAddClick(); }));
-    connect(aDelete, &QToolButton::clicked, this, guarded(prompts_, [this] { aDeleteClick(); }));
+    connect(aDelete_, &QToolButton::clicked, this, guarded(prompts_, [this] { aDeleteClick(); }));
     connect(subject_, &QLineEdit::textChanged, this, guarded(prompts_, [this] { subjectChanged(); }));
     connect(body_, &QPlainTextEdit::textChanged, this,
             guarded(prompts_, [this] { state_.SetMessageChange(); }));
@@ -250,6 +250,11 @@ void MessagePage::aClearClick() {
 
 bool MessagePage::hasContent() const {
     return !body_->document()->isEmpty() || !subject_->text().isEmpty();
+}
+
+void MessagePage::updateCommands(const CommandCounts& counts) {
+    for (QToolButton* b : {aClear_, aDelete_}) b->setEnabled(counts.attachments > 0);
+    for (QToolButton* b : {mClear_, mSave_}) b->setEnabled(counts.messageContent);
 }
 
 std::string MessagePage::subject() const {
