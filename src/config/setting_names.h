@@ -36,6 +36,9 @@ inline constexpr char Simulate[] = "Send.Simulate";
 inline constexpr char AutoLogout[] = "Send.AutoLogout";
 inline constexpr char Duplicates[] = "Send.Duplicates";
 inline constexpr char Priority[] = "Send.Priority";
+inline constexpr char KeepConnection[] = "Send.KeepConnection";
+inline constexpr char MailsPerSession[] = "Send.MailsPerSession";
+inline constexpr char MaxPerMinute[] = "Send.MaxPerMinute";
 }  // namespace Send
 
 namespace Program {
