@@ -71,7 +71,7 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<Password
     sendJob_->setCredentials(credentials_.get());
     settingsPage_->setCredentials(credentials_.get());
     settingsPage_->setConnectionTest(
-        [this] { return sending::TestConnection(settingsPage_->settingsView(), credentials_.get()); });
+        [this] { return sending::testConnection(settingsPage_->settingsView(), credentials_.get()); });
     connect(&recipientsPage_->sendCommand(), &QAbstractButton::clicked, this,
             guarded(prompts_, [this] { sendJob_->rExecuteClick(); }));
     connect(&settingsPage_->aboutCommand(), &QAbstractButton::clicked, this,

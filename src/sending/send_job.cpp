@@ -111,7 +111,7 @@ void SendJob::RunSendLoop() {
     const std::int64_t start = clock_();
     std::int32_t estimated = 0, remaining = 0;
     FramePacer pacer{sendForm_.get(), mainWindow_};
-    sendForm_->setCount(CountText(0, totalCount_));
+    sendForm_->setCount(countText(0, totalCount_));
     sendForm_->setTime("First message is being send.");
     sendForm_->setProgress(0);
     // The backup step ends the loop whatever a click in its event step did.
@@ -132,12 +132,12 @@ void SendJob::RunSendLoop() {
             }
             sendRunning_ = false;
         }
-        sendForm_->setProgress(BarPosition(sentCount_, totalCount_));
-        sendForm_->setCount(CountText(sentCount_ + 1, totalCount_));
+        sendForm_->setProgress(barPosition(sentCount_, totalCount_));
+        sendForm_->setCount(countText(sentCount_ + 1, totalCount_));
         const auto elapsed = static_cast<std::int32_t>(clock_() - start);
         // After the first step alone there is nothing to estimate from: both stay 0.
         if (sentCount_ >= 1) {
-            estimated = EstimatedTotal(elapsed, totalCount_, sentCount_);
+            estimated = estimatedTotal(elapsed, totalCount_, sentCount_);
             remaining = estimated - elapsed;
         }
         // The mails still to go wait for the rate limit at the least.
@@ -146,7 +146,7 @@ void SendJob::RunSendLoop() {
             remaining = waits;
             estimated = elapsed + remaining;
         }
-        sendForm_->setTime(TimeText(elapsed, estimated, remaining));
+        sendForm_->setTime(timeText(elapsed, estimated, remaining));
 
         // The step's events run with the drawing held; a frame then draws
         // what changed in both windows, the step's texts and status included,

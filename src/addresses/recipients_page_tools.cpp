@@ -1,5 +1,6 @@
-// The group tools that compare addresses: duplicates, exclusion, the two
-// searches; and the import of sender addresses from saved mail.
+// RecipientsPage, the group tools that compare addresses: duplicates,
+// exclusion, the two searches; and the import of sender addresses from saved
+// mail.
 #include <QLineEdit>
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-// The recipient list's commands: adding the selected or all group entries,
-// deleting, clearing and recipient files.
+// RecipientsPage, the recipient side: the recipient list's commands: adding the
+// selected or all group entries, deleting, clearing and recipient files.
 #include "addresses/entry_list_view.h"
 #include "addresses/progress_form.h"
 #include "addresses/progress_refresh.h"

@@ -1,5 +1,6 @@
-// The group list's own commands: typing entries in, deleting, clearing,
-// group files, the keys and menus of the list and the edit field.
+// RecipientsPage, the group side: the group list's own commands: typing entries
+// in, deleting, clearing, group files, the keys and menus of the list and the
+// edit field.
 #include <QLineEdit>
 #include <QMenu>
 #include <algorithm>

@@ -1,5 +1,6 @@
-// The context menu of the subject field and the body editor: its items, the
-// editing commands with their keys, and the insertion of generated text.
+// MessagePage, the context menu of the subject field and the body editor: its
+// items, the editing commands with their keys, and the insertion of generated
+// text.
 #include <QAction>
 #include <QClipboard>
 #include <QLineEdit>
