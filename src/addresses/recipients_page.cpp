@@ -121,19 +121,21 @@ QWidget* RecipientsPage::buildGroupSide() {
                {{"gClear", "New adress list", &RecipientsPage::gClearClick, &RecipientsPage::gClear_},
                 {"gLoad", "Open old adress list", &RecipientsPage::gLoadClick},
                 {"gSave", "Save adress list", &RecipientsPage::gSaveClick, &RecipientsPage::gSave_},
-                {"gDelete", "Remove selected adress(es)", &RecipientsPage::gDeleteClick, &RecipientsPage::gDelete_}});
+                {"gDelete", "Remove selected adress(es)", &RecipientsPage::gDeleteClick,
+                 &RecipientsPage::gDelete_}});
     buttons->addStretch(1);
     auto* gPanel22 = new QWidget(gPanel2);
     gPanel22->setObjectName("gPanel22");
     gPanel22->setFixedHeight(kToolBlockHeight);
     QVBoxLayout* tools = column(gPanel22);
     tools->setContentsMargins(0, 0, 0, 0);
-    addButtons(tools, gPanel22,
-               {{"gClones", "Remove duplicate adress(es)", &RecipientsPage::gClonesClick, &RecipientsPage::gClones_},
-                {"gAddFile", "Add adress list", &RecipientsPage::gAddFileClick},
-                {"gExcludeList", "Remove adresses found in other list", &RecipientsPage::gExcludeListClick,
-                 &RecipientsPage::gExcludeList_},
-                {"gImport", "Import adress(es)", &RecipientsPage::gImportClick}});
+    addButtons(
+        tools, gPanel22,
+        {{"gClones", "Remove duplicate adress(es)", &RecipientsPage::gClonesClick, &RecipientsPage::gClones_},
+         {"gAddFile", "Add adress list", &RecipientsPage::gAddFileClick},
+         {"gExcludeList", "Remove adresses found in other list", &RecipientsPage::gExcludeListClick,
+          &RecipientsPage::gExcludeList_},
+         {"gImport", "Import adress(es)", &RecipientsPage::gImportClick}});
     buttons->addWidget(gPanel22);
     body->addWidget(gPanel2);
 
@@ -163,13 +165,14 @@ QWidget* RecipientsPage::buildRecipientSide() {
     auto* row = new QHBoxLayout(rPanel1);
     row->setContentsMargins(1, 1, 0, 1);
     row->setSpacing(0);
-    addButtons(row, rPanel1,
-               {{"rClear", "New recipients list", &RecipientsPage::rClearClick, &RecipientsPage::rClear_},
-                {"rOpen", "Open old recipients list", &RecipientsPage::rOpenClick},
-                {"rSave", "Save recipients list", &RecipientsPage::rSaveClick, &RecipientsPage::rSave_},
-                {"rAdd", "Add selected adress(es)", &RecipientsPage::rAddClick},
-                {"rDelete", "Remove selected adress(es)", &RecipientsPage::rDeleteClick, &RecipientsPage::rDelete_},
-                {"rCopyAll", "Add all adress(es)", &RecipientsPage::rCopyAllClick, &RecipientsPage::rCopyAll_}});
+    addButtons(
+        row, rPanel1,
+        {{"rClear", "New recipients list", &RecipientsPage::rClearClick, &RecipientsPage::rClear_},
+         {"rOpen", "Open old recipients list", &RecipientsPage::rOpenClick},
+         {"rSave", "Save recipients list", &RecipientsPage::rSaveClick, &RecipientsPage::rSave_},
+         {"rAdd", "Add selected adress(es)", &RecipientsPage::rAddClick},
+         {"rDelete", "Remove selected adress(es)", &RecipientsPage::rDeleteClick, &RecipientsPage::rDelete_},
+         {"rCopyAll", "Add all adress(es)", &RecipientsPage::rCopyAllClick, &RecipientsPage::rCopyAll_}});
     // The group side's button has the same hint; a screen reader must tell them apart.
     rDelete_->setAccessibleName("Remove selected adress(es) from recipients");
     row->addStretch(1);

@@ -75,16 +75,18 @@ void SettingsPage::connectHandlers() {
         const std::string_view name = kSettingsTable[i].control;
         if (auto* field = qobject_cast<QLineEdit*>(control)) {
             keepNulsOut(*field);
-            connect(field, &QLineEdit::textChanged, this, guarded(prompts_, [this] { SetConfigChange(); }));
+            connect(field, &QLineEdit::textChanged, this,
+                    guarded(prompts_, [this] { state_.SetConfigChange(); }));
         } else if (auto* list = qobject_cast<QComboBox*>(control))
             connect(list, &QComboBox::currentIndexChanged, this,
-                    guarded(prompts_, [this] { SetConfigChange(); }));
+                    guarded(prompts_, [this] { state_.SetConfigChange(); }));
         else if (auto* spin = qobject_cast<QSpinBox*>(control))
-            connect(spin, &QSpinBox::valueChanged, this, guarded(prompts_, [this] { SetConfigChange(); }));
+            connect(spin, &QSpinBox::valueChanged, this,
+                    guarded(prompts_, [this] { state_.SetConfigChange(); }));
         else if (name == "sSimulate" || name == "sBackup" || name == "sLogout" || name == "sDupRecip" ||
                  name == "sKeepConnection" || name == "sKeepLog")
             connect(static_cast<QCheckBox*>(control), &QCheckBox::clicked, this,
-                    guarded(prompts_, [this] { SetConfigChange(); }));
+                    guarded(prompts_, [this] { state_.SetConfigChange(); }));
     }
     connect(bar_, &QSlider::valueChanged, this, guarded(prompts_, [this] { sBarChange(); }));
     connect(barChar_, &QPushButton::clicked, this, guarded(prompts_, [this] { sBarCharClick(); }));
@@ -298,10 +300,6 @@ void SettingsPage::snMessageBodyClick() {
 }
 
 // ---- the handlers of the pages ----
-
-void SettingsPage::SetConfigChange() {
-    state_.SetConfigChange();
-}
 
 void SettingsPage::showBarCount() {
     barCount_->setText(QString::number(bar_->value()));

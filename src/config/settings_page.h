@@ -70,7 +70,6 @@ public:
     void snProgramClick();
     void snMessageBodyClick();
 
-    void SetConfigChange();
     void sBarChange();
     void sBarCharClick();
     void sHintsClick();

@@ -156,7 +156,8 @@ void MessagePage::mpDayClick() {
 }
 
 void MessagePage::mpBarClick() {
-    insertIntoTarget(barText(settings_.text(setting::Insert::BarChar), settings_.integer(setting::Insert::BarLength)));
+    insertIntoTarget(
+        barText(settings_.text(setting::Insert::BarChar), settings_.integer(setting::Insert::BarLength)));
 }
 
 void MessagePage::mpFileClick() {

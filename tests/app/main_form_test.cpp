@@ -27,7 +27,8 @@ TEST_F(MainFormTest, StartsEmptyWithoutAnyFile) {
     EXPECT_EQ(statusText("StatusRecipients"), "0 of 0 recipients selected");
     for (const char* name : {"sSave", "mSave", "mClear", "rExecute", "gSave", "aClear"})
         EXPECT_FALSE(control(name)->isEnabled()) << name;
-    EXPECT_FALSE(form->changed(Document::Message) || form->changed(Document::Config) || form->changed(Document::Group) || form->changed(Document::Recipients));
+    EXPECT_FALSE(form->changed(Document::Message) || form->changed(Document::Config) ||
+                 form->changed(Document::Group) || form->changed(Document::Recipients));
     EXPECT_TRUE(form->FormCloseQuery());
     EXPECT_TRUE(prompts.asked.empty());
 }
@@ -104,7 +105,8 @@ TEST_F(MainFormTest, LoadsTheWorkingDirectoryFilesAndStartsUnchanged) {
     EXPECT_TRUE(control("mSave")->isEnabled());
     EXPECT_TRUE(control("gSave")->isEnabled());
     EXPECT_FALSE(control("sSave")->isEnabled());
-    EXPECT_FALSE(form->changed(Document::Message) || form->changed(Document::Config) || form->changed(Document::Group) || form->changed(Document::Recipients));
+    EXPECT_FALSE(form->changed(Document::Message) || form->changed(Document::Config) ||
+                 form->changed(Document::Group) || form->changed(Document::Recipients));
 }
 
 TEST_F(MainFormTest, GroupFileAtCapacityLoadsAndOneBeyondIsRefused) {

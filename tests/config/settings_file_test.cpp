@@ -75,23 +75,23 @@ TEST_P(ReadSettings, GivesTheValueOrTheDefault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadSettings,
-    ::testing::Values(ReadCase{"", setting::Insert::BarChar, "-"},                           // missing key: default
-                      ReadCase{"[Insert]\nBarChar=\n", setting::Insert::BarChar, ""},        // present but empty
-                      ReadCase{"[Insert]\nBarChar=\"=\"\n", setting::Insert::BarChar, "="},  // quotes removed
-                      ReadCase{"[Insert]\nBarLength=abc\n", setting::Insert::BarLength, "20"},   // a word: default
-                      ReadCase{"[Insert]\nBarLength=0x28\n", setting::Insert::BarLength, "40"},  // hexadecimal
-                      ReadCase{"[Insert]\nBarLength=5\n", setting::Insert::BarLength, "5"},      // kept until shown
-                      ReadCase{"[Send]\nBackup=0\n", setting::Send::Backup, "0"},
-                      ReadCase{"[Send]\nSimulate=2\n", setting::Send::Simulate, "1"},  // any non-zero number
-                      ReadCase{"[Send]\nSimulate=-1\n", setting::Send::Simulate, "1"},
-                      ReadCase{"[Send]\nBackup=yes\n", setting::Send::Backup, "1"},  // a word: default
-                      ReadCase{"[Send]\nPriority=7\n", setting::Send::Priority, "7"},
-                      ReadCase{"[SEND]\nPRIORITY = 2 \n", setting::Send::Priority, "2"},  // names without case
-                      ReadCase{"[Font]\nSize=-3\n", setting::Font::Size, "-3"},
-                      ReadCase{"[Mail]\nServer=a\nServer=b\n", setting::Mail::Server,
-                               "a"},  // duplicate keys: the first
-                      ReadCase{"[Macro]\nToDefault=  Friend \n", setting::Macro::ToDefault, "Friend"},  // trimmed
-                      ReadCase{"[Mail]\nServer=x\n", setting::Macro::ToName, "{tn}"}));  // missing section
+    ::testing::Values(
+        ReadCase{"", setting::Insert::BarChar, "-"},                               // missing key: default
+        ReadCase{"[Insert]\nBarChar=\n", setting::Insert::BarChar, ""},            // present but empty
+        ReadCase{"[Insert]\nBarChar=\"=\"\n", setting::Insert::BarChar, "="},      // quotes removed
+        ReadCase{"[Insert]\nBarLength=abc\n", setting::Insert::BarLength, "20"},   // a word: default
+        ReadCase{"[Insert]\nBarLength=0x28\n", setting::Insert::BarLength, "40"},  // hexadecimal
+        ReadCase{"[Insert]\nBarLength=5\n", setting::Insert::BarLength, "5"},      // kept until shown
+        ReadCase{"[Send]\nBackup=0\n", setting::Send::Backup, "0"},
+        ReadCase{"[Send]\nSimulate=2\n", setting::Send::Simulate, "1"},  // any non-zero number
+        ReadCase{"[Send]\nSimulate=-1\n", setting::Send::Simulate, "1"},
+        ReadCase{"[Send]\nBackup=yes\n", setting::Send::Backup, "1"},  // a word: default
+        ReadCase{"[Send]\nPriority=7\n", setting::Send::Priority, "7"},
+        ReadCase{"[SEND]\nPRIORITY = 2 \n", setting::Send::Priority, "2"},  // names without case
+        ReadCase{"[Font]\nSize=-3\n", setting::Font::Size, "-3"},
+        ReadCase{"[Mail]\nServer=a\nServer=b\n", setting::Mail::Server, "a"},  // duplicate keys: the first
+        ReadCase{"[Macro]\nToDefault=  Friend \n", setting::Macro::ToDefault, "Friend"},  // trimmed
+        ReadCase{"[Mail]\nServer=x\n", setting::Macro::ToName, "{tn}"}));                 // missing section
 
 TEST(ReadSettings, LongValuesAreCutAndJunkBytesKept) {
     qc::test::TempDir dir;
@@ -106,7 +106,8 @@ TEST(ReadSettings, LongValuesAreCutAndJunkBytesKept) {
     std::string japanese;
     for (int i = 0; i < 3000; ++i) japanese += "\xE6\x97\xA5";  // 日
     dir.write("u.ini", "[Mail]\r\nFromName=" + japanese + "\r\n");
-    EXPECT_EQ(readSettings(IniFile(dir.file("u.ini"))).text(setting::Mail::FromName), japanese.substr(0, 3 * 2047));
+    EXPECT_EQ(readSettings(IniFile(dir.file("u.ini"))).text(setting::Mail::FromName),
+              japanese.substr(0, 3 * 2047));
 }
 
 TEST(ReadSettings, AnUnknownNameIsAnError) {
