@@ -126,7 +126,7 @@ void SettingsPage::connectHandlers() {
                 guarded(prompts_, [this, handler = pageHandlers[i]](bool on) {
                     if (on) (this->*handler)();
                 }));
-    connect(findChild<QToolButton*>("sLoad"), &QToolButton::clicked, this,
+    connect(sLoad_, &QToolButton::clicked, this,
             guarded(prompts_, [this] { sLoadClick(); }));
     connect(sSave_, &QToolButton::clicked, this,
             guarded(prompts_, [this] { sSaveClick(); }));

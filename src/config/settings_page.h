@@ -143,6 +143,7 @@ private:
     QWidget* container_ = nullptr;
     QLabel* header_ = nullptr;
     QStackedWidget* pages_ = nullptr;
+    QToolButton* sLoad_ = nullptr;
     QToolButton* sSave_ = nullptr;
     QToolButton* sAbout_ = nullptr;
     std::vector<QToolButton*> navigation_;

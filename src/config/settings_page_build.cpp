@@ -78,7 +78,8 @@ void SettingsPage::buildFrame() {
     column->setObjectName("sPanelTab");
     column->setFixedWidth(kColumnWidth);
     grid->addWidget(column, 1, 0);
-    tabChain_.push_back(fileButton(column, "sLoad", "Open old configuration settings", 1));
+    sLoad_ = fileButton(column, "sLoad", "Open old configuration settings", 1);
+    tabChain_.push_back(sLoad_);
     sSave_ = fileButton(column, "sSave", "Save configuration settings", 22);
     tabChain_.push_back(sSave_);
     sAbout_ = fileButton(column, "sAbout", "About...", 43);
