@@ -61,7 +61,7 @@ RecipientsPage::RecipientsPage(DocumentState& state, Prompts& prompts, const Set
     setObjectName("pGroups");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    gSplitter_ = pageSplitter(Qt::Horizontal, "gSplitter", this);
+    gSplitter_ = new PageSplitter(Qt::Horizontal, "gSplitter", this);
     gSplitter_->addWidget(buildGroupSide());
     gSplitter_->addWidget(buildRecipientSide());
     gSplitter_->setStretchFactor(1, 1);

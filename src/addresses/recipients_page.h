@@ -16,8 +16,11 @@ class QBoxLayout;
 class QLineEdit;
 class QMenu;
 class QAction;
-class QSplitter;
 class QToolButton;
+
+namespace qc {
+class PageSplitter;
+}
 
 namespace qc::addresses {
 
@@ -46,7 +49,7 @@ public:
     // the group list has.
     void updateCommands(const CommandCounts& counts);
     // gSplitter, between the group side and the recipient side.
-    QSplitter& splitter() { return *gSplitter_; }
+    PageSplitter& splitter() { return *gSplitter_; }
 
     EntryListView& groupList() { return *gList_; }
     EntryListView& recipientList() { return *rList_; }
@@ -121,7 +124,7 @@ private:
     TProgressForm* progress_ = nullptr;
     std::unique_ptr<RecipientView> recipientView_;
 
-    QSplitter* gSplitter_ = nullptr;
+    PageSplitter* gSplitter_ = nullptr;
     QWidget* gPanel1_ = nullptr;
     QToolButton* gAdd_ = nullptr;
     QToolButton* gClear_ = nullptr;

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -18,6 +17,7 @@
 #include "app/logo.h"
 #include "common/files.h"
 #include "common/guarded.h"
+#include "common/page_splitter.h"
 #include "config/settings_page.h"
 #include "message/message_file.h"
 #include "message/message_page.h"
@@ -84,13 +84,16 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<Password
     help_->setFixedSize(56, 21);
     connect(help_, &QPushButton::clicked, this, guarded(prompts_, this, &TMainForm::HelpClick));
 
+    // The Message page's upper part and the group side keep their shares of
+    // the page; a dragged splitter gives its part a new one.
     mSplitter_ = &messagePage_->splitter();
     gSplitter_ = &recipientsPage_->splitter();
-    for (QSplitter* splitter : {mSplitter_, gSplitter_}) {
-        connect(splitter, &QSplitter::splitterMoved, this,
-                guarded(prompts_, [this, splitter] { keepShare(splitter); }));
-        splitter->installEventFilter(this);
-    }
+    mSplitter_->keepShare(refs_.messageHeightRef);
+    gSplitter_->keepShare(refs_.groupWidthRef);
+    connect(mSplitter_, &PageSplitter::shareMoved, this,
+            guarded(prompts_, [this](float share) { refs_.messageHeightRef = share; }));
+    connect(gSplitter_, &PageSplitter::shareMoved, this,
+            guarded(prompts_, [this](float share) { refs_.groupWidthRef = share; }));
     pageStack_ = pageControl_->findChild<QStackedWidget*>();
     if (pageStack_) pageStack_->installEventFilter(this);
 
@@ -234,40 +237,15 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
     help_->raise();
 }
 
-// Takes the size a dragged splitter left the Message page's upper part or the
-// group side as its new share.
-void TMainForm::keepShare(QSplitter* splitter) {
-    const QWidget* first = splitter->widget(0);
-    if (!first) return;
-    if (splitter->orientation() == Qt::Vertical)
-        refs_.messageHeightRef = static_cast<float>(first->height());
-    else
-        refs_.groupWidthRef = static_cast<float>(first->width());
-}
-
-// Gives the Message page's upper part or the group side its share of a
-// splitter of the given size, and the rest to the other side.
-void TMainForm::applyShare(QSplitter* splitter, QSize size) {
-    if (!splitter || splitter->count() < 2) return;
-    const bool vertical = splitter->orientation() == Qt::Vertical;
-    const int first = static_cast<int>(vertical ? refs_.messageHeightRef : refs_.groupWidthRef);
-    const int total = (vertical ? size.height() : size.width()) - splitter->handleWidth();
-    splitter->setSizes({first, qMax(0, total - first)});
-}
-
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize) {
-        if (watched == pageStack_) {
-            const QSize page = static_cast<QResizeEvent*>(event)->size();
-            FormResize(refs_, page.width(), page.height());
-            // A splitter may have had its new size before the page did; it
-            // gets the share just computed. One still to be resized gets it
-            // again when its own size arrives.
-            for (QSplitter* splitter : {mSplitter_, gSplitter_})
-                if (splitter) applyShare(splitter, splitter->size());
-        } else if (watched == mSplitter_ || watched == gSplitter_) {
-            applyShare(static_cast<QSplitter*>(watched), static_cast<QResizeEvent*>(event)->size());
-        }
+    if (event->type() == QEvent::Resize && watched == pageStack_) {
+        const QSize page = static_cast<QResizeEvent*>(event)->size();
+        FormResize(refs_, page.width(), page.height());
+        // A splitter may have had its new size before the page did; it gets
+        // the share just computed. One still to be resized gets it again
+        // when its own size arrives.
+        mSplitter_->setShare(refs_.messageHeightRef);
+        gSplitter_->setShare(refs_.groupWidthRef);
     }
     return QMainWindow::eventFilter(watched, event);
 }

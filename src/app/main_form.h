@@ -13,9 +13,11 @@
 
 class QLabel;
 class QPushButton;
-class QSplitter;
 class QTabWidget;
 
+namespace qc {
+class PageSplitter;
+}
 namespace qc::message {
 class MessagePage;
 }
@@ -75,8 +77,6 @@ protected:
 
 private:
     void buildStatusBar();
-    void keepShare(QSplitter* splitter);
-    void applyShare(QSplitter* splitter, QSize size);
 
     Prompts& prompts_;
     std::unique_ptr<PasswordStore> store_;
@@ -87,8 +87,8 @@ private:
     QLabel* statusAttachments_ = nullptr;
     QLabel* statusRecipients_ = nullptr;
     QWidget* pageStack_ = nullptr;
-    QSplitter* mSplitter_ = nullptr;
-    QSplitter* gSplitter_ = nullptr;
+    PageSplitter* mSplitter_ = nullptr;
+    PageSplitter* gSplitter_ = nullptr;
     config::SettingsPage* settingsPage_ = nullptr;
     message::MessagePage* messagePage_ = nullptr;
     addresses::RecipientsPage* recipientsPage_ = nullptr;

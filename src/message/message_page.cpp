@@ -71,7 +71,7 @@ QToolButton* MessagePage::addButton(QWidget* panel, const char* name, const char
 void MessagePage::buildControls() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    splitter_ = pageSplitter(Qt::Vertical, "mSplitter", this);
+    splitter_ = new PageSplitter(Qt::Vertical, "mSplitter", this);
     layout->addWidget(splitter_);
 
     QWidget* top = container("mContainer");

@@ -19,8 +19,11 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
-class QSplitter;
 class QToolButton;
+
+namespace qc {
+class PageSplitter;
+}
 
 namespace qc::message {
 
@@ -71,7 +74,7 @@ public:
     // message commands when the message has content.
     void updateCommands(const CommandCounts& counts);
     // mSplitter, between the message and the attachments.
-    QSplitter& splitter() { return *splitter_; }
+    PageSplitter& splitter() { return *splitter_; }
     const MessageView& messageView() const { return *this; }
     QMenu& popupMenu() { return *popup_; }
     // The field the context menu was opened on last, or none.
@@ -105,7 +108,7 @@ private:
     const SettingsView& settings_;
     std::function<QDateTime()> clock_;
 
-    QSplitter* splitter_ = nullptr;
+    PageSplitter* splitter_ = nullptr;
     QWidget* mPanel_ = nullptr;
     QToolButton* mClear_ = nullptr;
     QToolButton* mSave_ = nullptr;
