@@ -155,23 +155,20 @@ void TMainForm::startUp() {
 
 void TMainForm::UpdateStatus() {
     if (!statusAttachments_) return;  // the pages report changes while the window is still being built
-    const int attachments = messagePage_->attachmentCount();
-    const int recipients = recipientsPage_->recipientCount();
-    const int group = recipientsPage_->groupCount();
+    CommandCounts counts;
+    counts.attachments = messagePage_->attachmentCount();
+    counts.recipients = recipientsPage_->recipientCount();
+    counts.group = recipientsPage_->groupCount();
+    counts.messageContent = messagePage_->hasContent();
+    counts.configChanged = changed(Document::Config);
     auto setPanel = [](QLabel* panel, const QString& text) {
         if (panel->text() == text) return;
         panel->setText(text);
         panel->setAccessibleName(text);
     };
-    setPanel(statusAttachments_, QString::number(attachments) + " attachments");
-    setPanel(statusRecipients_,
-             QString::number(recipients) + " of " + QString::number(group) + " recipients selected");
-    CommandCounts counts;
-    counts.attachments = attachments;
-    counts.recipients = recipients;
-    counts.group = group;
-    counts.messageContent = messagePage_->hasContent();
-    counts.configChanged = changed(Document::Config);
+    setPanel(statusAttachments_, QString::number(counts.attachments) + " attachments");
+    setPanel(statusRecipients_, QString::number(counts.recipients) + " of " + QString::number(counts.group) +
+                                    " recipients selected");
     settingsPage_->updateCommands(counts);
     recipientsPage_->updateCommands(counts);
     messagePage_->updateCommands(counts);
