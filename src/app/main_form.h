@@ -77,6 +77,8 @@ protected:
 
 private:
     void buildStatusBar();
+    // Offers back the recipients of a mailing that did not end.
+    void resumeInterruptedMailing();
 
     Prompts& prompts_;
     std::unique_ptr<PasswordStore> store_;

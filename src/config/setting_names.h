@@ -39,6 +39,8 @@ inline constexpr char Priority[] = "Send.Priority";
 inline constexpr char KeepConnection[] = "Send.KeepConnection";
 inline constexpr char MailsPerSession[] = "Send.MailsPerSession";
 inline constexpr char MaxPerMinute[] = "Send.MaxPerMinute";
+inline constexpr char SkipRefused[] = "Send.SkipRefused";
+inline constexpr char RetryMinutes[] = "Send.RetryMinutes";
 }  // namespace Send
 
 namespace Program {

@@ -84,7 +84,7 @@ void SettingsPage::connectHandlers() {
             connect(spin, &QSpinBox::valueChanged, this,
                     guarded(prompts_, [this] { state_.SetConfigChange(); }));
         else if (name == "sSimulate" || name == "sBackup" || name == "sLogout" || name == "sDupRecip" ||
-                 name == "sKeepConnection" || name == "sKeepLog")
+                 name == "sKeepConnection" || name == "sSkipRefused" || name == "sKeepLog")
             connect(static_cast<QCheckBox*>(control), &QCheckBox::clicked, this,
                     guarded(prompts_, [this] { state_.SetConfigChange(); }));
     }

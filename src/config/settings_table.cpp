@@ -33,6 +33,8 @@ const std::array<SettingDef, kSettingCount> kSettingsTable{{
     {setting::Send::KeepConnection, Boolean, "1", "sKeepConnection", CheckBox},
     {setting::Send::MailsPerSession, Integer, "100", "sMailsPerSession", SpinBox},
     {setting::Send::MaxPerMinute, Integer, "0", "sMaxPerMinute", SpinBox},
+    {setting::Send::SkipRefused, Boolean, "0", "sSkipRefused", CheckBox},
+    {setting::Send::RetryMinutes, Integer, "0", "sRetryMinutes", SpinBox},
     {setting::Program::ShowHints, Boolean, "1", "sHints", CheckBox},
     {setting::Program::KeepLog, Boolean, "1", "sKeepLog", CheckBox},
     {setting::Macro::UseMacros, Boolean, "1", "sUseMacros", CheckBox},

@@ -3,7 +3,6 @@
 // (T_SMTP), the RFC 822 message writer (T_MailNews, T_Mail) and the MIME
 // multipart writer (T_Mime). Every call blocks on the caller's thread; failures
 // are raised as the exceptions below.
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "transport/connection_abort.h"
 #include "transport/ip_misc.h"
 #include "transport/smtp_extensions.h"
 
@@ -36,10 +36,14 @@ public:
 // The server refused a step of the dialogue; the message is its reply text.
 class EProtocolError : public ETcpIpError {
 public:
-    EProtocolError(const std::string& message, std::int16_t replyCode, std::string protocol)
-        : ETcpIpError(message), ReplyCode(replyCode), Protocol(std::move(protocol)) {}
+    EProtocolError(const std::string& message, std::int16_t replyCode, std::string protocol,
+                   std::string command = {})
+        : ETcpIpError(message), ReplyCode(replyCode), Protocol(std::move(protocol)), Command(std::move(command)) {}
     std::int16_t ReplyCode;
     std::string Protocol;
+    // The command the reply answered ("MAIL", "RCPT", "DATA", "." for the end
+    // of the data), empty for the greeting.
+    std::string Command;
 };
 
 // An address the server cannot take: one with characters outside ASCII, when
@@ -103,12 +107,15 @@ public:
     bool Encrypted() const { return tls_ != nullptr; }
     // "TLS 1.3", or empty on a plain connection.
     std::string TlsVersion() const;
-    // Ends the connection from any thread: a read or write that waits on it
-    // returns at once. The socket itself is closed by its owner's Disconnect.
-    void Interrupt();
     // Whether the server sent something (or closed) that no reply read yet:
     // between two commands a server that keeps quiet says nothing.
     bool PeerSpoke();
+
+    // From any thread: ends the connection at once, with nothing more sent; a
+    // connect, send or receive that waits returns and the dialogue fails. Until
+    // ResetAbort no new connection opens ("Sending to host:port was stopped").
+    void Abort();
+    void ResetAbort();
 
     int NewSocket();
     void ConnectSocket(int& socket, std::uint16_t port, IpAddress address);
@@ -148,7 +155,7 @@ private:
     bool endOfStream_ = false;
     bool connected_ = false;
     int lastError_ = 0;
-    std::atomic<int> liveSocket_{-1};  // the socket, for Interrupt from another thread
+    ConnectionAbort abort_;
     std::unique_ptr<TlsChannel> tls_;
     std::string incoming_;
     std::string outgoing_;
@@ -243,9 +250,9 @@ private:
     void SendMessageLine(std::string_view line);
     // Checks the envelope addresses against SMTPUTF8; true when the mail needs it.
     bool NeedsUtf8();
-    // The protocol error of the last reply.
-    EProtocolError ProtocolError() const;
-    [[noreturn]] void RaiseProtocolError() const;
+    // The protocol error of the last reply; the command names the step it answered.
+    EProtocolError ProtocolError(const char* command) const;
+    [[noreturn]] void RaiseProtocolError(const char* command) const;
     bool ImplicitTls() const;
     void Login();
     void LoginStep(const std::string& line, const std::string& shown, int expected);

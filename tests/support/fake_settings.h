@@ -4,6 +4,7 @@
 // refused with std::invalid_argument, whether it is read or was written into
 // the map; a known name taken out of the map reads as empty/0/false.
 #include <map>
+#include <memory>
 #include <string>
 
 #include "common/ini_file.h"
@@ -32,6 +33,7 @@ public:
         return parseIniInteger(text(name), v) ? v : 0;
     }
     bool boolean(const std::string& name) const override { return integer(name) != 0; }
+    std::unique_ptr<SettingsView> copy() const override { return std::make_unique<FakeSettings>(*this); }
 };
 
 }  // namespace qc::test
