@@ -157,7 +157,7 @@ void TMainForm::startUp() {
 }
 
 void TMainForm::resumeInterruptedMailing() {
-    auto journal = sending::ResumeInterruptedMailing(prompts_);
+    auto journal = sending::resumeInterruptedMailing(prompts_);
     if (!journal) return;
     recipientsPage_->recipientList().setEntries(std::move(journal->remaining));
     sendJob_->carryRefused(std::move(journal->refused));

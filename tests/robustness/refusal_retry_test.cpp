@@ -118,7 +118,7 @@ TEST_P(RefusalRetryTest, RecipientsSetAsideSurviveAnInterruptedJob) {
     job.reset();  // the program ends here, the journal stays
 
     prompts.buttons = {Button::Yes};
-    const auto journal = sending::ResumeInterruptedMailing(prompts);
+    const auto journal = sending::resumeInterruptedMailing(prompts);
     ASSERT_TRUE(journal);
     EXPECT_EQ(journal->remaining, (std::vector<std::string>{kCarl, kDora}));
     newJob();
