@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kStripHeight = 26;
 constexpr int kColumnWidth = 26;
-constexpr int kToolBlockHeight = 90;
+constexpr int kToolBlockHeight = 112;
 constexpr int kSideMinimum = 100;
 
 QVBoxLayout* column(QWidget* w) {
@@ -44,6 +44,10 @@ public:
     explicit RecipientView(RecipientsPage& page) : page_(page) {}
     int count() const override { return page_.rList_->count(); }
     std::string entry(int index) const override { return page_.rList_->entry(index); }
+    int currentIndex() const override {
+        const auto rows = page_.rList_->selectedRows();
+        return rows.empty() ? 0 : static_cast<int>(rows.front());
+    }
     void remove(int index) override { page_.rList_->removeEntry(index); }
     void repaint() override { page_.window()->repaint(); }
 
@@ -135,7 +139,9 @@ QWidget* RecipientsPage::buildGroupSide() {
          {"gAddFile", "Add adress list", &RecipientsPage::gAddFileClick},
          {"gExcludeList", "Remove adresses found in other list", &RecipientsPage::gExcludeListClick,
           &RecipientsPage::gExcludeList_},
-         {"gImport", "Import adress(es)", &RecipientsPage::gImportClick}});
+         {"gImport", "Import adress(es)", &RecipientsPage::gImportClick},
+         {"gDataImport", "Add adresses from data file", &RecipientsPage::gDataImportClick,
+          &RecipientsPage::gDataImport_}});
     buttons->addWidget(gPanel22);
     body->addWidget(gPanel2);
 
@@ -176,7 +182,10 @@ QWidget* RecipientsPage::buildRecipientSide() {
     // The group side's button has the same hint; a screen reader must tell them apart.
     rDelete_->setAccessibleName("Remove selected adress(es) from recipients");
     row->addStretch(1);
-    // The send job connects its own handler to this button.
+    // The send job connects its own handlers to these buttons.
+    for (const Command& c : {Command{"rPreview", "Preview", nullptr, &RecipientsPage::rPreview_},
+                             Command{"rSendTest", "Send test", nullptr, &RecipientsPage::rSendTest_}})
+        row->addWidget(commandButton(rPanel1, c));
     rExecute_ = commandButton(rPanel1, {"rExecute", "Send message to recipients", nullptr});
     rExecute_->setFixedSize(23, 24);
     row->addWidget(rExecute_);
@@ -246,16 +255,26 @@ QAbstractButton& RecipientsPage::sendCommand() {
     return *rExecute_;
 }
 
+QAbstractButton& RecipientsPage::sendTestCommand() {
+    return *rSendTest_;
+}
+
+QAbstractButton& RecipientsPage::previewCommand() {
+    return *rPreview_;
+}
+
 void RecipientsPage::updateCommands(const CommandCounts& counts) {
-    for (QToolButton* b : {rExecute_, rClear_, rSave_, rDelete_}) b->setEnabled(counts.recipients > 0);
+    for (QToolButton* b : {rExecute_, rClear_, rSave_, rDelete_, rPreview_, rSendTest_})
+        b->setEnabled(counts.recipients > 0);
+    gDataImport_->setEnabled(counts.dataFile);
     for (QToolButton* b : {gExcludeList_, gDelete_, gClear_, gClones_, rCopyAll_, gSave_})
         b->setEnabled(counts.group > 0);
 }
 
 void RecipientsPage::setTabOrder() {
     const char* order[] = {"gAdd",     "gName",        "gClear",   "gLoad",    "gSave",  "gDelete", "gClones",
-                           "gAddFile", "gExcludeList", "gImport",  "gList",    "rClear", "rOpen",   "rSave",
-                           "rAdd",     "rDelete",      "rCopyAll", "rExecute", "rList"};
+                           "gAddFile", "gExcludeList", "gImport",  "gDataImport", "gList",    "rClear", "rOpen",   "rSave",
+                           "rAdd",     "rDelete",      "rCopyAll", "rPreview", "rSendTest", "rExecute", "rList"};
     QWidget* previous = nullptr;
     for (const char* name : order) {
         auto* w = findChild<QWidget*>(name);

@@ -35,6 +35,8 @@ public:
     ~RecipientsPage() override;
 
     void setProgressForm(TProgressForm* form) { progress_ = form; }
+    // The message's data file, whose people "Add adresses from data file" adds.
+    void setDataRows(const DataRowsView* rows) { dataRows_ = rows; }
     // "Quillcast.qcg" of the working directory, when it exists. Throws
     // FileError when it exists but cannot be read.
     void loadStartupGroupFile();
@@ -42,11 +44,14 @@ public:
     int recipientCount() const;
     // For the send job: removing a sent entry leaves the changed flag alone.
     RecipientListView& recipientListView();
-    // rExecute: the send job connects its own handler to it.
+    // rExecute, rSendTest and rPreview: the send job and the preview window
+    // connect their own handlers to them.
     QAbstractButton& sendCommand();
+    QAbstractButton& sendTestCommand();
+    QAbstractButton& previewCommand();
     // Enables the list commands from the counts: the recipient commands when
-    // the recipient list has entries, the group commands (and rCopyAll) when
-    // the group list has.
+    // the recipient list has entries, gDataImport when the message has a data
+    // file, the group commands (and rCopyAll) when the group list has entries.
     void updateCommands(const CommandCounts& counts);
     // gSplitter, between the group side and the recipient side.
     PageSplitter& splitter() { return *gSplitter_; }
@@ -93,6 +98,7 @@ public:
     void gnpFindEmailClick();
     void gnpFindTextClick();
     void gImportClick();
+    void gDataImportClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -116,12 +122,16 @@ private:
     // file beyond the capacity leaves the list empty.
     void openListFile(EntryListView& list, const std::string& path);
     bool allowDuplicates() const;
+    // Adds the entries to the group list, or none of them when they would take
+    // it past the capacity.
+    void addWithinCapacity(std::vector<std::string> added);
     void showNotFound(const char* text);
 
     DocumentState& state_;
     Prompts& prompts_;
     const SettingsView& settings_;
     TProgressForm* progress_ = nullptr;
+    const DataRowsView* dataRows_ = nullptr;
     std::unique_ptr<RecipientView> recipientView_;
 
     PageSplitter* gSplitter_ = nullptr;
@@ -137,6 +147,9 @@ private:
     QToolButton* rDelete_ = nullptr;
     QToolButton* rCopyAll_ = nullptr;
     QToolButton* rExecute_ = nullptr;
+    QToolButton* rPreview_ = nullptr;
+    QToolButton* rSendTest_ = nullptr;
+    QToolButton* gDataImport_ = nullptr;
     QLineEdit* gName_ = nullptr;
     EntryListView* gList_ = nullptr;
     EntryListView* rList_ = nullptr;

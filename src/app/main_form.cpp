@@ -23,6 +23,7 @@
 #include "message/message_file.h"
 #include "message/message_page.h"
 #include "sending/connection_test.h"
+#include "sending/preview_form.h"
 #include "sending/resume.h"
 #include "sending/send_job.h"
 
@@ -76,6 +77,14 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<Password
         [this] { return sending::testConnection(settingsPage_->settingsView(), credentials_.get()); });
     connect(&recipientsPage_->sendCommand(), &QAbstractButton::clicked, this,
             guarded(prompts_, [this] { sendJob_->rExecuteClick(); }));
+    connect(&recipientsPage_->sendTestCommand(), &QAbstractButton::clicked, this,
+            guarded(prompts_, [this] { sendJob_->rSendTestClick(); }));
+    // A window of its own, no child of the main window, as the send progress window is.
+    previewForm_ = std::make_unique<sending::TPreviewForm>(
+        prompts_, settingsPage_->settingsView(), messagePage_->messageView(), recipientsPage_->recipientListView());
+    connect(&recipientsPage_->previewCommand(), &QAbstractButton::clicked, this,
+            guarded(prompts_, [this] { previewForm_->rPreviewClick(); }));
+    recipientsPage_->setDataRows(messagePage_);
     connect(&settingsPage_->aboutCommand(), &QAbstractButton::clicked, this,
             guarded(prompts_, this, &TMainForm::sAboutClick));
 
@@ -173,6 +182,7 @@ void TMainForm::UpdateStatus() {
     counts.recipients = recipientsPage_->recipientCount();
     counts.group = recipientsPage_->groupCount();
     counts.messageContent = messagePage_->hasContent();
+    counts.dataFile = messagePage_->hasDataFile();
     counts.configChanged = changed(Document::Config);
     auto setPanel = [](QLabel* panel, const QString& text) {
         if (panel->text() == text) return;

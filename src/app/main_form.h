@@ -30,7 +30,8 @@ class SettingsPage;
 }
 namespace qc::sending {
 class SendJob;
-}
+class TPreviewForm;
+}  // namespace qc::sending
 
 namespace qc::app {
 
@@ -65,6 +66,7 @@ public:
     config::SettingsPage& settingsPage() { return *settingsPage_; }
     sending::SendJob& sendJob() { return *sendJob_; }
     Credentials& credentials() { return *credentials_; }
+    sending::TPreviewForm& previewForm() { return *previewForm_; }
     const LayoutRefs& layoutRefs() const { return refs_; }
 
     static constexpr const char* kCaption = "Quillcast ";
@@ -95,6 +97,7 @@ private:
     message::MessagePage* messagePage_ = nullptr;
     addresses::RecipientsPage* recipientsPage_ = nullptr;
     std::unique_ptr<sending::SendJob> sendJob_;
+    std::unique_ptr<sending::TPreviewForm> previewForm_;
     TFormEnhance* constrain_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;
     HelpWindow* helpWindow_ = nullptr;

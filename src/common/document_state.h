@@ -19,6 +19,7 @@ struct CommandCounts {
     int recipients = 0;
     int group = 0;
     bool messageContent = false;  // the body has a line or the subject is not empty
+    bool dataFile = false;        // the message has a data file
     bool configChanged = false;
 };
 
