@@ -80,7 +80,7 @@ TEST_F(ComposeWireTest, AnOlderFilesAttachmentNamedInWindows1252ArrivesUnderItsT
     dir.write(onDisk, "grüße");
     message.files = {dir.file(onDisk)};
     qc::test::RealSmtpServer server(dir.file("received"), 1);
-    settings.values["Mail.Server"] = server.hostname();
+    settings.values[setting::Mail::Server] = server.hostname();
     compose("ann@example.org");
     ASSERT_TRUE(server.finish());
     EXPECT_EQ(server.read(1, "part-0.name"), "Grüße.txt");
