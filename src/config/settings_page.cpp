@@ -106,11 +106,12 @@ void SettingsPage::connectHandlers() {
     // A click on the entry already selected changes no selection, yet it is a
     // choice like any other.
     using ListHandler = void (SettingsPage::*)();
-    for (auto [list, handler] : {std::pair<QListWidget*, ListHandler>{fonts_, &SettingsPage::sFontsClick},
-                                 std::pair<QListWidget*, ListHandler>{sizes_, &SettingsPage::sSizeClick}}) {
+    for (const auto& choice : {std::pair<QListWidget*, ListHandler>{fonts_, &SettingsPage::sFontsClick},
+                               std::pair<QListWidget*, ListHandler>{sizes_, &SettingsPage::sSizeClick}}) {
+        QListWidget* list = choice.first;
         list->viewport()->installEventFilter(this);
         connect(list, &QListWidget::itemClicked, this,
-                guarded(prompts_, [this, list, handler](QListWidgetItem* item) {
+                guarded(prompts_, [this, list, handler = choice.second](QListWidgetItem* item) {
                     if (list->row(item) == selectedAtPress_) (this->*handler)();
                 }));
     }
