@@ -132,7 +132,7 @@ private:
     // backup copy, the end); after a Stop it never goes.
     void settleHeld(FramePacer& pacer, const WhileOnWire& whileOnWire);
     // The time text of the step as it reads if the step ends now.
-    std::string timeText() const;
+    std::string stepTime() const;
     void setAside(const std::string& entry, const std::string& reply);
     // The job ended (complete or stopped): the journal goes, the refused are saved.
     void endJob();

@@ -2,6 +2,7 @@
 // try, the recipient set aside, or the job halted; and the refused list at
 // the job's end.
 #include "common/list_file.h"
+#include "config/setting_names.h"
 #include "sending/frame_pacer.h"
 #include "sending/mail_failure.h"
 #include "sending/send_job.h"
@@ -99,14 +100,14 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
                     endHeld_ = true;
                     return Outcome::Held;
                 }
-                if (justTheEnd && settings_.boolean("Program.KeepLog")) LogFile.WriteLine(sentLogLine(to));
+                if (justTheEnd && settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine(sentLogLine(to));
                 // A mail that got through before a Stop is done, and its entry goes.
                 return Outcome::Sent;
             }
         }
-        const std::optional<int> wait = retryWait(settings_.integer("Send.RetryMinutes"), retries);
+        const std::optional<int> wait = retryWait(settings_.integer(setting::Send::RetryMinutes), retries);
         const FailureAction action = decideFailure(
-            failed->failure, recipient && settings_.boolean("Send.SkipRefused"), wait.has_value());
+            failed->failure, recipient && settings_.boolean(setting::Send::SkipRefused), wait.has_value());
         // A refused transaction leaves a kept session open: the next mail
         // follows on it after RSET. A retry, and a Continue after a halt,
         // start on a fresh connection; after a Stop the mail's connection
@@ -136,7 +137,7 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
 
 void SendJob::heldMailTaken() {
     endHeld_ = false;
-    if (settings_.boolean("Program.KeepLog")) LogFile.WriteLine(sentLogLine(recipients_.entry(0)));
+    if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine(sentLogLine(recipients_.entry(0)));
     finishStep(Outcome::Sent);
     countStep();
     // The mail that carried the end goes on to its data.
@@ -165,7 +166,7 @@ void SendJob::settleHeld(FramePacer& pacer, const WhileOnWire& whileOnWire) {
 void SendJob::setAside(const std::string& entry, const std::string& reply) {
     // The log line first: when it cannot be written the job halts with the
     // entry still first in the list and in the journal, as after any failed mail.
-    if (settings_.boolean("Program.KeepLog")) LogFile.WriteLine("Refused: " + entry + " (" + reply + ")");
+    if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine("Refused: " + entry + " (" + reply + ")");
     refused_.push_back({entry, reply});
     journal_.refused(reply);
 }

@@ -29,7 +29,7 @@ protected:
     void startServer(int refuseOnce = 0) {
         std::filesystem::create_directory(dir.file("server"));
         server = std::make_unique<LocalSmtpServer>(dir.file("server"), refuseOnce);
-        settings.values["Mail.Server"] = server->hostname();
+        settings.values[setting::Mail::Server] = server->hostname();
     }
     void TearDown() override { server.reset(); }
 };
