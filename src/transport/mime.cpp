@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/file_error.h"
 #include "transport/encoded_words.h"
+#include "transport/file_error.h"
 #include "transport/mail_header.h"
 #include "transport/scope_end.h"
 #include "transport/tcpip.h"
@@ -27,17 +27,17 @@ bool hasEightBit(const std::vector<std::string>& lines) {
 // mail of a job keeps one buffer.
 void readWholeFile(const std::string& path, std::string& data) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw FileError::cannotOpen(path);
+    if (!in) throw EFileError::cannotOpen(path);
     const std::streamoff size = in.tellg();
     if (size > 0) {
         data.resize(static_cast<std::size_t>(size));
         in.seekg(0);
         in.read(data.data(), size);
-        if (in.gcount() != size) throw FileError::cannotOpen(path);
+        if (in.gcount() != size) throw EFileError::cannotOpen(path);
     } else {
         in.seekg(0);
         data.assign(std::istreambuf_iterator<char>(in), {});
-        if (in.bad()) throw FileError::cannotOpen(path);
+        if (in.bad()) throw EFileError::cannotOpen(path);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "transport/file_error.h"
 #include "transport/ip_misc.h"
 #include "transport/smtp_extensions.h"
 
@@ -297,7 +298,7 @@ public:
     std::vector<T_Attachment> Attachments;
 
     void ClearAttachments();
-    // Reads the whole file now; "Cannot open file %s" when it cannot.
+    // Reads the whole file now; EFileError "Cannot open file %s" when it cannot.
     int AddAttachment(const std::string& path);
     int AddTextPart(const std::vector<std::string>& lines);
     int AddTextPart(std::vector<std::string>&& lines);

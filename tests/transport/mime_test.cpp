@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "common/file_error.h"
 #include "fixed_machine.h"
 #include "support/smtp_script_server.h"
 #include "support/temp_dir.h"
@@ -149,7 +148,7 @@ TEST_F(Mime, AttachmentsAreReadWhenAdded) {
     try {
         mime_.AddAttachment(missing);
         ADD_FAILURE() << "added";
-    } catch (const qc::FileError& e) {
+    } catch (const qc::transport::EFileError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing);
     }
     EXPECT_EQ(mime_.Attachments.size(), 1u);
