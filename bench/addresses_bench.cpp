@@ -6,8 +6,6 @@
 // added entry) run on a sample they can finish; the time scaled to the full
 // list and the ratio to ours are printed as counters.
 #include <benchmark/benchmark.h>
-
-#include "bench_main.h"
 #include <unistd.h>
 
 #include <QApplication>
@@ -22,6 +20,7 @@
 #include "addresses/naive_lists.h"
 #include "addresses/progress_form.h"
 #include "addresses/recipients_page.h"
+#include "bench_main.h"
 #include "common/document_state.h"
 #include "common/list_file.h"
 #include "common/sorted_text.h"

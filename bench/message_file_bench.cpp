@@ -2,13 +2,12 @@
 // and written on its own, the same through the message page (editor and list
 // filled, lines taken from the editor's layout), and beside them the file read
 // with one key lookup per line.
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
-#include "bench_main.h"
-
+#include <QApplication>
 #include <cstdlib>
 
+#include "bench_main.h"
 #include "common/ini_file.h"
 #include "message/message_file.h"
 #include "message/message_page.h"
@@ -27,7 +26,8 @@ qc::message::MessageDocument bigMessage() {
     for (int i = 0; i < kLines; ++i)
         doc.body.push_back("Line " + std::to_string(i) + " of the newsletter, with some words on it.");
     for (int i = 0; i < kAttachments; ++i)
-        doc.attachments.push_back("/home/user/files/attachment-" + std::to_string((i * 7919) % kAttachments) + ".pdf");
+        doc.attachments.push_back("/home/user/files/attachment-" + std::to_string((i * 7919) % kAttachments) +
+                                  ".pdf");
     return doc;
 }
 

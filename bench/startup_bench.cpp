@@ -1,13 +1,12 @@
 // Start-up with a full group file in the working directory: the whole start
 // (message, group list at capacity, fonts, settings) and the window shown.
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
-#include "bench_main.h"
-
+#include <QApplication>
 #include <memory>
 
 #include "app/main_form.h"
+#include "bench_main.h"
 #include "common/document_state.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"

@@ -24,29 +24,42 @@ QString shownText(const std::string& entry) {
 }  // namespace
 
 int EntryListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size() - head_);
 }
 
 QVariant EntryListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= static_cast<int>(entries_.size())) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return shownText(entries_[static_cast<std::size_t>(index.row())]);
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return shownText(entry(index.row()));
     return {};
+}
+
+void EntryListModel::closeUp() const {
+    if (head_ == 0) return;
+    entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+}
+
+const Entries& EntryListModel::entries() const {
+    closeUp();
+    return entries_;
 }
 
 void EntryListModel::resetEntries(Entries sorted) {
     beginResetModel();
     entries_ = std::move(sorted);
+    head_ = 0;
     endResetModel();
 }
 
 void EntryListModel::changeEntries(const std::function<void(Entries&)>& change) {
     beginResetModel();
+    closeUp();
     change(entries_);
     endResetModel();
 }
 
 int EntryListModel::insertEntry(std::string entry) {
+    closeUp();
     const int row = static_cast<int>(insertPositionNoCase(entries_, entry));
     beginInsertRows({}, row, row);
     entries_.insert(entries_.begin() + row, std::move(entry));
@@ -56,7 +69,13 @@ int EntryListModel::insertEntry(std::string entry) {
 
 void EntryListModel::removeEntry(int row) {
     beginRemoveRows({}, row, row);
-    entries_.erase(entries_.begin() + row);
+    if (row == 0) {
+        std::string().swap(entries_[head_]);  // its memory goes now
+        ++head_;
+    } else {
+        closeUp();
+        entries_.erase(entries_.begin() + row);
+    }
     endRemoveRows();
 }
 

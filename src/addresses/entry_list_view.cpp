@@ -6,10 +6,9 @@
 
 namespace qc::addresses {
 
-EntryListView::EntryListView(QWidget* parent) : QListView(parent), model_(this) {
+EntryListView::EntryListView(QWidget* parent) : UniformListView(parent), model_(this) {
     setModel(&model_);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
@@ -110,11 +109,11 @@ void EntryListView::scrollToTop(int row) {
 
 void EntryListView::keyPressEvent(QKeyEvent* event) {
     emit keyDown(event->key());
-    QListView::keyPressEvent(event);
+    UniformListView::keyPressEvent(event);
 }
 
 void EntryListView::mouseDoubleClickEvent(QMouseEvent* event) {
-    QListView::mouseDoubleClickEvent(event);
+    UniformListView::mouseDoubleClickEvent(event);
     emit doubleClick();
 }
 

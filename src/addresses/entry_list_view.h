@@ -2,20 +2,19 @@
 // A sorted address list under a multi-select list view. Bulk changes replace
 // the model's rows in one reset and carry the selection of the entries that
 // stay over to their new rows.
-#include <QListView>
-
 #include "addresses/entry_list_model.h"
+#include "addresses/uniform_list_view.h"
 
 namespace qc::addresses {
 
-class EntryListView : public QListView {
+class EntryListView : public UniformListView {
     Q_OBJECT
 public:
     explicit EntryListView(QWidget* parent = nullptr);
 
     int count() const { return model_.rowCount(); }
     const Entries& entries() const { return model_.entries(); }
-    const std::string& entry(int row) const { return entries()[static_cast<std::size_t>(row)]; }
+    const std::string& entry(int row) const { return model_.entry(row); }
 
     // One flag a row: whether it is selected.
     std::vector<char> selectionMask() const;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QSpinBox>
 #include <stdexcept>
 
 #include "common/ini_file.h"
@@ -31,6 +32,7 @@ long ControlSettingsView::number(std::size_t i) const {
         case Holder::TrackBar: return static_cast<QSlider*>(control)->value();
         case Holder::PreviewFontSize: return preview_->font().pointSize();
         case Holder::CheckBox: return static_cast<QCheckBox*>(control)->isChecked() ? 1 : 0;
+        case Holder::SpinBox: return static_cast<QSpinBox*>(control)->value();
         case Holder::Field:
         case Holder::Caption:
         case Holder::PreviewFontName: break;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <algorithm>
@@ -78,8 +79,10 @@ void SettingsPage::connectHandlers() {
         } else if (auto* list = qobject_cast<QComboBox*>(control))
             connect(list, &QComboBox::currentIndexChanged, this,
                     guarded(prompts_, [this] { SetConfigChange(); }));
+        else if (auto* spin = qobject_cast<QSpinBox*>(control))
+            connect(spin, &QSpinBox::valueChanged, this, guarded(prompts_, [this] { SetConfigChange(); }));
         else if (name == "sSimulate" || name == "sBackup" || name == "sLogout" || name == "sDupRecip" ||
-                 name == "sKeepLog")
+                 name == "sKeepConnection" || name == "sKeepLog")
             connect(static_cast<QCheckBox*>(control), &QCheckBox::clicked, this,
                     guarded(prompts_, [this] { SetConfigChange(); }));
     }
@@ -208,6 +211,11 @@ void SettingsPage::applyValues(const SettingValues& values) {
             }
             case Holder::CheckBox:
                 static_cast<QCheckBox*>(control)->setChecked(values.numberAt(i) != 0);
+                break;
+            case Holder::SpinBox:
+                // Kept within the box's range, as the track bar keeps its own.
+                static_cast<QSpinBox*>(control)->setValue(static_cast<int>(
+                    std::clamp<long>(values.numberAt(i), 0, static_cast<QSpinBox*>(control)->maximum())));
                 break;
         }
         afterLoading(def.control);

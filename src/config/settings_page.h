@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/credentials.h"
@@ -18,6 +19,7 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QSpinBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -109,6 +111,9 @@ private:
                        const std::vector<const char*>& entries);
     QCheckBox* addCheckBox(QWidget* page, int left, int top, int width, const char* caption,
                            const char* name);
+    // A number box between a caption and a unit, as "At most [n] mails a minute" reads.
+    QSpinBox* addNumberBox(QWidget* page, int top, const char* before, const char* name, const char* after,
+                           std::pair<int, int> range, const char* hint);
     void connectHandlers();
     void chainTabOrder();
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -213,7 +214,33 @@ void SettingsPage::buildSend(QWidget* page) {
         addCheckBox(page, 8, top, 260, caption, name);
         top += 22;
     }
-    page->setMinimumSize(240, top + kFirstRow);
+    QCheckBox* keep = addCheckBox(page, 8, top, 260, "Keep the connection between mails", "sKeepConnection");
+    keep->setToolTip("Send the mails one after another over one connection to the server instead of one "
+                     "connection per mail");
+    top += 22 + 4;
+    addNumberBox(page, top, "Mails per connection", "sMailsPerSession", "", {1, 100000},
+                 "After this many mails a new connection to the server is opened");
+    addNumberBox(page, top += kRowHeight, "At most", "sMaxPerMinute", "mails a minute", {0, 100000},
+                 "The job waits between mails to stay within your provider's limit; 0 for no limit");
+    top += kRowHeight;
+    page->setMinimumSize(300, top + kFirstRow);
+}
+
+QSpinBox* SettingsPage::addNumberBox(QWidget* page, int top, const char* before, const char* name,
+                                     const char* after, std::pair<int, int> range, const char* hint) {
+    // "At most [n] mails a minute": the box stands inside its caption.
+    auto* label = new QLabel(before, page);
+    label->setGeometry(8, top, 130, kFieldHeight);
+    auto* box = new QSpinBox(page);
+    box->setObjectName(name);
+    box->setRange(range.first, range.second);
+    box->setGeometry(8 + 132, top, 64, kFieldHeight);
+    box->setAccessibleName(*after ? QString(before) + " \u2026 " + after : QString(before));
+    box->setToolTip(hint);
+    label->setBuddy(box);
+    if (*after) (new QLabel(after, page))->setGeometry(8 + 200, top, 100, kFieldHeight);
+    tabChain_.push_back(box);
+    return box;
 }
 
 void SettingsPage::buildMacroReplacement(QWidget* page) {

@@ -19,6 +19,7 @@ enum class Holder {
     PreviewFontName,  // font name of the preview label
     PreviewFontSize,  // font size of the preview label in points
     CheckBox,         // state of a check box
+    SpinBox,          // value of a spin box
 };
 
 struct SettingDef {
@@ -30,7 +31,7 @@ struct SettingDef {
     Holder holder;
 };
 
-inline constexpr std::size_t kSettingCount = 33;
+inline constexpr std::size_t kSettingCount = 36;
 
 extern const std::array<SettingDef, kSettingCount> kSettingsTable;
 

@@ -1,5 +1,7 @@
 #include "sending/compose.h"
 
+#include <algorithm>
+
 #include "addresses/address_entry.h"
 #include "common/files.h"
 #include "common/text.h"
@@ -28,6 +30,8 @@ void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings) 
                         ? static_cast<transport::TSecurity>(security)
                         : transport::secAutomatic;
     smtp.User = settings.text("Mail.User");
+    smtp.KeepSession = settings.boolean("Send.KeepConnection");
+    smtp.MailsPerSession = static_cast<int>(std::max(1L, settings.integer("Send.MailsPerSession")));
 }
 
 void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,

@@ -72,7 +72,9 @@ FramePacer::FramePacer(std::initializer_list<QWidget*> windows) {
     hold_ = std::make_unique<Hold>(windows_);
 }
 
-FramePacer::~FramePacer() { hold(false); }
+FramePacer::~FramePacer() {
+    hold(false);
+}
 
 bool FramePacer::frameDue() {
     drawing_ = !sinceFrame_.isValid() || sinceFrame_.hasExpired(kFrameMs);
@@ -90,6 +92,11 @@ void FramePacer::stepDone() {
     if (!drawing_) return;
     sinceFrame_.start();
     hold(true);
+}
+
+void FramePacer::drawNow() {
+    drawing_ = true;
+    hold(false);
 }
 
 void FramePacer::hold(bool held) {

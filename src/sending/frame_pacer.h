@@ -30,6 +30,9 @@ public:
     bool frameDue();
     // After the step's events ran: a drawn frame starts the next wait.
     void stepDone();
+    // Draws what is held and lets the windows draw as usual until stepDone,
+    // as while a job waits.
+    void drawNow();
 
 private:
     class Hold;

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 
@@ -19,6 +21,11 @@ constexpr const char* kLogName = "Quillcast.log";
 std::int64_t steadySeconds() {
     using namespace std::chrono;
     return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t steadyMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Marks a loop as running for as long as it is on the stack, also when a mail
@@ -47,7 +54,11 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
       // No parent: disabling the main window must leave this window usable.
       sendForm_(std::make_unique<TSendForm>()),
       components_{SmtpClient, MailClient, MimeClient, LogFile},
-      clock_(steadySeconds) {
+      clock_(steadySeconds),
+      nowMs_(steadyMilliseconds),
+      wait_([this](std::int64_t untilMs, const std::function<bool()>& goOn) {
+          waitServingEvents(untilMs, goOn);
+      }) {
     MailClient.SMTP = &SmtpClient;
     MimeClient.Mail = &MailClient;
     LogFile.LogFile = kLogName;
@@ -87,6 +98,7 @@ void SendJob::rExecuteClick() {
     sendForm_->show();
     sentCount_ = 0;
     totalCount_ = recipients_.count() + 1;
+    rateLimit_ = RateLimit(settings_.integer("Send.MaxPerMinute"));
     sendRunning_ = true;
     jobActive_ = true;
     RunSendLoop();
@@ -103,15 +115,19 @@ void SendJob::RunSendLoop() {
     sendForm_->setProgress(0);
     // The backup step ends the loop whatever a click in its event step did.
     while (sendRunning_ && sentCount_ < totalCount_) {
-        if (sentCount_ < totalCount_ - 1) {
+        const bool backupStep = sentCount_ == totalCount_ - 1;
+        const bool mails = !backupStep || settings_.boolean("Send.Backup");
+        // A simulation sends nothing that a provider would count.
+        if (mails && !settings_.boolean("Send.Simulate") && !awaitRateLimit(pacer)) break;
+        if (!backupStep) {
             const std::string entry = recipients_.entry(0);
             sendForm_->setMessage("Sending: " + entry);
-            compose(entry);
+            sendOneMail(entry);
             recipients_.remove(0);
         } else {
-            if (settings_.boolean("Send.Backup")) {
+            if (mails) {
                 sendForm_->setMessage("Sending backup copy");
-                compose(settings_.text("Mail.FromMail"));
+                sendOneMail(settings_.text("Mail.FromMail"));
             }
             sendRunning_ = false;
         }
@@ -123,13 +139,20 @@ void SendJob::RunSendLoop() {
             estimated = EstimatedTotal(elapsed, totalCount_, sentCount_);
             remaining = estimated - elapsed;
         }
+        // The mails still to go wait for the rate limit at the least.
+        const std::int32_t waits = rateLimit_.secondsFor(totalCount_ - sentCount_ - 1);
+        if (waits > remaining) {
+            remaining = waits;
+            estimated = elapsed + remaining;
+        }
         sendForm_->setTime(TimeText(elapsed, estimated, remaining));
 
-        // A frame draws what changed in both windows; the status texts that
-        // UpdateStatus changes then draw while the step's events run.
-        pacer.frameDue();
+        // The step's events run with the drawing held; a frame then draws
+        // what changed in both windows, the step's texts and status included,
+        // in one go.
         state_.updateStatus();
         QCoreApplication::processEvents();
+        pacer.frameDue();
         pacer.stepDone();
         ++sentCount_;
     }
@@ -145,19 +168,54 @@ void SendJob::complete() {
     jobActive_ = false;
     sendForm_->setMessage("Completed!");
     sendForm_->setProgress(1000);
-    if (settings_.boolean("Send.AutoLogout")) SmtpClient.Disconnect();
+    // QUIT after the backup copy; without it a kept session stays open for
+    // the next job as long as the server keeps it.
+    if (settings_.boolean("Send.AutoLogout")) SmtpClient.EndSession();
     sendForm_->hide();
     enableMainWindow(true);
 }
 
-void SendJob::compose(const std::string& recipient) {
-    ComposeForRecipient(recipient, components_, settings_, message_);
+void SendJob::sendOneMail(const std::string& recipient) {
+    rateLimit_.started(nowMs_());
+    try {
+        ComposeForRecipient(recipient, components_, settings_, message_);
+    } catch (...) {
+        SmtpClient.EndSession();
+        throw;
+    }
+}
+
+bool SendJob::awaitRateLimit(FramePacer& pacer) {
+    const std::optional<std::int64_t> until = rateLimit_.waitUntil(nowMs_());
+    if (!until) return true;
+    sendForm_->setMessage("Waiting for the rate limit");
+    // The windows draw as usual while the job waits.
+    pacer.drawNow();
+    wait_(*until, [this] { return sendRunning_; });
+    pacer.stepDone();
+    return sendRunning_;
+}
+
+void SendJob::waitServingEvents(std::int64_t untilMs, const std::function<bool()>& goOn) {
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    waiting_ = &loop;
+    while (goOn()) {
+        const std::int64_t left = untilMs - nowMs_();
+        if (left <= 0) break;
+        timer.start(static_cast<int>(std::min<std::int64_t>(left, 60000)));
+        loop.exec();
+    }
+    waiting_ = nullptr;
 }
 
 void SendJob::PauseContinue() {
     if (!jobActive_) return;  // a click that was queued behind Stop
     if (sendRunning_) {
         sendRunning_ = false;
+        if (waiting_) waiting_->quit();  // a pause acts at once during a wait
         return;
     }
     sendRunning_ = true;
@@ -169,6 +227,9 @@ void SendJob::PauseContinue() {
 void SendJob::StopSending() {
     sendRunning_ = false;
     jobActive_ = false;
+    if (waiting_) waiting_->quit();
+    // Events run only between two mails: the session is idle and ends with QUIT.
+    SmtpClient.EndSession();
     sendForm_->hide();
     enableMainWindow(true);
 }

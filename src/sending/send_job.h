@@ -14,12 +14,16 @@
 #include "common/views.h"
 #include "sending/compose.h"
 #include "sending/log_file.h"
+#include "sending/rate_limit.h"
 #include "sending/send_form.h"
 #include "transport/tcpip.h"
 
+class QEventLoop;
 class QWidget;
 
 namespace qc::sending {
+
+class FramePacer;
 
 class SendJob {
 public:
@@ -52,12 +56,28 @@ public:
 
     // The clock in whole seconds that the times are taken from.
     void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+    // The rate limit's clock in milliseconds, and its wait: it serves the
+    // window's events until the time given or until goOn turns false (a
+    // Pause or Stop during the wait), whichever comes first.
+    using Wait = std::function<void(std::int64_t untilMs, const std::function<bool()>& goOn)>;
+    void setWaitClock(std::function<std::int64_t()> nowMs, Wait wait) {
+        nowMs_ = std::move(nowMs);
+        wait_ = std::move(wait);
+    }
 
 private:
     // The first failing check's text, in the order the checks are made, is
     // replaced by every later failing one.
     std::string validationError() const;
-    void compose(const std::string& recipient);
+    // One attempt at one mail. A mail that fails ends the kept session, so
+    // that a retry starts on a fresh connection.
+    void sendOneMail(const std::string& recipient);
+    // Waits, when the rate limit asks, before the next mail; false when the
+    // job was paused or stopped during the wait.
+    bool awaitRateLimit(FramePacer& pacer);
+    // The waiting of a real job: a nested event loop that a timer, a Pause
+    // or a Stop ends.
+    void waitServingEvents(std::int64_t untilMs, const std::function<bool()>& goOn);
     void complete();
     void enableMainWindow(bool enabled);
 
@@ -70,6 +90,10 @@ private:
     std::unique_ptr<TSendForm> sendForm_;
     MailComponents components_;
     std::function<std::int64_t()> clock_;
+    std::function<std::int64_t()> nowMs_;
+    Wait wait_;
+    RateLimit rateLimit_;
+    QEventLoop* waiting_ = nullptr;
 
     bool sendRunning_ = false;
     std::int32_t sentCount_ = 0;

@@ -1,6 +1,7 @@
 // The SMTP dialogue for one mail (RFC 5321).
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,19 +14,6 @@ namespace qc::transport {
 
 T_SMTP::T_SMTP() {
     Port = 25;
-}
-
-void T_SMTP::Execute() {
-    if (EnvelopeRecipients.empty() || MessageLines.empty() || EnvelopeSender.empty()) return;
-    OpenSession();
-    try {
-        Transfer();
-    } catch (const EAddressError&) {
-        // Refused here, before the server was asked: the session ends cleanly.
-        Quit();
-        throw;
-    }
-    Quit();
 }
 
 void T_SMTP::Greet() {
@@ -95,25 +83,53 @@ void T_SMTP::Transfer() {
     if (utf8 && !HasExtension("SMTPUTF8"))
         throw EAddressError(
             "The server cannot deliver to an address with non-ASCII characters: " + wide.front() + ".");
-    WriteCommand("MAIL FROM:<" + sender + (utf8 ? "> SMTPUTF8" : ">"));
-    ReadReply();
+    const std::string mailFrom = "MAIL FROM:<" + sender + (utf8 ? "> SMTPUTF8" : ">");
     // 530 also answers a client that must start TLS first (RFC 3207); that
     // reply speaks for itself.
-    if (ReplyCode == 530 && User.empty() && ReplyText.find("STARTTLS") == std::string::npos)
-        throw EProtocolError("The server requires a login: enter a user name on the Mail Sending page", 530,
-                             "SMTP");
-    if (ReplyCode >= 300) RaiseProtocolError();
-    // A refused recipient stops the mail with the server's own reason.
-    for (const auto& address : recipients) {
-        WriteCommand("RCPT TO:<" + address + ">");
+    const auto mailRefusal = [&]() -> std::optional<EProtocolError> {
+        if (ReplyCode == 530 && User.empty() && ReplyText.find("STARTTLS") == std::string::npos)
+            return EProtocolError("The server requires a login: enter a user name on the Mail Sending page",
+                                  530, "SMTP");
+        if (ReplyCode >= 300) return ProtocolError();
+        return std::nullopt;
+    };
+    if (HasExtension("PIPELINING")) {
+        // One group, one wait; the replies come in the order of the commands
+        // and the first refusal among them is the mail's error.
+        WriteCommand(mailFrom);
+        for (const auto& address : recipients) WriteCommand("RCPT TO:<" + address + ">");
+        WriteCommand("DATA");
         ReadReply();
-        if (ReplyCode >= 300) RaiseProtocolError();
+        std::optional<EProtocolError> refused = mailRefusal();
+        for (std::size_t i = 0; i < recipients.size(); ++i) {
+            ReadReply();
+            if (!refused && ReplyCode >= 300) refused = ProtocolError();
+        }
+        ReadReply();
+        if (refused) {
+            // A server that took some recipients now waits for the message,
+            // which must not go to them alone: only closing the connection
+            // ends the transaction without it (RFC 2920 3.1).
+            if (ReplyCode == 354) Disconnect();
+            throw *refused;
+        }
+    } else {
+        WriteCommand(mailFrom);
+        ReadReply();
+        if (std::optional<EProtocolError> refused = mailRefusal()) throw *refused;
+        // A refused recipient stops the mail with the server's own reason.
+        for (const auto& address : recipients) {
+            WriteCommand("RCPT TO:<" + address + ">");
+            ReadReply();
+            if (ReplyCode >= 300) RaiseProtocolError();
+        }
+        WriteCommand("DATA");
+        ReadReply();
     }
-    WriteCommand("DATA");
-    ReadReply();
     // Any answer but 354 means the server takes no message, whatever its code.
     if (ReplyCode != 354) RaiseProtocolError();
     for (const auto& line : MessageLines) SendMessageLine(line);
+    dataEnded_ = true;
     SendText(Socket(), ".\r\n");
     ReadReply();
     if (ReplyCode >= 300) RaiseProtocolError();
@@ -199,8 +215,12 @@ void T_SMTP::ReadReply() {
     }
 }
 
+EProtocolError T_SMTP::ProtocolError() const {
+    return EProtocolError(ReplyText, static_cast<std::int16_t>(ReplyCode), "SMTP");
+}
+
 void T_SMTP::RaiseProtocolError() const {
-    throw EProtocolError(ReplyText, static_cast<std::int16_t>(ReplyCode), "SMTP");
+    throw ProtocolError();
 }
 
 }  // namespace qc::transport

@@ -140,6 +140,12 @@ void T_TcpIp::Interrupt() {
     if (socket >= 0) ::shutdown(socket, SHUT_RDWR);
 }
 
+bool T_TcpIp::PeerSpoke() {
+    if (socket_ < 0 || endOfStream_ || inputAt_ < inputEnd_) return true;
+    pollfd ready{socket_, POLLIN, 0};
+    return ::poll(&ready, 1, 0) != 0;
+}
+
 void T_TcpIp::OpenConnection(int& socket, std::uint16_t port, IpAddress address) {
     CloseSocket(socket);
     socket = NewSocket();

@@ -107,6 +107,9 @@ public:
     // Ends the connection from any thread: a read or write that waits on it
     // returns at once. The socket itself is closed by its owner's Disconnect.
     void Interrupt();
+    // Whether the server sent something (or closed) that no reply read yet:
+    // between two commands a server that keeps quiet says nothing.
+    bool PeerSpoke();
 
     int NewSocket();
     void ConnectSocket(int& socket, std::uint16_t port, IpAddress address);
@@ -198,10 +201,26 @@ public:
         return Extensions.Parameters(keyword);
     }
 
-    // One mail: the session (greeting, EHLO), the transaction (MAIL FROM,
-    // RCPT TO, DATA, the lines and "."), then QUIT and close. A refusal raises
-    // the protocol error and leaves the connection open until the next
-    // Connect or Disconnect.
+    // Mails over one session: with KeepSession a mail's transaction follows
+    // the previous one on the same connection (RSET first after a refused
+    // one). A new connection is opened for the first mail, after
+    // MailsPerSession mails, when the connection settings changed and when
+    // the server closed the session or announced its end (421); a mail that
+    // finds the kept session ended before the server took its data goes once
+    // more over a new connection, so it is neither lost nor sent twice.
+    bool KeepSession = false;
+    int MailsPerSession = 100;
+    // Whether a kept session is open.
+    bool SessionOpen() const { return sessionOpen_; }
+    // QUIT and close a kept session (only close one that failed); nothing
+    // when none is open.
+    void EndSession();
+
+    // One mail: without KeepSession the session (greeting, EHLO), the
+    // transaction (MAIL FROM, RCPT TO, DATA, the lines and "."), then QUIT
+    // and close; with it, the transaction over the kept session. A refusal
+    // raises the protocol error and leaves the connection open until the
+    // next Connect or Disconnect (or, kept, for the next mail after RSET).
     void Execute() override;
     void ReadReply();
 
@@ -213,7 +232,9 @@ public:
     // EHLO, and HELO when the server refuses EHLO with a 5xx reply; fills
     // HeloName and Extensions. Raises the protocol error on any other refusal.
     void Greet();
-    // MAIL FROM, RCPT TO, DATA and the message over the open session.
+    // MAIL FROM, RCPT TO, DATA and the message over the open session. When
+    // the server announces PIPELINING (RFC 2920) the three commands go as one
+    // group and their replies are read in order, each with its meaning.
     void Transfer();
     // QUIT and close; the mail has been taken by then, so a server that
     // closes or stalls instead of answering changes nothing.
@@ -223,12 +244,29 @@ private:
     void SendMessageLine(std::string_view line);
     // Checks the envelope addresses against SMTPUTF8; true when the mail needs it.
     bool NeedsUtf8();
+    // The protocol error of the last reply.
+    EProtocolError ProtocolError() const;
     [[noreturn]] void RaiseProtocolError() const;
     bool ImplicitTls() const;
     void Login();
     void LoginStep(const std::string& line, const std::string& shown, int expected);
 
+    // What a kept session was opened for: another server, port, security or
+    // user needs a session of its own.
+    std::string SessionKey() const;
+    void OpenKeptSession();
+    // The transaction over a kept session; false when the session turned out
+    // to have ended before the server took the mail's data.
+    bool TransferKept(bool reused);
+
     bool loggedIn_ = false;
+    bool sessionOpen_ = false;
+    std::string sessionKey_;
+    int mailsInSession_ = 0;
+    // A transaction was begun and not completed: RSET before the next one.
+    bool transactionOpen_ = false;
+    // The final "." went out: from then on the server may have taken the mail.
+    bool dataEnded_ = false;
 };
 
 class T_Mime;

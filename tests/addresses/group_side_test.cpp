@@ -8,6 +8,7 @@
 
 #include "addresses/page_fixture.h"
 #include "common/file_error.h"
+#include "support/unprivileged_files.h"
 #include "common/list_file.h"
 
 namespace qc::addresses::test {
@@ -176,9 +177,9 @@ TEST_F(PageTest, OpenAndStartUpLoadAFileAtCapacityAndRefuseOneBeyond) {
 }
 
 TEST_F(PageTest, StartUpWithAnUnreadableGroupFileFails) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     dir.write("Quillcast.qcg", "a\r\n");
     ::chmod(dir.file("Quillcast.qcg").c_str(), 0);
+    qc::test::UnprivilegedFiles asUser(dir.path());
     EXPECT_THROW(page.loadStartupGroupFile(), FileError);
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "common/file_error.h"
+#include "support/unprivileged_files.h"
 #include "common/files.h"
 
 namespace qc::app::test {
@@ -126,9 +127,9 @@ TEST_F(MainFormTest, GroupFileAtCapacityLoadsAndOneBeyondIsRefused) {
 TEST_F(MainFormTest, AnUnreadableGroupFileEndsTheStart) {
     dir.write("Quillcast.qcg", "x");
     ::chmod(dir.file("Quillcast.qcg").c_str(), 0);
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     dir.enter();
     form = std::make_unique<TMainForm>(prompts);
+    qc::test::UnprivilegedFiles asUser(dir.path());
     EXPECT_THROW(form->startUp(), FileError);
 }
 

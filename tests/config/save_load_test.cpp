@@ -1,4 +1,5 @@
 // The load and save buttons of the Configuration page.
+#include <QSpinBox>
 #include <sys/stat.h>
 
 #include <QClipboard>
@@ -24,6 +25,8 @@ void changeEverything(SettingsPage& page, qc::test::FakePrompts& prompts) {
     page.findChild<QComboBox*>("sPriority")->setCurrentIndex(0);
     page.findChild<QComboBox*>("sSecurity")->setCurrentIndex(2);
     page.findChild<QSlider*>("sBar")->setValue(47);
+    page.findChild<QSpinBox*>("sMailsPerSession")->setValue(7);
+    page.findChild<QSpinBox*>("sMaxPerMinute")->setValue(30);
     prompts.chars.push_back("#");
     page.sBarCharClick();
     for (auto* box : page.findChildren<QCheckBox*>()) box->click();
@@ -63,7 +66,8 @@ TEST_F(SettingsPageTest, EverySettingRoundTripsThroughSaveAndLoad) {
     std::size_t keys = 0;
     for (const char* section : {"Mail", "Insert", "Font", "Send", "Program", "Macro"})
         keys += ini.sectionKeys(section).size();
-    EXPECT_EQ(keys, 33u);  // the design's 31 and the security and user of the mail server
+    // The design's 31, the security and user of the mail server, and how mails share a connection and a minute.
+    EXPECT_EQ(keys, 36u);
 }
 
 // The reading rules end a file's text at a NUL: one pasted into a field would

@@ -63,6 +63,9 @@ protected:
 
     void SetUp() override {
         dir.enter();
+        // The scripts play one mail a connection; kept_session_fault_test
+        // runs the faults inside one kept session.
+        settings.values["Send.KeepConnection"] = "0";
         freshJob();
     }
     void TearDown() override { job.reset(); }

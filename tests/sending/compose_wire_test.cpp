@@ -23,6 +23,8 @@ protected:
 
     void SetUp() override {
         ComposeFixture::SetUp();
+        // Each script is one session of one mail, ended with QUIT.
+        settings.values["Send.KeepConnection"] = "0";
         message.subjectText = "Grüße für {tn}";
         message.body = "Liebe(r) {tn},\nGrüße aus Köln.\n";
     }

@@ -50,8 +50,9 @@ TEST_F(ServerSendTest, OneMailPerRecipientWithMacrosAttachmentsAndBackup) {
 
     EXPECT_EQ(form().message(), "Completed!");
     EXPECT_TRUE(recipients.entries.empty());
-    // Each mail's session ends with QUIT, so no connection is left open for the automatic logout.
-    EXPECT_FALSE(job->SmtpClient.Connected());
+    // One session for all four; without the automatic logout it stays open for the next job.
+    EXPECT_EQ(server->connections(), 1);
+    EXPECT_TRUE(job->SmtpClient.SessionOpen());
     const auto mails = server->mails();
     ASSERT_EQ(mails.size(), 4u);
     struct Expected {
@@ -105,12 +106,22 @@ TEST_F(ServerSendTest, ANextJobWithoutReplyToAndWithLogout) {
     recipients.entries = {"Bob <bob@example.org>"};
     job->rExecuteClick();
     EXPECT_FALSE(job->SmtpClient.Connected()) << "logged out at the end";
+    EXPECT_EQ(server->connections(), 1) << "the second job went on in the first one's session";
     const auto mails = server->mails();
     ASSERT_EQ(mails.size(), 3u);
     EXPECT_EQ(mails[0].header("Reply-To"), "reply@example.org");
     EXPECT_EQ(mails[2].header("To"), "Bob <bob@example.org>");
     EXPECT_EQ(mails[2].header("Reply-To"), "(none)");
     EXPECT_EQ(log(), "Subject: Hello {tn}\r\nSend: Bob <bob@example.org>\r\n");
+}
+
+TEST_F(ServerSendTest, WithoutAKeptConnectionEveryMailHasItsOwn) {
+    startServer();
+    settings.values["Send.KeepConnection"] = "0";
+    job->rExecuteClick();
+    EXPECT_EQ(server->mails().size(), 4u);
+    EXPECT_EQ(server->connections(), 4);
+    EXPECT_FALSE(job->SmtpClient.Connected()) << "each session ended with QUIT";
 }
 
 TEST_F(ServerSendTest, SimulatedSendingMakesNoConnection) {
@@ -152,6 +163,7 @@ TEST_F(ServerSendTest, ARefusedMailHaltsTheJobAndIsRetried) {
     ASSERT_EQ(mails.size(), 4u);
     EXPECT_EQ(mails[1].header("To"), "Bob <bob@example.org>");
     EXPECT_EQ(mails[1].header("Subject"), "Hello Bob");
+    EXPECT_EQ(server->connections(), 2) << "the retry starts on a fresh connection";
     EXPECT_EQ(log(),
               "Subject: Hello {tn}\r\nSend: Ann <ann@example.org>\r\nSend: Bob <bob@example.org>\r\n"
               "Send: carl@example.org\r\nSend: me@example.org\r\n");

@@ -14,7 +14,8 @@ inline qc::test::FakeSettings sendingSettings() {
         {"Send.Priority", "1"},         {"Program.KeepLog", "1"},          {"Macro.UseMacros", "1"},
         {"Macro.ToName", "{tn}"},       {"Macro.ToMail", "{tm}"},          {"Macro.FromName", "{fn}"},
         {"Macro.FromMail", "{fm}"},     {"Macro.Organization", "{o}"},     {"Macro.ReplyTo", "{r}"},
-        {"Macro.Sender", "{s}"},        {"Macro.ToDefault", "Member"},
+        {"Macro.Sender", "{s}"},        {"Macro.ToDefault", "Member"},     {"Send.KeepConnection", "1"},
+        {"Send.MailsPerSession", "100"}, {"Send.MaxPerMinute", "0"},
     };
     return s;
 }

@@ -223,6 +223,9 @@ TEST(IpMisc, AddressFromFindsTheAddressAroundTheAt) {
         {"<<@>>", 1, "@"},
         {"Jörg<jörg@x.y>", 1, "jörg@x.y"},
         {"Ann<ann@x.y>, bob@x.y", 2, "bob@x.y"},
+        // The address ends after its "@": a ">" before it does not cut the "@" off.
+        {"<a>n@x.y>", 1, "a>n@x.y"},
+        {"Smith[a\"n>@x.y]", 1, "Smith[a\"n>@x.y]"},
     };
     for (const auto& c : cases) EXPECT_EQ(address_from(c.text, c.n), c.expected) << c.text << " #" << c.n;
 }

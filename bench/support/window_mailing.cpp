@@ -1,0 +1,92 @@
+#include "window_mailing.h"
+
+#include <malloc.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
+#include "addresses/progress_form.h"
+#include "app/main_form.h"
+#include "sending/send_job.h"
+#include "support/fake_prompts.h"
+#include "support/temp_dir.h"
+
+namespace qc::bench {
+namespace {
+
+long memoryKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
+    return 0;
+}
+
+}  // namespace
+
+std::string bodyOfAbout2Kb() {
+    std::string body = "Dear {tn},\n\nthis letter goes to {tm}.\n\n";
+    while (body.size() < 2000)
+        body += "The quill club meets on the first Monday of the month; bring a friend along.\n";
+    return body + "\n{fn} <{fm}>\n";
+}
+
+MailingResult runMailing(const Mailing& mailing) {
+    test::TempDir dir;
+    dir.enter();
+    std::string group;
+    for (int i = 0; i < mailing.recipients; ++i)
+        group += "Member " + std::to_string(i) + " <m" + std::to_string(i) + "@example.org>\r\n";
+    dir.write("Quillcast.qcg", group);
+    dir.write("Quillcast.ini", "[Mail]\r\nServer=" + mailing.server +
+                                   "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n[Send]\r\n" +
+                                   mailing.settings);
+    if (mailing.attachmentSize > 0) {
+        std::string attachment;
+        for (long i = 0; i < mailing.attachmentSize; ++i)
+            attachment += static_cast<char>((i * 131) ^ (i >> 9));
+        dir.write("attachment.bin", attachment);
+    }
+
+    test::FakePrompts prompts;
+    app::TMainForm form(prompts);
+    addresses::TProgressForm progress;
+    form.setProgressForm(&progress);
+    form.startUp();
+    form.show();
+    form.findChild<QAbstractButton*>("rCopyAll")->click();
+    form.findChild<QLineEdit*>("mSubject")->setText("News for {tn}");
+    form.findChild<QPlainTextEdit*>("mMessage")->setPlainText(QString::fromStdString(bodyOfAbout2Kb()));
+    if (mailing.attachmentSize > 0) {
+        prompts.files.push_back(dir.file("attachment.bin"));
+        form.findChild<QAbstractButton*>("aAdd")->click();
+    }
+    auto* pages = form.findChild<QTabWidget*>("PageControl");
+    pages->setCurrentWidget(form.findChild<QWidget*>(mailing.recipientsPageInFront ? "pGroups" : "pMessage"));
+    QApplication::processEvents();
+
+    MailingResult result;
+    // The peak from here on, with the heap's free pages handed back first so
+    // that an earlier job's memory does not hide this one's.
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    result.idleKb = memoryKb("VmRSS:");
+
+    const auto start = std::chrono::steady_clock::now();
+    form.findChild<QAbstractButton*>("rExecute")->click();
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.peakAboveIdleKb = memoryKb("VmHWM:") - result.idleKb;
+
+    auto& job = form.sendJob();
+    result.completed = job.sendForm().message() == "Completed!";
+    for (const auto& line : job.SmtpClient.MessageLines)
+        result.lastMailSize += static_cast<long>(line.size()) + 2;
+    return result;
+}
+
+}  // namespace qc::bench

@@ -1,0 +1,30 @@
+#pragma once
+// One mailing as a person runs it: the whole main window on the offscreen
+// platform with its group file, settings and message, every group entry
+// added to the recipients, the chosen page in front, and the Send click timed
+// until it returns with "Completed!".
+#include <string>
+
+namespace qc::bench {
+
+struct Mailing {
+    int recipients = 1000;
+    std::string server;    // "127.0.0.1:port"
+    std::string settings;  // more lines for Quillcast.ini's [Send] section, each ending in CR LF
+    long attachmentSize = 0;
+    bool recipientsPageInFront = true;
+};
+
+struct MailingResult {
+    bool completed = false;
+    double seconds = 0;
+    long lastMailSize = 0;  // bytes of the last mail as it went over the wire
+    long idleKb = 0;        // resident memory just before the click
+    long peakAboveIdleKb = 0;
+};
+
+// The 2 KB body with macros that every mailing sends.
+std::string bodyOfAbout2Kb();
+MailingResult runMailing(const Mailing& mailing);
+
+}  // namespace qc::bench

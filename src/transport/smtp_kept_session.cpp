@@ -1,0 +1,105 @@
+// Many mails over one SMTP session: each mail is its own transaction (MAIL
+// FROM, RCPT TO, DATA) on the connection the previous mail left open.
+#include "transport/tcpip.h"
+
+namespace qc::transport {
+namespace {
+
+// 421: the server is closing the session (RFC 5321 3.8); what it refused it
+// did not take.
+constexpr std::int32_t kClosing = 421;
+
+}  // namespace
+
+std::string T_SMTP::SessionKey() const {
+    return HostPart() + ":" + std::to_string(EffectivePort()) + "/" + std::to_string(Security) + "/" + User;
+}
+
+void T_SMTP::Execute() {
+    if (EnvelopeRecipients.empty() || MessageLines.empty() || EnvelopeSender.empty()) return;
+    if (!KeepSession) {
+        EndSession();
+        OpenSession();
+        try {
+            Transfer();
+        } catch (const EAddressError&) {
+            // Refused here, before the server was asked: the session ends cleanly.
+            Quit();
+            throw;
+        }
+        Quit();
+        return;
+    }
+    // A server that spoke between two mails has ended the session or is
+    // about to (a 421 of its own); the settings may name another server.
+    const bool reusable =
+        sessionOpen_ && mailsInSession_ < MailsPerSession && SessionKey() == sessionKey_ && !PeerSpoke();
+    if (sessionOpen_ && !reusable) EndSession();
+    if (!sessionOpen_) {
+        OpenKeptSession();
+        TransferKept(false);
+        return;
+    }
+    if (!TransferKept(true)) {
+        // Nothing of this mail was taken: it goes once more, over a new session.
+        OpenKeptSession();
+        TransferKept(false);
+    }
+}
+
+void T_SMTP::OpenKeptSession() {
+    sessionOpen_ = false;
+    transactionOpen_ = false;
+    mailsInSession_ = 0;
+    try {
+        OpenSession();
+    } catch (...) {
+        Disconnect();
+        throw;
+    }
+    sessionOpen_ = true;
+    sessionKey_ = SessionKey();
+}
+
+bool T_SMTP::TransferKept(bool reused) {
+    dataEnded_ = false;
+    try {
+        if (transactionOpen_) {
+            WriteCommand("RSET");
+            ReadReply();
+            if (ReplyCode >= 300) RaiseProtocolError();
+        }
+        transactionOpen_ = true;
+        Transfer();
+        transactionOpen_ = false;
+        ++mailsInSession_;
+        return true;
+    } catch (const EAddressError&) {
+        transactionOpen_ = false;  // nothing of it was sent
+        throw;
+    } catch (const EProtocolError& refused) {
+        if (refused.ReplyCode != kClosing && Connected()) throw;  // the session goes on after RSET
+        Disconnect();
+        sessionOpen_ = false;
+        if (reused && refused.ReplyCode == kClosing) return false;
+        throw;
+    } catch (...) {
+        // A connection that ended, timed out or answered nonsense is of no further use.
+        const bool taken = dataEnded_;
+        Disconnect();
+        sessionOpen_ = false;
+        if (reused && !taken) return false;
+        throw;
+    }
+}
+
+void T_SMTP::EndSession() {
+    if (sessionOpen_) {
+        sessionOpen_ = false;
+        Quit();
+    } else if (Connected()) {
+        Disconnect();
+    }
+}
+
+}  // namespace qc::transport

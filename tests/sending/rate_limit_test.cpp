@@ -1,0 +1,110 @@
+// At most so many mails a minute: the spacing of the mails, the waits of a
+// real job on a fake clock, the estimate that counts them, and Pause and Stop
+// during a wait.
+#include "sending/rate_limit.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sending/local_smtp_server.h"
+#include "sending/send_job_fixture.h"
+
+namespace qc::sending::test {
+namespace {
+
+TEST(RateLimit, SpacesTheStartsOfTwoMailsAMinuteDividedByTheLimitApart) {
+    EXPECT_FALSE(RateLimit(0).active());
+    EXPECT_FALSE(RateLimit(0).waitUntil(5).has_value());
+    RateLimit limit(30);
+    EXPECT_FALSE(limit.waitUntil(0).has_value()) << "the first mail goes at once";
+    limit.started(1000);
+    EXPECT_EQ(limit.waitUntil(1500), 3000);
+    EXPECT_FALSE(limit.waitUntil(3000).has_value());
+    EXPECT_EQ(limit.secondsFor(3), 6);
+    // 7 a minute: 8572 ms apart, rounded up so that no minute holds an eighth.
+    RateLimit seven(7);
+    seven.started(0);
+    EXPECT_EQ(seven.waitUntil(0), 8572);
+    EXPECT_EQ(seven.secondsFor(1), 9);
+}
+
+class RateLimitJobTest : public SendJobTest {
+protected:
+    std::unique_ptr<LocalSmtpServer> server;
+    std::int64_t ms = 0;
+    std::vector<std::int64_t> waits;
+    std::vector<std::string> times;
+    // What a click during the wait does; by default the wait runs out.
+    std::function<void()> duringWait;
+
+    void SetUp() override {
+        SendJobTest::SetUp();
+        std::filesystem::create_directory(dir.file("server"));
+        server = std::make_unique<LocalSmtpServer>(dir.file("server"));
+        settings.values["Mail.Server"] = server->hostname();
+        settings.values["Send.MaxPerMinute"] = "30";  // two seconds apart
+        job->setClock([this] { return ms / 1000; });
+        job->setWaitClock([this] { return ms; },
+                          [this](std::int64_t until, const std::function<bool()>& goOn) {
+                              waits.push_back(until);
+                              EXPECT_EQ(form().message(), "Waiting for the rate limit");
+                              if (duringWait) {
+                                  duringWait();
+                                  EXPECT_FALSE(goOn()) << "the wait ends at once";
+                                  return;
+                              }
+                              ms = until;
+                          });
+        state.onUpdate = [this](int) { times.push_back(form().time()); };
+    }
+    void TearDown() override { server.reset(); }
+};
+
+TEST_F(RateLimitJobTest, TheJobWaitsBetweenMailsAndItsEstimateCountsTheWaits) {
+    job->rExecuteClick();
+    EXPECT_EQ(form().message(), "Completed!");
+    EXPECT_EQ(waits, (std::vector<std::int64_t>{2000, 4000, 6000}));
+    EXPECT_EQ(server->mails().size(), 4u);
+    // Three waits of two seconds are still to come after the first mail.
+    EXPECT_EQ(times,
+              (std::vector<std::string>{
+                  "0:0:0 of 0:0:6 elapsed, 0:0:6 remaining.", "0:0:2 of 0:0:6 elapsed, 0:0:4 remaining.",
+                  "0:0:4 of 0:0:6 elapsed, 0:0:2 remaining.", "0:0:6 of 0:0:6 elapsed, 0:0:0 remaining."}));
+}
+
+TEST_F(RateLimitJobTest, PauseDuringAWaitActsAtOnceAndContinueWaitsOut) {
+    duringWait = [this] { form().PauseClick(); };
+    job->rExecuteClick();
+    EXPECT_EQ(form().message(), "Paused!");
+    EXPECT_EQ(server->mails().size(), 1u) << "the mail after the wait did not go";
+    EXPECT_EQ(recipients.count(), 2);
+    EXPECT_EQ(job->SentCount(), 1);
+
+    duringWait = nullptr;
+    form().PauseClick();
+    EXPECT_EQ(form().message(), "Completed!");
+    EXPECT_EQ(waits.front(), 2000);
+    EXPECT_EQ(waits[1], 2000) << "the interrupted wait runs to its end after Continue";
+    EXPECT_EQ(server->mails().size(), 4u);
+}
+
+TEST_F(RateLimitJobTest, StopDuringAWaitEndsTheJobAndTheSession) {
+    duringWait = [this] { form().StopClick(); };
+    job->rExecuteClick();
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_FALSE(job->SmtpClient.Connected()) << "ended with QUIT";
+    EXPECT_EQ(server->mails().size(), 1u);
+    EXPECT_EQ(recipients.count(), 2);
+}
+
+TEST_F(RateLimitJobTest, ASimulationDoesNotWait) {
+    settings.values["Send.Simulate"] = "1";
+    job->rExecuteClick();
+    EXPECT_EQ(form().message(), "Completed!");
+    EXPECT_TRUE(waits.empty());
+}
+
+}  // namespace
+}  // namespace qc::sending::test

@@ -1,0 +1,267 @@
+// Many mails over one SMTP session, and PIPELINING: the exact commands a
+// scripted server receives, how a refusal, a 421 and a closed session are met,
+// and that no mail is lost or sent twice on the way.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/smtp_script_server.h"
+#include "transport/tcpip.h"
+
+namespace qc::transport {
+namespace {
+
+using namespace qc::test;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+using Steps = std::vector<SmtpStep>;
+
+Steps operator+(Steps a, const Steps& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const Steps kGreeting{reply("220 test ESMTP"), expect("EHLO pc1.x.y"), reply("250 hello")};
+const Steps kPipeliningGreeting{reply("220 test ESMTP"), expect("EHLO pc1.x.y"), reply("250-hello"),
+                                reply("250 PIPELINING")};
+
+// One accepted transaction to the recipient, lock-step.
+Steps mailTo(const std::string& to) {
+    return {expect("MAIL FROM:<ann@x.y>"),
+            reply("250 ok"),
+            expect("RCPT TO:<" + to + ">"),
+            reply("250 ok"),
+            expect("DATA"),
+            reply("354 go"),
+            data(),
+            reply("250 queued")};
+}
+
+const Steps kQuit{expect("QUIT"), reply("221 bye")};
+
+class KeptSession : public ::testing::Test {
+protected:
+    ScopedMachine host_{{.hostName = [] { return std::string("pc1.x.y"); }}};
+    T_SMTP smtp;
+
+    void SetUp() override {
+        smtp.KeepSession = true;
+        smtp.EnvelopeSender = "Ann Smith <ann@x.y>";
+        smtp.MessageLines = {"Subject: Hi", "", "Hello"};
+        // A client that waits where it should not meets the script's wait as a time-out.
+        smtp.TransferTimeout = 5000;
+    }
+    void send(const SmtpScriptServer& server, const std::string& to) {
+        smtp.Hostname = server.hostname();
+        smtp.EnvelopeRecipients = {to};
+        smtp.Execute();
+    }
+    // The recipients whose data reached its end on each connection, in order
+    // (whether the server then took the mail is the script's reply).
+    static std::vector<std::vector<std::string>> dataEndedPerConnection(const SmtpScriptServer& server) {
+        std::vector<std::vector<std::string>> all;
+        for (const SmtpConnection& c : server.connections()) {
+            std::vector<std::string> to;
+            std::size_t at = 0;
+            while ((at = c.bytes.find("RCPT TO:<", at)) != std::string::npos) {
+                at += 9;
+                const std::size_t end = c.bytes.find('>', at);
+                // Its data ended when a "." line follows before the next MAIL.
+                const std::size_t next = c.bytes.find("MAIL FROM", at);
+                const std::size_t dot = c.bytes.find("\r\n.\r\n", at);
+                if (dot != std::string::npos && (next == std::string::npos || dot < next))
+                    to.push_back(c.bytes.substr(at, end - at));
+            }
+            all.push_back(to);
+        }
+        return all;
+    }
+};
+
+TEST_F(KeptSession, ThreeMailsFollowEachOtherOnOneConnectionAndEndWithQuit) {
+    SmtpScriptServer server(kGreeting + mailTo("a@x.y") + mailTo("b@x.y") + mailTo("c@x.y") + kQuit);
+    for (const char* to : {"a@x.y", "b@x.y", "c@x.y"}) send(server, to);
+    EXPECT_TRUE(smtp.SessionOpen());
+    smtp.EndSession();
+    EXPECT_FALSE(smtp.Connected());
+    server.finish();
+    EXPECT_THAT(server.mismatches(), IsEmpty());
+    EXPECT_EQ(server.connectionsAccepted(), 1);
+    std::vector<std::string> commands;
+    for (const std::string& line : server.received())
+        if (line.find(':') != std::string::npos || line == "DATA" || line == "QUIT" ||
+            line.starts_with("EHLO"))
+            if (!line.starts_with("Subject")) commands.push_back(line);
+    EXPECT_THAT(commands, ElementsAre("EHLO pc1.x.y", "MAIL FROM:<ann@x.y>", "RCPT TO:<a@x.y>", "DATA",
+                                      "MAIL FROM:<ann@x.y>", "RCPT TO:<b@x.y>", "DATA", "MAIL FROM:<ann@x.y>",
+                                      "RCPT TO:<c@x.y>", "DATA", "QUIT"));
+}
+
+TEST_F(KeptSession, ARefusedRecipientIsResetBeforeTheNextMail) {
+    SmtpScriptServer server(kGreeting +
+                            Steps{expect("MAIL FROM:<ann@x.y>"), reply("250 ok"),
+                                  expect("RCPT TO:<gone@x.y>"), reply("550 5.1.1 unknown user"),
+                                  expect("RSET"), reply("250 reset")} +
+                            mailTo("b@x.y") + kQuit);
+    try {
+        send(server, "gone@x.y");
+        ADD_FAILURE() << "no error";
+    } catch (const EProtocolError& e) {
+        EXPECT_STREQ(e.what(), "5.1.1 unknown user");
+        EXPECT_EQ(e.ReplyCode, 550);
+    }
+    EXPECT_TRUE(smtp.SessionOpen()) << "a refusal leaves the session usable";
+    send(server, "b@x.y");
+    smtp.EndSession();
+    server.finish();
+    EXPECT_THAT(server.mismatches(), IsEmpty());
+    EXPECT_EQ(server.connectionsAccepted(), 1);
+}
+
+// One row per way a kept session ends under a job of three mails: the
+// scripts of the connections, and the mails each connection's server took.
+TEST_F(KeptSession, ASessionThatEndsLosesNoMailAndSendsNoneTwice) {
+    struct Case {
+        const char* name;
+        std::vector<Steps> scripts;
+        std::vector<std::vector<std::string>> dataEnded;
+        int failingMail;  // 0: none fails
+    };
+    const Steps closing421{expect("MAIL FROM:<ann@x.y>"), reply("421 4.7.0 too many mails, closing"),
+                           closeConnection()};
+    const std::vector<Case> cases = {
+        {"421 to the second MAIL FROM: it goes once more over a new connection",
+         {kGreeting + mailTo("a@x.y") + closing421, kGreeting + mailTo("b@x.y") + mailTo("c@x.y") + kQuit},
+         {{"a@x.y"}, {"b@x.y", "c@x.y"}},
+         0},
+        {"421 to the end of the second mail's data: not taken, sent again",
+         {kGreeting + mailTo("a@x.y") +
+              Steps{expect("MAIL FROM:<ann@x.y>"), reply("250 ok"), expect("RCPT TO:<b@x.y>"),
+                    reply("250 ok"), expect("DATA"), reply("354 go"), data(), reply("421 shutting down"),
+                    closeConnection()},
+          kGreeting + mailTo("b@x.y") + mailTo("c@x.y") + kQuit},
+         {{"a@x.y", "b@x.y"}, {"b@x.y", "c@x.y"}},
+         0},
+        {"the server closed the idle session: the next mail opens a new one",
+         {kGreeting + mailTo("a@x.y") + Steps{closeConnection()},
+          kGreeting + mailTo("b@x.y") + mailTo("c@x.y") + kQuit},
+         {{"a@x.y"}, {"b@x.y", "c@x.y"}},
+         0},
+        {"the connection ends after the data's end: the mail may be taken, so it halts",
+         {kGreeting + mailTo("a@x.y") +
+              Steps{expect("MAIL FROM:<ann@x.y>"), reply("250 ok"), expect("RCPT TO:<b@x.y>"),
+                    reply("250 ok"), expect("DATA"), reply("354 go"), data(), closeConnection()},
+          kGreeting + mailTo("c@x.y") + kQuit},
+         {{"a@x.y", "b@x.y"}, {"c@x.y"}},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpScriptServer server(perConnection, c.scripts);
+        int mail = 0;
+        for (const char* to : {"a@x.y", "b@x.y", "c@x.y"}) {
+            ++mail;
+            if (mail == c.failingMail) {
+                EXPECT_ANY_THROW(send(server, to));
+                EXPECT_FALSE(smtp.SessionOpen());
+            } else {
+                send(server, to);
+            }
+        }
+        smtp.EndSession();
+        EXPECT_THAT(server.mismatches(), IsEmpty());
+        const auto ended = dataEndedPerConnection(server);
+        EXPECT_EQ(std::vector(ended.begin(), ended.begin() + std::min(ended.size(), c.dataEnded.size())),
+                  c.dataEnded);
+    }
+}
+
+TEST_F(KeptSession, AfterMailsPerSessionMailsANewConnectionIsOpened) {
+    smtp.MailsPerSession = 2;
+    SmtpScriptServer server(perConnection, {kGreeting + mailTo("a@x.y") + mailTo("b@x.y") + kQuit,
+                                            kGreeting + mailTo("c@x.y") + kQuit});
+    for (const char* to : {"a@x.y", "b@x.y", "c@x.y"}) send(server, to);
+    smtp.EndSession();
+    EXPECT_THAT(server.mismatches(), IsEmpty());
+    EXPECT_EQ(dataEndedPerConnection(server),
+              (std::vector<std::vector<std::string>>{{"a@x.y", "b@x.y"}, {"c@x.y"}}));
+}
+
+TEST_F(KeptSession, AnotherServerGetsASessionOfItsOwn) {
+    SmtpScriptServer first(kGreeting + mailTo("a@x.y") + kQuit), second(kGreeting + mailTo("b@x.y") + kQuit);
+    send(first, "a@x.y");
+    send(second, "b@x.y");
+    smtp.EndSession();
+    first.finish();
+    second.finish();
+    EXPECT_THAT(first.mismatches(), IsEmpty());
+    EXPECT_THAT(second.mismatches(), IsEmpty());
+}
+
+// With PIPELINING announced MAIL FROM, RCPT TO and DATA go as one group: the
+// script reads all three before it answers, so a client that waited between
+// them would time out. The replies come in pieces and together.
+TEST_F(KeptSession, PipeliningSendsTheEnvelopeAsOneGroupAndReadsTheRepliesInOrder) {
+    const Steps group{expect("MAIL FROM:<ann@x.y>"), expect("RCPT TO:<a@x.y>"), expect("DATA")};
+    SmtpScriptServer server(kPipeliningGreeting + group +
+                            Steps{raw("250 sender ok\r\n250 rc"), raw("pt ok\r\n354 go"), raw(" ahead\r\n"),
+                                  data(), reply("250 queued")} +
+                            Steps{expect("MAIL FROM:<ann@x.y>"), expect("RCPT TO:<b@x.y>"), expect("DATA"),
+                                  raw("250 ok\r\n250 ok\r\n354 go\r\n"), data(), reply("250 queued")} +
+                            kQuit);
+    send(server, "a@x.y");
+    send(server, "b@x.y");
+    smtp.EndSession();
+    server.finish();
+    EXPECT_THAT(server.mismatches(), IsEmpty());
+    EXPECT_EQ(server.messages().size(), 2u);
+}
+
+TEST_F(KeptSession, ARefusalInTheMiddleOfAGroupIsTheMailsErrorAndTheNextMailFollows) {
+    SmtpScriptServer server(
+        kPipeliningGreeting +
+        Steps{expect("MAIL FROM:<ann@x.y>"), expect("RCPT TO:<gone@x.y>"), expect("DATA"), reply("250 ok"),
+              reply("550 5.1.1 no such user"), reply("554 5.5.1 no valid recipients"), expect("RSET"),
+              reply("250 reset"), expect("MAIL FROM:<ann@x.y>"), expect("RCPT TO:<b@x.y>"), expect("DATA"),
+              reply("250 ok"), reply("250 ok"), reply("354 go"), data(), reply("250 queued")} +
+        kQuit);
+    try {
+        send(server, "gone@x.y");
+        ADD_FAILURE() << "no error";
+    } catch (const EProtocolError& e) {
+        EXPECT_STREQ(e.what(), "5.1.1 no such user") << "the first refusal of the group, not DATA's";
+        EXPECT_EQ(e.ReplyCode, 550);
+    }
+    send(server, "b@x.y");
+    smtp.EndSession();
+    server.finish();
+    EXPECT_THAT(server.mismatches(), IsEmpty());
+    EXPECT_EQ(server.messages().size(), 1u);
+}
+
+TEST_F(KeptSession, AGroupWhoseDataIsAcceptedAfterARefusedRecipientSendsNoMessage) {
+    SmtpScriptServer server(
+        perConnection,
+        {kPipeliningGreeting + Steps{expect("MAIL FROM:<ann@x.y>"), expect("RCPT TO:<a@x.y>"),
+                                     expect("RCPT TO:<gone@x.y>"), expect("DATA"), reply("250 ok"),
+                                     reply("250 ok"), reply("550 unknown"), reply("354 go")},
+         kPipeliningGreeting +
+             Steps{expect("MAIL FROM:<ann@x.y>"), expect("RCPT TO:<b@x.y>"), expect("DATA"), reply("250 ok"),
+                   reply("250 ok"), reply("354 go"), data(), reply("250 queued")} +
+             kQuit});
+    smtp.Hostname = server.hostname();
+    smtp.EnvelopeRecipients = {"a@x.y, gone@x.y"};
+    EXPECT_THROW(smtp.Execute(), EProtocolError);
+    EXPECT_FALSE(smtp.Connected()) << "only closing ends a transaction that waits for its data";
+    send(server, "b@x.y");
+    smtp.EndSession();
+    EXPECT_THAT(server.mismatches(), IsEmpty());
+    EXPECT_EQ(dataEndedPerConnection(server), (std::vector<std::vector<std::string>>{{}, {"b@x.y"}}));
+}
+
+}  // namespace
+}  // namespace qc::transport
