@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "sending/local_smtp_server.h"
 #include "sending/send_job_fixture.h"
+#include "support/smtp_real_server.h"
 
 namespace qc::sending::test {
 namespace {
+
+using qc::test::RealSmtpServer;
+using qc::test::ReceivedMail;
 
 std::string allBytes() {
     std::string bytes;
@@ -24,11 +27,14 @@ std::string unixLines(std::string text) {
 
 class ServerSendTest : public SendJobTest {
 protected:
-    std::unique_ptr<LocalSmtpServer> server;
+    std::unique_ptr<RealSmtpServer> server;
 
     void startServer(int refuseOnce = 0) {
         std::filesystem::create_directory(dir.file("server"));
-        server = std::make_unique<LocalSmtpServer>(dir.file("server"), refuseOnce);
+        server = std::make_unique<RealSmtpServer>(
+            dir.file("server"), 0,
+            refuseOnce > 0 ? std::vector<std::string>{"--refuse-once", std::to_string(refuseOnce)}
+                           : std::vector<std::string>{});
         settings.values["Mail.Server"] = server->hostname();
     }
     void TearDown() override { server.reset(); }
