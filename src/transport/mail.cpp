@@ -4,9 +4,10 @@
 #include <iterator>
 #include <random>
 
+#include "transport/mail.h"
 #include "transport/mail_header.h"
 #include "transport/scope_end.h"
-#include "transport/tcpip.h"
+#include "transport/smtp.h"
 
 namespace qc::transport {
 

@@ -7,9 +7,11 @@
 
 #include "transport/encoded_words.h"
 #include "transport/file_error.h"
+#include "transport/ip_misc.h"
+#include "transport/mail.h"
 #include "transport/mail_header.h"
+#include "transport/mime.h"
 #include "transport/scope_end.h"
-#include "transport/tcpip.h"
 
 namespace qc::transport {
 

@@ -8,7 +8,7 @@
 #endif
 
 #include "transport/encoded_words.h"
-#include "transport/tcpip.h"
+#include "transport/smtp.h"
 
 namespace qc::transport {
 
