@@ -1,5 +1,5 @@
 # A thin front over the CMake presets.
-.PHONY: all build program run test test-sanitize bench demo deps clean fuzz tidy deb screenshots
+.PHONY: all build program run test test-sanitize test-tsan bench demo deps clean fuzz tidy deb screenshots
 
 all: build
 
@@ -21,11 +21,18 @@ run: program
 test: build
 	@ctest --preset default
 	@$(MAKE) --no-print-directory test-sanitize
+	@$(MAKE) --no-print-directory test-tsan
 
 test-sanitize:
 	@cmake --preset sanitize >/dev/null
 	@cmake --build --preset sanitize
 	@ctest --preset sanitize
+
+# The threads of a send job under ThreadSanitizer: only the tests that run them are built.
+test-tsan:
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan
+	@ctest --preset tsan
 
 bench:
 	@scripts/install-deps --bench

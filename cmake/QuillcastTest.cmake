@@ -18,5 +18,11 @@ function(quillcast_add_test name)
     # are not ours, so leak detection stays off while memory errors still fail.
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
+  if(QUILLCAST_TSAN)
+    # Any report fails the test. The tests start Python helpers from a process
+    # that has threads (the child only runs exec); Qt's own calls are left out
+    # as tests/tsan.supp explains.
+    list(APPEND env "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()

@@ -42,7 +42,7 @@ MailingResult runMailing(const Mailing& mailing) {
     std::string group;
     for (int i = 0; i < mailing.recipients; ++i)
         group += "Member " + std::to_string(i) + " <m" + std::to_string(i) + "@example.org>\r\n";
-    dir.write("Quillcast.qcg", group);
+    dir.write(mailing.openRecipientFile ? "mailing.qcr" : "Quillcast.qcg", group);
     dir.write("Quillcast.ini", "[Mail]\r\nServer=" + mailing.server +
                                    "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n[Send]\r\n" +
                                    mailing.settings);
@@ -59,7 +59,13 @@ MailingResult runMailing(const Mailing& mailing) {
     form.setProgressForm(&progress);
     form.startUp();
     form.show();
-    form.findChild<QAbstractButton*>("rCopyAll")->click();
+    if (mailing.openRecipientFile) {
+        prompts.files.push_back(dir.file("mailing.qcr"));
+        form.findChild<QAbstractButton*>("rOpen")->click();
+    } else {
+        form.findChild<QAbstractButton*>("rCopyAll")->click();
+    }
+    if (!mailing.journal) form.sendJob().setJournalFile({});
     form.findChild<QLineEdit*>("mSubject")->setText("News for {tn}");
     form.findChild<QPlainTextEdit*>("mMessage")->setPlainText(QString::fromStdString(bodyOfAbout2Kb()));
     if (mailing.attachmentSize > 0) {

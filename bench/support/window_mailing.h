@@ -13,6 +13,11 @@ struct Mailing {
     std::string settings;  // more lines for Quillcast.ini's [Send] section, each ending in CR LF
     long attachmentSize = 0;
     bool recipientsPageInFront = true;
+    // The recipients opened as a recipient file instead of added from the
+    // group list: a file may fill the list to its capacity.
+    bool openRecipientFile = false;
+    // The job keeps its journal Quillcast.qcj, as it does unless told otherwise.
+    bool journal = true;
 };
 
 struct MailingResult {

@@ -16,12 +16,14 @@
 #include "app/help_window.h"
 #include "app/keychain_store.h"
 #include "app/logo.h"
+#include "addresses/entry_list_view.h"
 #include "common/files.h"
 #include "common/guarded.h"
 #include "config/settings_page.h"
 #include "message/message_file.h"
 #include "message/message_page.h"
 #include "sending/connection_test.h"
+#include "sending/resume.h"
 #include "sending/send_job.h"
 
 // The pictures and the help document are built into the application library;
@@ -148,6 +150,17 @@ void TMainForm::startUp() {
     settingsPage_->LoadConfig(inWorkingDirectory("Quillcast.ini"));
     setWindowTitle(QString(kCaption) + kVersion);
     clearAll();
+    UpdateStatus();
+    resumeInterruptedMailing();
+}
+
+void TMainForm::resumeInterruptedMailing() {
+    auto journal = sending::ResumeInterruptedMailing(prompts_);
+    if (!journal) return;
+    recipientsPage_->recipientList().setEntries(std::move(journal->remaining));
+    sendJob_->carryRefused(std::move(journal->refused));
+    recipientChange = true;
+    pageControl_->setCurrentWidget(recipientsPage_);
     UpdateStatus();
 }
 

@@ -78,6 +78,8 @@ protected:
 
 private:
     void buildStatusBar();
+    // Offers back the recipients of a mailing that did not end.
+    void resumeInterruptedMailing();
     void setCommandEnabled(const char* name, bool enabled);
     void keepShare(QSplitter* splitter);
     void applyShare(QSplitter* splitter, QSize size);

@@ -2,6 +2,7 @@
 // Narrow views of one area's document that the application hands to another
 // area (the send job reads the recipient list, the message and the settings;
 // text insertion and the lists read settings).
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ public:
     virtual std::string text(const std::string& name) const = 0;
     virtual long integer(const std::string& name) const = 0;
     virtual bool boolean(const std::string& name) const = 0;
+    // Every setting's value as it stands now, held apart from the controls, so
+    // that it may be read off the window's thread.
+    virtual std::unique_ptr<SettingsView> copy() const = 0;
 };
 
 class MessageView {

@@ -12,6 +12,7 @@
 #include "common/ini_file.h"
 #include "common/text.h"
 #include "config/display_rules.h"
+#include "config/settings_file.h"
 
 namespace qc::config {
 
@@ -59,6 +60,17 @@ long ControlSettingsView::integer(const std::string& name) const {
 
 bool ControlSettingsView::boolean(const std::string& name) const {
     return integer(name) != 0;
+}
+
+std::unique_ptr<SettingsView> ControlSettingsView::copy() const {
+    auto values = std::make_unique<SettingValues>();
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+        if (kSettingsTable[i].type == SettingType::Text)
+            values->setText(i, text(settingName(kSettingsTable[i])));
+        else
+            values->setNumber(i, number(i));
+    }
+    return values;
 }
 
 }  // namespace qc::config

@@ -20,6 +20,7 @@ public:
     std::string text(const std::string& name) const override;
     long integer(const std::string& name) const override;
     bool boolean(const std::string& name) const override;
+    std::unique_ptr<SettingsView> copy() const override;
 
 private:
     long number(std::size_t index) const;

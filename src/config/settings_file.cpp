@@ -39,6 +39,10 @@ bool SettingValues::boolean(const std::string& name) const {
     return integer(name) != 0;
 }
 
+std::unique_ptr<SettingsView> SettingValues::copy() const {
+    return std::make_unique<SettingValues>(*this);
+}
+
 SettingValues readSettings(const IniFile& ini) {
     SettingValues values;
     for (std::size_t i = 0; i < kSettingCount; ++i) {

@@ -18,6 +18,7 @@ public:
     std::string text(const std::string& name) const override;
     long integer(const std::string& name) const override;
     bool boolean(const std::string& name) const override;
+    std::unique_ptr<SettingsView> copy() const override;
 
     const std::string& textAt(std::size_t index) const { return texts_[index]; }
     long numberAt(std::size_t index) const { return numbers_[index]; }

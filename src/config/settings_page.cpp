@@ -82,7 +82,7 @@ void SettingsPage::connectHandlers() {
         else if (auto* spin = qobject_cast<QSpinBox*>(control))
             connect(spin, &QSpinBox::valueChanged, this, guarded(prompts_, [this] { SetConfigChange(); }));
         else if (name == "sSimulate" || name == "sBackup" || name == "sLogout" || name == "sDupRecip" ||
-                 name == "sKeepConnection" || name == "sKeepLog")
+                 name == "sKeepConnection" || name == "sSkipRefused" || name == "sKeepLog")
             connect(static_cast<QCheckBox*>(control), &QCheckBox::clicked, this,
                     guarded(prompts_, [this] { SetConfigChange(); }));
     }

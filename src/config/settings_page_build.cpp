@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 #include "common/guarded.h"
@@ -222,6 +223,12 @@ void SettingsPage::buildSend(QWidget* page) {
                  "After this many mails a new connection to the server is opened");
     addNumberBox(page, top += kRowHeight, "At most", "sMaxPerMinute", "mails a minute", {0, 100000},
                  "The job waits between mails to stay within your provider's limit; 0 for no limit");
+    top += kRowHeight + 4;
+    QCheckBox* skip = addCheckBox(page, 8, top, 260, "Set refused recipients aside", "sSkipRefused");
+    skip->setToolTip("A recipient the server refuses is set aside and the job goes on with the next one");
+    top += 22 + 4;
+    addNumberBox(page, top, "Retry temporary failures for", "sRetryMinutes", "minutes", {0, 1440},
+                 "How long a mail the server cannot take for the moment is tried again; 0 halts at once");
     top += kRowHeight;
     page->setMinimumSize(300, top + kFirstRow);
 }
@@ -230,15 +237,17 @@ QSpinBox* SettingsPage::addNumberBox(QWidget* page, int top, const char* before,
                                      const char* after, std::pair<int, int> range, const char* hint) {
     // "At most [n] mails a minute": the box stands inside its caption.
     auto* label = new QLabel(before, page);
-    label->setGeometry(8, top, 130, kFieldHeight);
+    // One column for every box of the page, wide enough for the longest caption.
+    const int labelWidth = std::max(170, label->sizeHint().width());
+    label->setGeometry(8, top, labelWidth, kFieldHeight);
     auto* box = new QSpinBox(page);
     box->setObjectName(name);
     box->setRange(range.first, range.second);
-    box->setGeometry(8 + 132, top, 64, kFieldHeight);
+    box->setGeometry(8 + labelWidth + 2, top, 64, kFieldHeight);
     box->setAccessibleName(*after ? QString(before) + " \u2026 " + after : QString(before));
     box->setToolTip(hint);
     label->setBuddy(box);
-    if (*after) (new QLabel(after, page))->setGeometry(8 + 200, top, 100, kFieldHeight);
+    if (*after) (new QLabel(after, page))->setGeometry(8 + labelWidth + 70, top, 100, kFieldHeight);
     tabChain_.push_back(box);
     return box;
 }

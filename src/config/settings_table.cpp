@@ -33,6 +33,8 @@ const std::array<SettingDef, kSettingCount> kSettingsTable{{
     {"Send", "KeepConnection", Boolean, "1", "sKeepConnection", CheckBox},
     {"Send", "MailsPerSession", Integer, "100", "sMailsPerSession", SpinBox},
     {"Send", "MaxPerMinute", Integer, "0", "sMaxPerMinute", SpinBox},
+    {"Send", "SkipRefused", Boolean, "0", "sSkipRefused", CheckBox},
+    {"Send", "RetryMinutes", Integer, "0", "sRetryMinutes", SpinBox},
     {"Program", "ShowHints", Boolean, "1", "sHints", CheckBox},
     {"Program", "KeepLog", Boolean, "1", "sKeepLog", CheckBox},
     {"Macro", "UseMacros", Boolean, "1", "sUseMacros", CheckBox},

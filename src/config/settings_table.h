@@ -31,7 +31,7 @@ struct SettingDef {
     Holder holder;
 };
 
-inline constexpr std::size_t kSettingCount = 36;
+inline constexpr std::size_t kSettingCount = 38;
 
 extern const std::array<SettingDef, kSettingCount> kSettingsTable;
 

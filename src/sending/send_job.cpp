@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <utility>
 
 #include "common/guarded.h"
 #include "sending/connection_test.h"
@@ -58,7 +59,8 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
       nowMs_(steadyMilliseconds),
       wait_([this](std::int64_t untilMs, const std::function<bool()>& goOn) {
           waitServingEvents(untilMs, goOn);
-      }) {
+      }),
+      worker_([this] { mailWait_.wake(); }) {
     MailClient.SMTP = &SmtpClient;
     MimeClient.Mail = &MailClient;
     LogFile.LogFile = kLogName;
@@ -67,10 +69,18 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
                            guarded(prompts_, [this] { StopSending(); }));
 }
 
-SendJob::~SendJob() = default;
+SendJob::~SendJob() {
+    SmtpClient.Abort();
+}
 
 void SendJob::setCredentials(Credentials* credentials) {
     passwordFrom(SmtpClient, credentials);
+    // The keyring and the question belong to the window's thread: the login on the worker asks there.
+    SmtpClient.OnPassword = [this, ask = std::move(SmtpClient.OnPassword)] {
+        std::string password;
+        worker_.onWindow([&] { password = ask(); });
+        return password;
+    };
 }
 
 std::string SendJob::validationError() const {
@@ -94,6 +104,14 @@ void SendJob::rExecuteClick() {
     }
     ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
     if (settings_.boolean("Program.KeepLog")) LogFile.WriteLine("Subject: " + message_.subject());
+    // A simulated job mails nobody: there is nothing to resume.
+    if (!settings_.boolean("Send.Simulate")) {
+        std::vector<std::string> entries;
+        entries.reserve(static_cast<std::size_t>(recipients_.count()));
+        for (int i = 0; i < recipients_.count(); ++i) entries.push_back(recipients_.entry(i));
+        journal_.start(message_.subject(), std::move(entries), carried_);
+    }
+    refused_ = std::exchange(carried_, {});
     enableMainWindow(false);
     sendForm_->show();
     sentCount_ = 0;
@@ -108,8 +126,26 @@ void SendJob::RunSendLoop() {
     if (loopActive_) return;
     LoopMark mark(loopActive_);
     const std::int64_t start = clock_();
-    std::int32_t estimated = 0, remaining = 0;
+    // The step's time text as it reads if the step ends now.
+    const auto timeText = [&] {
+        const auto elapsed = static_cast<std::int32_t>(clock_() - start);
+        std::int32_t estimated = 0, remaining = 0;
+        // After the first step alone there is nothing to estimate from: both stay 0.
+        if (sentCount_ >= 1) {
+            estimated = EstimatedTotal(elapsed, totalCount_, sentCount_);
+            remaining = estimated - elapsed;
+        }
+        // The mails still to go wait for the rate limit at the least.
+        const std::int32_t waits = rateLimit_.secondsFor(totalCount_ - sentCount_ - 1);
+        if (waits > remaining) {
+            remaining = waits;
+            estimated = elapsed + remaining;
+        }
+        return TimeText(elapsed, estimated, remaining);
+    };
     FramePacer pacer{sendForm_.get(), mainWindow_};
+    const WhileOnWire whileOnWire{[&] { sendForm_->setTime(timeText()); }, [&] { pacer.drawNow(); }};
+    copies_ = copyDocuments(settings_, message_);
     sendForm_->setCount(CountText(0, totalCount_));
     sendForm_->setTime("First message is being send.");
     sendForm_->setProgress(0);
@@ -122,30 +158,23 @@ void SendJob::RunSendLoop() {
         if (!backupStep) {
             const std::string entry = recipients_.entry(0);
             sendForm_->setMessage("Sending: " + entry);
-            sendOneMail(entry);
+            // Stopped on the wire: the entry stays first.
+            const Outcome outcome = sendMail(entry, true, pacer, whileOnWire);
+            if (outcome == Outcome::Interrupted) break;
             recipients_.remove(0);
+            if (outcome == Outcome::Sent) journal_.sent();
         } else {
             if (mails) {
                 sendForm_->setMessage("Sending backup copy");
-                sendOneMail(settings_.text("Mail.FromMail"));
+                if (sendMail(settings_.text("Mail.FromMail"), false, pacer, whileOnWire) ==
+                    Outcome::Interrupted)
+                    break;
             }
             sendRunning_ = false;
         }
         sendForm_->setProgress(BarPosition(sentCount_, totalCount_));
         sendForm_->setCount(CountText(sentCount_ + 1, totalCount_));
-        const auto elapsed = static_cast<std::int32_t>(clock_() - start);
-        // After the first step alone there is nothing to estimate from: both stay 0.
-        if (sentCount_ >= 1) {
-            estimated = EstimatedTotal(elapsed, totalCount_, sentCount_);
-            remaining = estimated - elapsed;
-        }
-        // The mails still to go wait for the rate limit at the least.
-        const std::int32_t waits = rateLimit_.secondsFor(totalCount_ - sentCount_ - 1);
-        if (waits > remaining) {
-            remaining = waits;
-            estimated = elapsed + remaining;
-        }
-        sendForm_->setTime(TimeText(elapsed, estimated, remaining));
+        sendForm_->setTime(timeText());
 
         // The step's events run with the drawing held; a frame then draws
         // what changed in both windows, the step's texts and status included,
@@ -170,21 +199,27 @@ void SendJob::complete() {
     sendForm_->setProgress(1000);
     // QUIT after the backup copy; without it a kept session stays open for
     // the next job as long as the server keeps it.
-    if (settings_.boolean("Send.AutoLogout")) SmtpClient.EndSession();
+    if (settings_.boolean("Send.AutoLogout")) endSession();
     sendForm_->hide();
     enableMainWindow(true);
+    endJob();
 }
 
-void SendJob::sendOneMail(const std::string& recipient) {
-    rateLimit_.started(nowMs_());
-    try {
-        ComposeForRecipient(recipient, components_, settings_, message_);
-    } catch (...) {
-        SmtpClient.EndSession();
-        throw;
-    }
+void SendJob::freeWorker() {
+    mailWait_.untilEnded(worker_, {});
 }
 
+void SendJob::onWorker(MailWorker::Task task, const WhileOnWire& whileOnWire) {
+    freeWorker();
+    SmtpClient.ResetAbort();
+    worker_.start(std::move(task));
+    mailWait_.untilEnded(worker_, whileOnWire);
+    if (const std::exception_ptr error = worker_.error()) std::rethrow_exception(error);
+}
+
+void SendJob::endSession() {
+    onWorker([this] { SmtpClient.EndSession(); });
+}
 bool SendJob::awaitRateLimit(FramePacer& pacer) {
     const std::optional<std::int64_t> until = rateLimit_.waitUntil(nowMs_());
     if (!until) return true;
@@ -225,13 +260,18 @@ void SendJob::PauseContinue() {
 }
 
 void SendJob::StopSending() {
+    const bool wasActive = jobActive_;
     sendRunning_ = false;
     jobActive_ = false;
     if (waiting_) waiting_->quit();
-    // Events run only between two mails: the session is idle and ends with QUIT.
-    SmtpClient.EndSession();
+    // The mail on the wire ends now: its connection is closed, with no QUIT
+    // and no end of data (the worker then lets the session go).
+    if (mailOnWire_) SmtpClient.Abort();
     sendForm_->hide();
     enableMainWindow(true);
+    // An idle kept session ends with QUIT, while the window answers.
+    if (!mailOnWire_) endSession();
+    if (wasActive) endJob();
 }
 
 void SendJob::enableMainWindow(bool enabled) {

@@ -1,19 +1,27 @@
 #pragma once
 // The send job: validates, then mails the message to every entry of the
 // recipient list, always the first one, removing each once its mail is done,
-// and at the end a backup copy to the sender. It runs on the window thread and
-// lets queued events run once between two mails, which is where the progress
-// window's Pause/Continue and Stop take effect.
+// and at the end a backup copy to the sender. The job runs on the window's
+// thread; each mail is composed and sent on the mail worker's thread while the
+// window serves its events, so Pause and Stop are handled at once: Stop ends
+// the mail on the wire, Pause takes effect after it.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "common/credentials.h"
 #include "common/document_state.h"
 #include "common/prompts.h"
 #include "common/views.h"
 #include "sending/compose.h"
+#include "sending/document_copies.h"
+#include "sending/journal.h"
 #include "sending/log_file.h"
+#include "sending/mail_failure.h"
+#include "sending/mail_wait.h"
+#include "sending/mail_worker.h"
 #include "sending/rate_limit.h"
 #include "sending/send_form.h"
 #include "transport/tcpip.h"
@@ -46,6 +54,8 @@ public:
     std::int32_t SentCount() const { return sentCount_; }
     std::int32_t TotalCount() const { return totalCount_; }
 
+    // The mail components: the mail worker uses them while a mail is on the
+    // wire, the window's thread only between two mails.
     transport::T_SMTP SmtpClient;
     transport::T_Mail MailClient;
     transport::T_Mime MimeClient;
@@ -58,20 +68,54 @@ public:
     void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
     // The rate limit's clock in milliseconds, and its wait: it serves the
     // window's events until the time given or until goOn turns false (a
-    // Pause or Stop during the wait), whichever comes first.
+    // Pause or Stop during the wait), whichever comes first. A wait before
+    // a retry passes the same way.
     using Wait = std::function<void(std::int64_t untilMs, const std::function<bool()>& goOn)>;
     void setWaitClock(std::function<std::int64_t()> nowMs, Wait wait) {
         nowMs_ = std::move(nowMs);
         wait_ = std::move(wait);
     }
 
+    // Where a job keeps its journal (Quillcast.qcj); empty: a job keeps none.
+    void setJournalFile(std::string path) { journal_.setPath(std::move(path)); }
+
+    // The file a job's refused recipients are saved in.
+    static constexpr const char* kRefusedName = "Quillcast-refused.qcr";
+    const std::vector<Refusal>& refused() const { return refused_; }
+    // Recipients an interrupted mailing had set aside: the next job counts
+    // and saves them with its own.
+    void carryRefused(std::vector<Refusal> refused) { carried_ = std::move(refused); }
+
 private:
     // The first failing check's text, in the order the checks are made, is
     // replaced by every later failing one.
     std::string validationError() const;
-    // One attempt at one mail. A mail that fails ends the kept session, so
-    // that a retry starts on a fresh connection.
-    void sendOneMail(const std::string& recipient);
+    // One attempt at one mail, on the worker, while the window serves its
+    // events. A mail that fails ends the kept session, so that a retry starts
+    // on a fresh connection; a failure of the server or the connection comes
+    // back described, with the error to raise should it halt the job, and
+    // any other error leaves as an exception.
+    struct Attempt {
+        MailFailure failure;
+        std::exception_ptr error;
+    };
+    std::optional<Attempt> sendOneMail(const std::string& recipient, const WhileOnWire& whileOnWire);
+    enum class Outcome { Sent, SetAside, Interrupted };
+    // One mail, tried again after temporary failures as the settings allow;
+    // an error that halts the job leaves as an exception. Interrupted also
+    // when Stop ended the mail on the wire: its entry stays, with no log line.
+    Outcome sendMail(const std::string& to, bool recipient, FramePacer& pacer,
+                     const WhileOnWire& whileOnWire);
+    void setAside(const std::string& entry, const std::string& reply);
+    // The job ended (complete or stopped): the journal goes, the refused are saved.
+    void endJob();
+    // Serves the window's events until the worker is free.
+    void freeWorker();
+    // Runs a task on the worker (once it is free) and serves the window's
+    // events until it has ended; its error goes to the caller.
+    void onWorker(MailWorker::Task task, const WhileOnWire& whileOnWire = {});
+    // Ends the kept session with QUIT, on the worker that holds it.
+    void endSession();
     // Waits, when the rate limit asks, before the next mail; false when the
     // job was paused or stopped during the wait.
     bool awaitRateLimit(FramePacer& pacer);
@@ -93,7 +137,15 @@ private:
     std::function<std::int64_t()> nowMs_;
     Wait wait_;
     RateLimit rateLimit_;
+    JobJournal journal_;
+    std::vector<Refusal> refused_;
+    std::vector<Refusal> carried_;
     QEventLoop* waiting_ = nullptr;
+    // What the mails of the running loop are composed from.
+    DocumentCopies copies_;
+    MailWait mailWait_;
+    // Declared after what its tasks use, so that it ends first.
+    MailWorker worker_;
 
     bool sendRunning_ = false;
     std::int32_t sentCount_ = 0;
@@ -102,6 +154,8 @@ private:
     bool jobActive_ = false;
     // A loop is running (possibly inside the events it lets run).
     bool loopActive_ = false;
+    // The worker is on a mail and the window waits for it.
+    bool mailOnWire_ = false;
 };
 
 }  // namespace qc::sending

@@ -34,10 +34,10 @@ void T_SMTP::Greet() {
             ReplyCode = refusedCode;
             ReplyText = refusedText;
         }
-        if (ReplyCode >= 300) RaiseProtocolError();
+        if (ReplyCode >= 300) RaiseProtocolError("HELO");
         return;
     }
-    if (ReplyCode >= 300) RaiseProtocolError();
+    if (ReplyCode >= 300) RaiseProtocolError("EHLO");
     Extensions.Read(std::vector<std::string>(ReplyLines.begin() + 1, ReplyLines.end()));
 }
 
@@ -89,8 +89,8 @@ void T_SMTP::Transfer() {
     const auto mailRefusal = [&]() -> std::optional<EProtocolError> {
         if (ReplyCode == 530 && User.empty() && ReplyText.find("STARTTLS") == std::string::npos)
             return EProtocolError("The server requires a login: enter a user name on the Mail Sending page",
-                                  530, "SMTP");
-        if (ReplyCode >= 300) return ProtocolError();
+                                  530, "SMTP", "MAIL");
+        if (ReplyCode >= 300) return ProtocolError("MAIL");
         return std::nullopt;
     };
     if (HasExtension("PIPELINING")) {
@@ -103,7 +103,7 @@ void T_SMTP::Transfer() {
         std::optional<EProtocolError> refused = mailRefusal();
         for (std::size_t i = 0; i < recipients.size(); ++i) {
             ReadReply();
-            if (!refused && ReplyCode >= 300) refused = ProtocolError();
+            if (!refused && ReplyCode >= 300) refused = ProtocolError("RCPT");
         }
         ReadReply();
         if (refused) {
@@ -121,18 +121,18 @@ void T_SMTP::Transfer() {
         for (const auto& address : recipients) {
             WriteCommand("RCPT TO:<" + address + ">");
             ReadReply();
-            if (ReplyCode >= 300) RaiseProtocolError();
+            if (ReplyCode >= 300) RaiseProtocolError("RCPT");
         }
         WriteCommand("DATA");
         ReadReply();
     }
     // Any answer but 354 means the server takes no message, whatever its code.
-    if (ReplyCode != 354) RaiseProtocolError();
+    if (ReplyCode != 354) RaiseProtocolError("DATA");
     for (const auto& line : MessageLines) SendMessageLine(line);
     dataEnded_ = true;
     SendText(Socket(), ".\r\n");
     ReadReply();
-    if (ReplyCode >= 300) RaiseProtocolError();
+    if (ReplyCode >= 300) RaiseProtocolError(".");
 }
 
 void T_SMTP::Quit() {
@@ -215,12 +215,12 @@ void T_SMTP::ReadReply() {
     }
 }
 
-EProtocolError T_SMTP::ProtocolError() const {
-    return EProtocolError(ReplyText, static_cast<std::int16_t>(ReplyCode), "SMTP");
+EProtocolError T_SMTP::ProtocolError(const char* command) const {
+    return EProtocolError(ReplyText, static_cast<std::int16_t>(ReplyCode), "SMTP", command);
 }
 
-void T_SMTP::RaiseProtocolError() const {
-    throw ProtocolError();
+void T_SMTP::RaiseProtocolError(const char* command) const {
+    throw ProtocolError(command);
 }
 
 }  // namespace qc::transport

@@ -19,10 +19,17 @@ namespace qc::transport {
 // The server refused a step of the dialogue; the message is its reply text.
 class EProtocolError : public ETcpIpError {
 public:
-    EProtocolError(const std::string& message, std::int16_t replyCode, std::string protocol)
-        : ETcpIpError(message), ReplyCode(replyCode), Protocol(std::move(protocol)) {}
+    EProtocolError(const std::string& message, std::int16_t replyCode, std::string protocol,
+                   std::string command = {})
+        : ETcpIpError(message),
+          ReplyCode(replyCode),
+          Protocol(std::move(protocol)),
+          Command(std::move(command)) {}
     std::int16_t ReplyCode;
     std::string Protocol;
+    // The command the reply answered ("MAIL", "RCPT", "DATA", "." for the end
+    // of the data), empty for the greeting.
+    std::string Command;
 };
 
 // An address the server cannot take: one with characters outside ASCII, when
@@ -124,9 +131,9 @@ private:
     void SendMessageLine(std::string_view line);
     // Checks the envelope addresses against SMTPUTF8; true when the mail needs it.
     bool NeedsUtf8();
-    // The protocol error of the last reply.
-    EProtocolError ProtocolError() const;
-    [[noreturn]] void RaiseProtocolError() const;
+    // The protocol error of the last reply; the command names the step it answered.
+    EProtocolError ProtocolError(const char* command) const;
+    [[noreturn]] void RaiseProtocolError(const char* command) const;
     bool ImplicitTls() const;
     void Login();
     void LoginStep(const std::string& line, const std::string& shown, int expected);

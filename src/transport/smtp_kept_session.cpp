@@ -67,7 +67,7 @@ bool T_SMTP::TransferKept(bool reused) {
         if (transactionOpen_) {
             WriteCommand("RSET");
             ReadReply();
-            if (ReplyCode >= 300) RaiseProtocolError();
+            if (ReplyCode >= 300) RaiseProtocolError("RSET");
         }
         transactionOpen_ = true;
         Transfer();

@@ -53,7 +53,7 @@ void T_SMTP::OpenSession() {
         if (offered) {
             WriteCommand("STARTTLS");
             ReadReply();
-            if (ReplyCode != 220) RaiseProtocolError();
+            if (ReplyCode != 220) RaiseProtocolError("STARTTLS");
             StartTls();
             // Nothing the server said before the handshake counts any more:
             // Greet forgets the extensions and asks anew.

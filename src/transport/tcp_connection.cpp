@@ -105,10 +105,19 @@ std::string T_TcpIp::ServerName() const {
 
 void T_TcpIp::Connect() {
     if (connected_) Disconnect();
+    const auto refuseWhenStopped = [this] {
+        if (abort_.aborted()) throw ETcpIpError("Sending to " + ServerName() + " was stopped");
+    };
+    refuseWhenStopped();
     address_ = lookup_hostname(HostPart());
     if (address_ == kNoAddress) throw ETcpIpError("Couldn't resolve hostname " + Hostname);
     lastError_ = 0;
     OpenConnection(socket_, EffectivePort(), address_);
+    if (abort_.aborted()) {
+        // Stopped while it connected: a socket the server took is shut down already.
+        CloseSocket(socket_);
+        refuseWhenStopped();
+    }
     // The program's own text leads; the server and the system's reason follow so a
     // person can tell a typing error in the server name from a server that is down.
     if (socket_ == -1)
@@ -123,6 +132,14 @@ void T_TcpIp::Disconnect() {
     connected_ = false;
 }
 
+void T_TcpIp::Abort() {
+    abort_.abort();
+}
+
+void T_TcpIp::ResetAbort() {
+    abort_.reset();
+}
+
 void T_TcpIp::StartTls() {
     Flush(socket_);
     inputAt_ = inputEnd_ = 0;
@@ -135,11 +152,6 @@ std::string T_TcpIp::TlsVersion() const {
     return tls_ ? tls_->version() : std::string();
 }
 
-void T_TcpIp::Interrupt() {
-    const int socket = liveSocket_.load();
-    if (socket >= 0) ::shutdown(socket, SHUT_RDWR);
-}
-
 bool T_TcpIp::PeerSpoke() {
     if (socket_ < 0 || endOfStream_ || inputAt_ < inputEnd_) return true;
     pollfd ready{socket_, POLLIN, 0};
@@ -149,14 +161,17 @@ bool T_TcpIp::PeerSpoke() {
 void T_TcpIp::OpenConnection(int& socket, std::uint16_t port, IpAddress address) {
     CloseSocket(socket);
     socket = NewSocket();
-    // Interrupt reaches the connection from its first moment, the connect included.
-    if (&socket == &socket_) liveSocket_ = socket;
     ConnectSocket(socket, port, address);
 }
 
 int T_TcpIp::NewSocket() {
     const int made = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (made < 0) lastError_ = errno;
+    if (made >= 0 && !abort_.hold(made)) {
+        ::close(made);
+        lastError_ = ECANCELED;
+        return -1;
+    }
     return made;
 }
 
@@ -205,8 +220,8 @@ void T_TcpIp::CloseSocket(int& socket) {
         inputAt_ = inputEnd_ = 0;
         if (tls_) tls_->close();
         tls_.reset();
-        liveSocket_ = -1;
     }
+    abort_.release(socket);
     ::close(socket);
     Trace("Closed socket ID " + std::to_string(socket), tlSocket);
     socket = -1;

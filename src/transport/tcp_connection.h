@@ -2,7 +2,6 @@
 // T_TcpIp: one blocking TCP connection to a server (TLS on request), with
 // time limits, buffered writes and read-ahead lines. Failures are raised as
 // ETcpIpError and ESocketError.
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "transport/connection_abort.h"
 #include "transport/ip_misc.h"
 
 namespace qc::transport {
@@ -77,12 +77,15 @@ public:
     bool Encrypted() const { return tls_ != nullptr; }
     // "TLS 1.3", or empty on a plain connection.
     std::string TlsVersion() const;
-    // Ends the connection from any thread: a read or write that waits on it
-    // returns at once. The socket itself is closed by its owner's Disconnect.
-    void Interrupt();
     // Whether the server sent something (or closed) that no reply read yet:
     // between two commands a server that keeps quiet says nothing.
     bool PeerSpoke();
+
+    // From any thread: ends the connection at once, with nothing more sent; a
+    // connect, send or receive that waits returns and the dialogue fails. Until
+    // ResetAbort no new connection opens ("Sending to host:port was stopped").
+    void Abort();
+    void ResetAbort();
 
     int NewSocket();
     void ConnectSocket(int& socket, std::uint16_t port, IpAddress address);
@@ -122,7 +125,7 @@ private:
     bool endOfStream_ = false;
     bool connected_ = false;
     int lastError_ = 0;
-    std::atomic<int> liveSocket_{-1};  // the socket, for Interrupt from another thread
+    ConnectionAbort abort_;
     std::unique_ptr<TlsChannel> tls_;
     std::string incoming_;
     std::string outgoing_;

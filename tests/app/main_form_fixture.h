@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <memory>
 
+#include "addresses/entry_list_view.h"
 #include "addresses/recipients_page.h"
 #include "app/main_form.h"
 #include "sending/send_job.h"

@@ -1,6 +1,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 #include "app/main_form_fixture.h"
@@ -10,6 +11,7 @@
 #include "common/file_error.h"
 #include "support/unprivileged_files.h"
 #include "common/files.h"
+#include "sending/journal.h"
 
 namespace qc::app::test {
 namespace {
@@ -107,6 +109,49 @@ TEST_F(MainFormTest, LoadsTheWorkingDirectoryFilesAndStartsUnchanged) {
     EXPECT_FALSE(form->messageChange || form->configChange || form->groupChange || form->recipientChange);
 }
 
+// A journal left by a mailing that did not end: Yes puts the remaining
+// entries into the recipient list as a change to save, on the Recipients page.
+TEST_F(MainFormTest, AnInterruptedMailingIsOfferedBackAtTheEndOfTheStart) {
+    for (const Button answer : {Button::Yes, Button::No}) {
+        SCOPED_TRACE(answer == Button::Yes ? "Yes" : "No");
+        qc::test::TempDir folder;
+        folder.enter();
+        folder.write("Quillcast.qcg", lines(3));
+        {
+            sending::JobJournal journal;
+            journal.start("Hello", {"Bob <b@x.y>", "Carl <c@x.y>", "Ann <a@x.y>"});
+            journal.onWire();
+            journal.sent();
+            journal.onWire();
+        }
+        prompts = qc::test::FakePrompts();
+        prompts.buttons = {answer};
+        form = std::make_unique<TMainForm>(prompts);
+        form->startUp();
+        ASSERT_EQ(prompts.messages().size(), 1u);
+        EXPECT_EQ(
+            prompts.messages()[0].text,
+            "A mailing was interrupted: 1 of 3 mails were sent. Put the 2 remaining recipients into the "
+            "recipient list?\nThe mail to Carl <c@x.y> may have been sent.");
+        const auto* pages = control<QTabWidget>("PageControl");
+        if (answer == Button::Yes) {
+            EXPECT_EQ(form->recipientsPage().recipientList().entries(),
+                      (std::vector<std::string>{"Ann <a@x.y>", "Carl <c@x.y>"}));
+            EXPECT_TRUE(form->recipientChange);
+            EXPECT_EQ(pages->currentWidget()->objectName(), "pGroups");
+            EXPECT_EQ(statusText("StatusRecipients"), "2 of 3 recipients selected");
+            EXPECT_TRUE(control("rExecute")->isEnabled());
+        } else {
+            EXPECT_EQ(form->recipientsPage().recipientCount(), 0);
+            EXPECT_FALSE(form->recipientChange);
+            EXPECT_EQ(pages->currentWidget()->objectName(), "pMessage");
+        }
+        EXPECT_FALSE(fileExists("Quillcast.qcj"));
+        EXPECT_TRUE(fileExists("Quillcast.qcj.old"));
+        form.reset();
+    }
+}
+
 TEST_F(MainFormTest, GroupFileAtCapacityLoadsAndOneBeyondIsRefused) {
     dir.write("Quillcast.qcg", lines(kListCapacity));
     start();
@@ -158,9 +203,10 @@ TEST_F(MainFormTest, QuestionsComeInDocumentOrderAndNoSavesNothing) {
     EXPECT_TRUE(form->FormCloseQuery());
     std::vector<std::string> texts;
     for (const auto& a : prompts.messages()) texts.push_back(a.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Message has changed, do you want to save these changes?",
-                                               "Group list has changed, do you want to save these changes?",
-                                               "Configuration has changed, do you want to save these changes?"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"Message has changed, do you want to save these changes?",
+                                        "Group list has changed, do you want to save these changes?",
+                                        "Configuration has changed, do you want to save these changes?"}));
     EXPECT_FALSE(qc::fileExists("Quillcast.qcm"));
     EXPECT_FALSE(qc::fileExists("Quillcast.ini"));
 }

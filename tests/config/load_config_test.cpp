@@ -11,7 +11,7 @@ const char* const kEverythingChanged =
     "Sender=s@example.org\nReplyTo=r@example.org\n"
     "[Insert]\nDateFormat=3\nTimeFormat=4\nBarLength=33\nBarChar==\n"
     "[Font]\nName=Default\nSize=12\nBold=1\nItalic=1\nWordwrap=1\n"
-    "[Send]\nBackup=0\nSimulate=1\nAutoLogout=1\nDuplicates=1\nPriority=2\n"
+    "[Send]\nBackup=0\nSimulate=1\nAutoLogout=1\nDuplicates=1\nPriority=2\nSkipRefused=1\nRetryMinutes=30\n"
     "[Program]\nShowHints=0\nKeepLog=0\n"
     "[Macro]\nUseMacros=0\nFromName=%fn\nFromMail=%fm\nOrganization=%o\nSender=%s\nReplyTo=%r\n"
     "ToMail=%tm\nToName=%tn\nToDefault=Friend\n";
@@ -41,6 +41,10 @@ TEST_F(SettingsPageTest, LoadConfigRules) {
         {"[Font]\nName=No Such Font Installed\n", "Font.Name", fromQString(window->font().family())},
         {"[Send]\nSimulate=2\n", "Send.Simulate", "1"},
         {"[Send]\nBackup=on\n", "Send.Backup", "1"},
+        {"[Send]\nRetryMinutes=90\n", "Send.RetryMinutes", "90"},
+        {"[Send]\nRetryMinutes=99999\n", "Send.RetryMinutes", "1440"},
+        {"[Send]\nRetryMinutes=-4\n", "Send.RetryMinutes", "0"},
+        {"[Send]\nSkipRefused=1\n", "Send.SkipRefused", "1"},
         {"[Macro]\nUseMacros=0\n", "Macro.UseMacros", "0"},
         {"[Mail]\nServer=" + std::string(5000, 'x') + "\n", "Mail.Server", std::string(2047, 'x')},
         {"[Mail]\nFromName=\x80\x81\xff\x01\n", "Mail.FromName", "\xE2\x82\xAC\xC2\x81\xC3\xBF\x01"},

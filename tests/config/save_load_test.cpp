@@ -27,6 +27,7 @@ void changeEverything(SettingsPage& page, qc::test::FakePrompts& prompts) {
     page.findChild<QSlider*>("sBar")->setValue(47);
     page.findChild<QSpinBox*>("sMailsPerSession")->setValue(7);
     page.findChild<QSpinBox*>("sMaxPerMinute")->setValue(30);
+    page.findChild<QSpinBox*>("sRetryMinutes")->setValue(15);
     prompts.chars.push_back("#");
     page.sBarCharClick();
     for (auto* box : page.findChildren<QCheckBox*>()) box->click();
@@ -66,8 +67,9 @@ TEST_F(SettingsPageTest, EverySettingRoundTripsThroughSaveAndLoad) {
     std::size_t keys = 0;
     for (const char* section : {"Mail", "Insert", "Font", "Send", "Program", "Macro"})
         keys += ini.sectionKeys(section).size();
-    // The design's 31, the security and user of the mail server, and how mails share a connection and a minute.
-    EXPECT_EQ(keys, 36u);
+    // The design's 31, the security and user of the mail server, how mails share a connection and a
+    // minute, and what a refusal and a temporary failure do.
+    EXPECT_EQ(keys, 38u);
 }
 
 // The reading rules end a file's text at a NUL: one pasted into a field would

@@ -11,7 +11,7 @@
 namespace qc::config::test {
 namespace {
 
-TEST(SettingsTable, HoldsThirtyOneKeysSectionBySection) {
+TEST(SettingsTable, HoldsEveryKeySectionBySection) {
     std::vector<std::string> sections;
     std::set<std::string> names, controls;
     for (const SettingDef& def : kSettingsTable) {
@@ -37,7 +37,7 @@ TEST(SettingsFile, ANewFileHoldsEverySettingInTableOrder) {
               "[Insert]\r\nDateFormat=0\r\nTimeFormat=0\r\nBarLength=20\r\nBarChar=-\r\n"
               "[Font]\r\nName=Arial\r\nSize=8\r\nBold=0\r\nItalic=0\r\nWordwrap=0\r\n"
               "[Send]\r\nBackup=1\r\nSimulate=0\r\nAutoLogout=0\r\nDuplicates=0\r\nPriority=1\r\nKeepConnection=1\r\n"
-              "MailsPerSession=100\r\nMaxPerMinute=0\r\n"
+              "MailsPerSession=100\r\nMaxPerMinute=0\r\nSkipRefused=0\r\nRetryMinutes=0\r\n"
               "[Program]\r\nShowHints=1\r\nKeepLog=1\r\n"
               "[Macro]\r\nUseMacros=1\r\nFromName={fn}\r\nFromMail={fm}\r\nOrganization={o}\r\nSender={s}\r\n"
               "ReplyTo={r}\r\nToMail={tm}\r\nToName={tn}\r\nToDefault=Member\r\n");

@@ -19,6 +19,7 @@
 #include "message/message_page.h"
 #include "robustness/private_mounts.h"
 #include "robustness/send_fixture.h"
+#include "sending/journal.h"
 #include "support/counting_state.h"
 
 namespace qc::robustness {
@@ -162,17 +163,31 @@ TEST_F(DiskFaultTest, SavingOntoAFullDisk) {
     expectEverySaveFails(folder, true);
 }
 
-class FullDiskLogTest : public SendFixture {};
+// A job whose working folder is a small disk, sending to a server that accepts every mail.
+class FullDiskSendTest : public SendFixture {
+protected:
+    std::string folder;
+    std::unique_ptr<test::SmtpScriptServer> server;
+
+    void SetUp() override {
+        SendFixture::SetUp();
+        folder = dir.file("full");
+        fs::create_directory(folder);
+        if (!PrivateMounts::mountTmpfs(folder, 64 * 1024)) GTEST_SKIP() << "no tmpfs can be mounted here";
+        ASSERT_EQ(::chdir(folder.c_str()), 0);
+        server = std::make_unique<test::SmtpScriptServer>(
+            test::perConnection, std::vector<std::vector<test::SmtpStep>>{accepting()});
+        useServer(*server);
+    }
+    void leaveTheDisk() {
+        PrivateMounts::unmount(folder);
+        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    }
+};
 
 // The log is written after each mail: when it can no longer grow, the job
 // halts on that entry with the entry kept, and the lines already written stay.
-TEST_F(FullDiskLogTest, TheSendLogOnAFullDiskHaltsTheJobWithTheEntryKept) {
-    const std::string folder = dir.file("full");
-    fs::create_directory(folder);
-    if (!PrivateMounts::mountTmpfs(folder, 64 * 1024)) GTEST_SKIP() << "no tmpfs can be mounted here";
-    ASSERT_EQ(::chdir(folder.c_str()), 0);
-    test::SmtpScriptServer server(test::perConnection, {accepting()});
-    useServer(server);
+TEST_F(FullDiskSendTest, TheSendLogOnAFullDiskHaltsTheJobWithTheEntryKept) {
     // The subject fills the log's first block up to a few bytes, so that
     // Ann's line still fits in it and Bob's needs a block the disk no longer has.
     const std::string subjectLine = "Subject: Hello {tn}\r\n";
@@ -187,8 +202,7 @@ TEST_F(FullDiskLogTest, TheSendLogOnAFullDiskHaltsTheJobWithTheEntryKept) {
         error = e.what();
     }
     const std::string log = fileBytes(folder + "/Quillcast.log");
-    PrivateMounts::unmount(folder);
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    leaveTheDisk();
 
     EXPECT_THAT(error, HasSubstr("No space left on device"));
     ASSERT_FALSE(recipients.entries.empty());
@@ -200,6 +214,44 @@ TEST_F(FullDiskLogTest, TheSendLogOnAFullDiskHaltsTheJobWithTheEntryKept) {
     click("Stop");
     EXPECT_TRUE(mainWindow.isEnabled());
     EXPECT_EQ(recipients.entries, (std::vector<std::string>{kBob, kCarl}));
+}
+
+// The journal takes a record before each mail: when it can no longer grow, the
+// job halts before that mail goes, and the journal on disk still holds every
+// entry not sent. With room again, Continue sends each remaining entry once.
+TEST_F(FullDiskSendTest, TheJournalOnAFullDiskHaltsTheJobBeforeTheNextMail) {
+    settings.values["Program.KeepLog"] = "0";
+    // The subject makes the journal fill its first block exactly with Ann's
+    // two records, so that the record before Bob's mail needs a block the
+    // disk no longer has.
+    sending::JournalState start;
+    start.total = 3;
+    start.remaining = recipients.entries;
+    const std::size_t records = std::string("W\nK\n").size();
+    message.subjectText = std::string(4096 - records - sending::formatJournal(start).size(), 's');
+    state.onUpdate = [&](int step) {
+        if (step == 1) fillUp(folder);
+    };
+    const std::string error = sendExpectingError();
+    const auto journal = sending::parseJournal(fileBytes(folder + "/Quillcast.qcj"));
+
+    EXPECT_EQ(error, "Unable to write to Quillcast.qcj");
+    EXPECT_EQ(server->connectionsAccepted(), 1) << "no mail went out after the failed record";
+    EXPECT_EQ(recipients.entries, (std::vector<std::string>{kBob, kCarl}));
+    EXPECT_EQ(journal.sent, 1);
+    EXPECT_EQ(journal.remaining, (std::vector<std::string>{kBob, kCarl}));
+    EXPECT_FALSE(journal.onWire);
+
+    fs::remove(folder + "/filler");
+    click("Pause");
+    click("Pause");
+    EXPECT_TRUE(recipients.entries.empty());
+    EXPECT_FALSE(fs::exists(folder + "/Quillcast.qcj"));
+    leaveTheDisk();
+    job.reset();
+    EXPECT_EQ(deliveredTo(*server),
+              (std::vector<std::string>{"RCPT TO:<ann@example.org>", "RCPT TO:<bob@example.org>",
+                                        "RCPT TO:<carl@example.org>", "RCPT TO:<me@example.org>"}));
 }
 
 }  // namespace

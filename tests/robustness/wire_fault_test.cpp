@@ -51,6 +51,8 @@ std::vector<WireFault> wireFaults() {
          "sender refused"},
         // A refused recipient stops the mail with the server's reason, before DATA.
         {"RCPT refused", Host::Server, join(upTo(6), {test::reply("550 no such user")}), 1, "no such user"},
+        {"silence after DATA", Host::Server, join(upTo(8), {test::stall()}), 1,
+         "did not answer within 300 milliseconds"},
         {"DATA refused", Host::Server, join(upTo(8), {test::reply("451 try later")}), 1, "try later"},
         {"552 after the data", Host::Server, join(upTo(10), {test::reply("552 message too big")}), 1,
          "message too big"},

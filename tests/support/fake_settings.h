@@ -1,6 +1,7 @@
 #pragma once
 // Settings from a map by "Section.Key"; a missing name reads as empty/0/false.
 #include <map>
+#include <memory>
 #include <string>
 
 #include "common/ini_file.h"
@@ -21,6 +22,7 @@ public:
         return parseIniInteger(text(name), v) ? v : 0;
     }
     bool boolean(const std::string& name) const override { return integer(name) != 0; }
+    std::unique_ptr<SettingsView> copy() const override { return std::make_unique<FakeSettings>(*this); }
 };
 
 }  // namespace qc::test

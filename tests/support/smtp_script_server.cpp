@@ -1,9 +1,12 @@
 #include "support/smtp_script_server.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -30,6 +33,7 @@ std::vector<SmtpStep> acceptingDialogue(const std::string& helo, const std::stri
 
 SmtpScriptServer::SmtpScriptServer(std::vector<SmtpStep> script, int connections)
     : scripts_{std::move(script)}, connectionLimit_(connections) {
+    released_ = ::eventfd(0, EFD_CLOEXEC);
     listener_ = listenOnLoopback(port_);
     thread_ = std::thread([this] { run(); });
 }
@@ -37,6 +41,7 @@ SmtpScriptServer::SmtpScriptServer(std::vector<SmtpStep> script, int connections
 SmtpScriptServer::SmtpScriptServer(PerConnection, std::vector<std::vector<SmtpStep>> scripts)
     : scripts_(std::move(scripts)), connectionLimit_(-1) {
     if (scripts_.empty()) throw std::invalid_argument("a script per connection needs at least one script");
+    released_ = ::eventfd(0, EFD_CLOEXEC);
     listener_ = listenOnLoopback(port_);
     thread_ = std::thread([this] { run(); });
 }
@@ -50,6 +55,7 @@ SmtpScriptServer::~SmtpScriptServer() {
     }
     if (thread_.joinable()) thread_.join();
     ::close(listener_);
+    ::close(released_);
 }
 
 std::string SmtpScriptServer::hostname() const {
@@ -83,6 +89,40 @@ int SmtpScriptServer::connectionsAccepted() const {
 std::vector<SmtpConnection> SmtpScriptServer::connections() const {
     std::lock_guard lock(mutex_);
     return connections_;
+}
+
+void SmtpScriptServer::onHold(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    onHold_ = std::move(hook);
+}
+
+void SmtpScriptServer::release() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(released_, &one, sizeof one);
+}
+
+bool SmtpScriptServer::holdUntilReleased(int client) {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = onHold_;
+    }
+    if (hook) hook();
+    while (true) {
+        pollfd waits[] = {{released_, POLLIN, 0}, {client, POLLIN, 0}};
+        if (::poll(waits, 2, -1) < 0) continue;
+        if (waits[0].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t got = ::read(released_, &count, sizeof count);
+            // Releases beyond this one wait for the next Hold.
+            if (count > 1) {
+                const std::uint64_t rest = count - 1;
+                [[maybe_unused]] const ssize_t back = ::write(released_, &rest, sizeof rest);
+            }
+            return true;
+        }
+        if (waits[1].revents && !receive(client)) return false;
+    }
 }
 
 void SmtpScriptServer::run() {
@@ -155,6 +195,15 @@ bool SmtpScriptServer::play(int client, const std::vector<SmtpStep>& script) {
                 while (readLine(client, line)) {
                 }
                 return false;
+            // A wait between the data and its reply leaves that reply the data's.
+            case SmtpStep::Hold:
+                if (!holdUntilReleased(client)) return false;
+                dataEnded = afterData;
+                break;
+            case SmtpStep::Delay:
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.text)));
+                dataEnded = afterData;
+                break;
         }
     }
     return true;
@@ -185,13 +234,18 @@ bool SmtpScriptServer::readLine(int client, std::string& line) {
             pending_.erase(0, end + 1);
             return true;
         }
-        char buffer[4096];
-        const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
-        if (count <= 0) return false;
-        pending_.append(buffer, static_cast<std::size_t>(count));
-        std::lock_guard lock(mutex_);
-        connections_.back().bytes.append(buffer, static_cast<std::size_t>(count));
+        if (!receive(client)) return false;
     }
+}
+
+bool SmtpScriptServer::receive(int client) {
+    char buffer[4096];
+    const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
+    if (count <= 0) return false;
+    pending_.append(buffer, static_cast<std::size_t>(count));
+    std::lock_guard lock(mutex_);
+    connections_.back().bytes.append(buffer, static_cast<std::size_t>(count));
+    return true;
 }
 
 }  // namespace qc::test

@@ -6,6 +6,7 @@
 // play its own script on each connection, so that a test fails exactly one
 // mail of a job, and keeps the raw bytes each connection received.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +23,8 @@ struct SmtpStep {
         Data,        // the client sends message lines up to the lone "."
         Close,       // the server closes the connection
         Stall,       // the server goes silent until the client closes
+        Hold,   // the server tells the test (onHold) and goes silent until release() or the client closes
+        Delay,  // the server waits text milliseconds, as over a slow link
     };
     Kind kind;
     std::string text;
@@ -47,6 +50,12 @@ inline SmtpStep closeConnection() {
 }
 inline SmtpStep stall() {
     return {SmtpStep::Stall, {}};
+}
+inline SmtpStep hold() {
+    return {SmtpStep::Hold, {}};
+}
+inline SmtpStep delay(int milliseconds) {
+    return {SmtpStep::Delay, std::to_string(milliseconds)};
 }
 
 // The usual dialogue of one accepted mail, from the greeting to the reply to QUIT.
@@ -94,21 +103,32 @@ public:
     // Each accepted connection in order; the bytes of an open one so far.
     std::vector<SmtpConnection> connections() const;
 
+    // Runs on the server's thread each time a Hold step begins.
+    void onHold(std::function<void()> hook);
+    // Any thread: the held step ends and the script goes on (once for each release).
+    void release();
+
 private:
     void run();
     bool play(int client, const std::vector<SmtpStep>& script);
+    // False when the client closed first.
+    bool holdUntilReleased(int client);
     bool readLine(int client, std::string& line);
+    // One receive into the pending bytes; false when the client has closed.
+    bool receive(int client);
     void sendReply(int client, const SmtpStep& step, bool dataEnded);
 
     std::vector<std::vector<SmtpStep>> scripts_;
     int connectionLimit_;  // -1: no limit
     int listener_ = -1;
+    int released_ = -1;  // an eventfd counting the releases
     std::uint16_t port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;
     int client_ = -1;
     bool stopping_ = false;
     std::string pending_;
+    std::function<void()> onHold_;
     std::vector<SmtpConnection> connections_;
     std::vector<std::string> received_;
     std::vector<std::vector<std::string>> messages_;

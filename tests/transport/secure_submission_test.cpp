@@ -244,12 +244,12 @@ TEST_F(ScriptedSecureSubmission, AHandshakeThatBreaksOffOrStallsEndsWithItsReaso
               "The TLS handshake with <server> did not finish within 200 milliseconds");
 }
 
-// Stop from the window thread: Interrupt ends a handshake that waits on a
+// Stop from the window thread: Abort ends a handshake that waits on a
 // silent server at once, long before the time limit.
-TEST_F(ScriptedSecureSubmission, InterruptEndsAWaitingHandshakeFromAnotherThread) {
+TEST_F(ScriptedSecureSubmission, AnAbortEndsAWaitingHandshakeFromAnotherThread) {
     smtp_.TransferTimeout = 120000;
     auto stalled = untilStartTls();
-    stalled.push_back(stall());
+    stalled.push_back(qc::test::hold());
     SmtpScriptServer server(stalled);
     smtp_.Hostname = server.hostname();
     // The handshake waits once its first record (0x16) has reached the server.
@@ -262,7 +262,7 @@ TEST_F(ScriptedSecureSubmission, InterruptEndsAWaitingHandshakeFromAnotherThread
     };
     std::thread stop([&] {
         while (!helloArrived()) std::this_thread::yield();
-        smtp_.Interrupt();
+        smtp_.Abort();
     });
     std::string error = "(no error)";
     try {

@@ -223,6 +223,33 @@ TEST(TcpConnection, AConnectThatIsNeverAnsweredHitsTheTimeLimit) {
     ::close(listener);
 }
 
+// Stop on the window: another thread ends the connection while a receive waits.
+TEST(TcpConnection, AnAbortEndsAWaitingReceiveAndOpensNothingUntilReset) {
+    // The server holds once the client has spoken: the receive that follows waits.
+    SmtpScriptServer server(qc::test::perConnection,
+                            {{qc::test::expect("HELLO"), qc::test::hold()}, {qc::test::reply("220 again")}});
+    T_TcpIp connection;
+    connection.Hostname = server.hostname();
+    connection.TransferTimeout = 5000;
+    server.onHold([&connection] { connection.Abort(); });
+    connection.Connect();
+    connection.WriteCommand("HELLO");
+    EXPECT_EQ(connection.ReceiveLine(connection.Socket()), std::nullopt) << "as if the server had closed";
+    EXPECT_TRUE(connection.AtEndOfStream(connection.Socket()));
+    try {
+        connection.Connect();
+        ADD_FAILURE() << "connected after the abort";
+    } catch (const ETcpIpError& e) {
+        EXPECT_EQ(std::string(e.what()), "Sending to " + server.hostname() + " was stopped");
+    }
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_EQ(server.connectionsAccepted(), 1);
+
+    connection.ResetAbort();
+    connection.Connect();
+    EXPECT_EQ(connection.ReceiveLine(connection.Socket()), "220 again");
+}
+
 TEST(TcpConnection, SocketStateTellsWhetherThePeerIsThere) {
     SmtpScriptServer server({});
     T_TcpIp connection;

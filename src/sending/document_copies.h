@@ -1,0 +1,37 @@
+#pragma once
+// The message and the settings as they stand when a send loop begins, held
+// apart from the widgets so that the mail worker reads them off the window's
+// thread. The main window is disabled while a job runs, so neither changes
+// under a running loop; each loop takes them afresh.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/views.h"
+
+namespace qc::sending {
+
+class MessageCopy : public MessageView {
+public:
+    explicit MessageCopy(const MessageView& message);
+
+    std::string subject() const override { return subject_; }
+    std::string bodyText() const override { return bodyText_; }
+    std::vector<std::string> bodyLines() const override { return bodyLines_; }
+    std::vector<std::string> attachments() const override { return attachments_; }
+
+private:
+    std::string subject_;
+    std::string bodyText_;
+    std::vector<std::string> bodyLines_;
+    std::vector<std::string> attachments_;
+};
+
+struct DocumentCopies {
+    std::shared_ptr<const SettingsView> settings;
+    std::shared_ptr<const MessageView> message;
+};
+
+DocumentCopies copyDocuments(const SettingsView& settings, const MessageView& message);
+
+}  // namespace qc::sending

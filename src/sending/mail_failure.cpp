@@ -1,0 +1,46 @@
+#include "sending/mail_failure.h"
+
+#include "transport/tcpip.h"
+
+namespace qc::sending {
+
+MailFailure describeFailure(const std::exception& error, const transport::T_TcpIp& connection) {
+    MailFailure failure;
+    if (const auto* protocol = dynamic_cast<const transport::EProtocolError*>(&error)) {
+        failure.replyCode = protocol->ReplyCode;
+        failure.command = protocol->Command;
+        failure.reply = std::to_string(protocol->ReplyCode) + " " + protocol->what();
+        return failure;
+    }
+    failure.reply = error.what();
+    // A reply that never came because the stream ended is a dropped
+    // connection (also when the session was closed since).
+    failure.connectionLost =
+        dynamic_cast<const transport::EConvertError*>(&error) && connection.EndOfStream();
+    return failure;
+}
+
+bool isTemporary(const MailFailure& failure) {
+    return failure.connectionLost || (failure.replyCode >= 400 && failure.replyCode < 500);
+}
+
+bool concernsRecipient(const MailFailure& failure) {
+    if (failure.replyCode < 400 || failure.replyCode >= 600 || failure.replyCode == 421) return false;
+    return failure.command == "RCPT" || failure.command == "DATA" || failure.command == ".";
+}
+
+FailureAction decideFailure(const MailFailure& failure, bool skipRefused, bool retryLeft) {
+    if (isTemporary(failure) && retryLeft) return FailureAction::Retry;
+    if (skipRefused && concernsRecipient(failure)) return FailureAction::SetAside;
+    return FailureAction::Halt;
+}
+
+std::optional<int> retryWait(long limitMinutes, int retriesDone) {
+    if (retriesDone < 0 || retriesDone > 20) return std::nullopt;
+    const long minutes = 1L << retriesDone;
+    const long total = (1L << (retriesDone + 1)) - 1;  // this wait and all before it
+    if (total > limitMinutes) return std::nullopt;
+    return static_cast<int>(minutes * 60);
+}
+
+}  // namespace qc::sending

@@ -1,0 +1,47 @@
+#include "sending/mail_wait.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
+#include <algorithm>
+
+#include "sending/frame_pacer.h"
+
+namespace qc::sending {
+
+void MailWait::wake() {
+    // Queued by name, so that nothing of the caller's thread travels with the call.
+    QMetaObject::invokeMethod(this, "wakeUp", Qt::QueuedConnection);
+}
+
+void MailWait::wakeUp() {
+    for (QEventLoop* loop : loops_) loop->quit();
+}
+
+void MailWait::untilEnded(MailWorker& worker, const WhileOnWire& whileOnWire) {
+    if (worker.ended()) return;
+    QEventLoop loop;
+    loops_.push_back(&loop);
+    QTimer second;
+    second.setInterval(1000);
+    QObject::connect(&second, &QTimer::timeout, &loop, [&] {
+        if (whileOnWire.everySecond) whileOnWire.everySecond();
+    });
+    QTimer frame;
+    frame.setSingleShot(true);
+    frame.setInterval(static_cast<int>(FramePacer::kFrameMs));
+    QObject::connect(&frame, &QTimer::timeout, &loop, [&] {
+        if (whileOnWire.afterAFrame) whileOnWire.afterAFrame();
+    });
+    second.start();
+    frame.start();
+    // A wake-up left over from an earlier task may end a round early.
+    while (!worker.ended()) {
+        if (worker.serveWindowCall()) continue;
+        if (loop.exec() < 0) break;
+    }
+    loops_.erase(std::find(loops_.begin(), loops_.end(), &loop));
+    worker.waitUntilEnded();
+}
+
+}  // namespace qc::sending

@@ -1,0 +1,35 @@
+#include "transport/connection_abort.h"
+
+#include <sys/socket.h>
+
+namespace qc::transport {
+
+void ConnectionAbort::abort() {
+    std::lock_guard guard(lock_);
+    aborted_ = true;
+    if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
+}
+
+void ConnectionAbort::reset() {
+    std::lock_guard guard(lock_);
+    aborted_ = false;
+}
+
+bool ConnectionAbort::aborted() const {
+    std::lock_guard guard(lock_);
+    return aborted_;
+}
+
+bool ConnectionAbort::hold(int socket) {
+    std::lock_guard guard(lock_);
+    if (aborted_) return false;
+    socket_ = socket;
+    return true;
+}
+
+void ConnectionAbort::release(int socket) {
+    std::lock_guard guard(lock_);
+    if (socket_ == socket) socket_ = -1;
+}
+
+}  // namespace qc::transport
