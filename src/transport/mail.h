@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "transport/composed_mail.h"
+
 namespace qc::transport {
 
 class T_SMTP;
-class T_Mime;
 
 class T_MailNews {
 public:
@@ -23,18 +24,18 @@ public:
     std::string ReplyTo;
     std::vector<std::string> ComposedLines;
 
-    // Appends the composed message to ComposedLines.
+    // Composes Body and delivers the mail: the news writer leaves the
+    // composed message in ComposedLines.
     virtual void Execute();
 
-protected:
-    // Where the composed message stands after Execute.
-    virtual std::vector<std::string>& ComposedMessage() { return ComposedLines; }
-
-private:
-    friend class T_Mime;
-    // The MIME writer lends its multipart body: composing moves the lines
-    // instead of copying them, and the writer puts back what it needs.
-    bool bodyLent_ = false;
+    // Whether the mail can be composed and delivered at all.
+    virtual bool Deliverable() const { return true; }
+    // The mail with `body` as its body (moved, not copied): the header of the
+    // fields above, with the lines ComposedLines holds after the Subject, an
+    // empty line, then the body.
+    virtual TComposedMail Compose(std::vector<std::string>&& body);
+    // Hands the composed mail on; after an error the mail still holds its lines.
+    virtual void Deliver(TComposedMail& mail);
 };
 
 class T_Mail : public T_MailNews {
@@ -45,11 +46,16 @@ public:
     std::vector<std::string> CC;
     std::vector<std::string> BCC;
 
-    // Composes the mail and delivers it through SMTP.
+    // Composes the mail and delivers it through SMTP; nothing without SMTP,
+    // a recipient or a From.
     void Execute() override;
 
-protected:
-    std::vector<std::string>& ComposedMessage() override;
+    bool Deliverable() const override;
+    // Adds the To and CC lines and the envelope: the sender SMTP names, else
+    // Sender, else From; the recipients, the CC and the BCC.
+    TComposedMail Compose(std::vector<std::string>&& body) override;
+    // Sends the mail through SMTP.
+    void Deliver(TComposedMail& mail) override;
 };
 
 }  // namespace qc::transport

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "transport/composed_mail.h"
 #include "transport/smtp_extensions.h"
 #include "transport/tcp_connection.h"
 
@@ -109,6 +110,11 @@ public:
     // raises the protocol error and leaves the connection open until the
     // next Connect or Disconnect (or, kept, for the next mail after RSET).
     void Execute() override;
+    // Execute for one composed mail: its recipients and lines go into
+    // EnvelopeRecipients and MessageLines, where they stay, and its sender
+    // into EnvelopeSender for the time of the send when that is empty. After
+    // an error the mail holds its lines again.
+    void Send(TComposedMail& mail);
     void ReadReply();
 
     // The steps of Execute, for a caller that keeps the session between mails.
