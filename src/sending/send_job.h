@@ -91,10 +91,10 @@ private:
     // replaced by every later failing one.
     std::string validationError() const;
     // One attempt at one mail, on the worker, while the window serves its
-    // events. A mail that fails ends the kept session, so that a retry starts
-    // on a fresh connection; a failure of the server or the connection comes
-    // back described, with the error to raise should it halt the job, and
-    // any other error leaves as an exception.
+    // events. A failure of the server or the connection comes back
+    // described, with the error to raise should it halt the job, and the
+    // session as the failure left it; any other error ends the session and
+    // leaves as an exception.
     struct Attempt {
         MailFailure failure;
         std::exception_ptr error;

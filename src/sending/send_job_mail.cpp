@@ -29,11 +29,12 @@ std::optional<SendJob::Attempt> SendJob::sendOneMail(const std::string& recipien
                 try {
                     ComposeForRecipient(recipient, components_, *copies.settings, *copies.message);
                 } catch (const std::exception& e) {
-                    // Described before the session ends: whether the server had gone away.
-                    if (isTransportError(e))
+                    if (isTransportError(e)) {
                         failed = Attempt{describeFailure(e, SmtpClient), std::current_exception()};
+                        return;
+                    }
                     SmtpClient.EndSession();
-                    if (!failed) throw;
+                    throw;
                 } catch (...) {
                     SmtpClient.EndSession();
                     throw;
@@ -65,14 +66,25 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
         }
         // A mail that got through before a Stop is done, and its entry goes.
         if (!failed) return Outcome::Sent;
-        if (!jobActive_) return Outcome::Interrupted;
         const std::optional<int> wait = retryWait(settings_.integer("Send.RetryMinutes"), retries);
-        switch (decideFailure(failed->failure, recipient && settings_.boolean("Send.SkipRefused"),
-                              wait.has_value())) {
-            case FailureAction::Halt: std::rethrow_exception(failed->error);
-            case FailureAction::SetAside: setAside(to, failed->failure.reply); return Outcome::SetAside;
-            case FailureAction::Retry: break;
+        const FailureAction action = decideFailure(
+            failed->failure, recipient && settings_.boolean("Send.SkipRefused"), wait.has_value());
+        // A refused transaction leaves a kept session open: the next mail
+        // follows on it after RSET. A retry, and a Continue after a halt,
+        // start on a fresh connection; after a Stop the mail's connection
+        // was shut down, and nothing more goes out on it.
+        if (!jobActive_ || action != FailureAction::SetAside) endSession();
+        if (!jobActive_) return Outcome::Interrupted;
+        if (action == FailureAction::SetAside) {
+            try {
+                setAside(to, failed->failure.reply);
+            } catch (...) {
+                endSession();
+                throw;
+            }
+            return Outcome::SetAside;
         }
+        if (action == FailureAction::Halt) std::rethrow_exception(failed->error);
         const std::string sending = sendForm_->message();
         sendForm_->setMessage("Waiting to retry: " + failed->failure.reply);
         // The windows draw as usual while the job waits.

@@ -109,5 +109,26 @@ TEST_F(KeptSessionFaultTest, EveryEntryIsTakenOnceWhateverEndsTheSession) {
     }
 }
 
+// Bob refused and set aside: the job goes on in the same session, the
+// refused transaction reset first, and the session ends with QUIT.
+TEST_F(KeptSessionFaultTest, ARecipientSetAsideLeavesTheSessionToTheNextMailAfterRset) {
+    settings.values["Send.SkipRefused"] = "1";
+    settings.values["Send.AutoLogout"] = "1";
+    const Steps bobRefused{anyLine(), test::reply("250 ok"), anyLine(),
+                           test::reply("550 5.1.1 no such user")};
+    const Steps reset{test::expect("RSET"), test::reply("250 reset")};
+    test::SmtpScriptServer server(kOpen + acceptedMail() + bobRefused + reset + acceptedMail() +
+                                  acceptedMail() + Steps{test::expect("QUIT"), test::reply("221 bye")});
+    useServer(server);
+    EXPECT_EQ(sendExpectingError(), "");
+    EXPECT_TRUE(recipients.entries.empty());
+    EXPECT_THAT(log(), HasSubstr("Refused: Bob <bob@example.org> (550 5.1.1 no such user)\r\nSend: Carl"));
+    server.finish();
+    EXPECT_THAT(server.mismatches(), ::testing::IsEmpty());
+    EXPECT_EQ(deliveredTo(server),
+              (std::vector<std::string>{"RCPT TO:<ann@example.org>", "RCPT TO:<carl@example.org>",
+                                        "RCPT TO:<me@example.org>"}));
+}
+
 }  // namespace
 }  // namespace qc::robustness

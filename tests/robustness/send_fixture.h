@@ -36,11 +36,8 @@ inline std::vector<test::SmtpStep> accepting(int recipients = 1) {
 // The RCPT TO commands of the mails the server accepted, in order.
 inline std::vector<std::string> deliveredTo(const test::SmtpScriptServer& server) {
     std::vector<std::string> out;
-    for (const auto& c : server.connections()) {
-        if (!c.delivered) continue;
-        for (const auto& line : wireLines(c.bytes))
-            if (line.rfind("RCPT TO:", 0) == 0) out.push_back(line);
-    }
+    for (const auto& c : server.connections())
+        for (const auto& mail : c.accepted) out.insert(out.end(), mail.begin(), mail.end());
     return out;
 }
 

@@ -99,7 +99,7 @@ TEST_F(StalledServerTest, StopEndsTheMailOnTheWireAtOnceAndKeepsItsEntry) {
         EXPECT_EQ(job->SentCount(), 0);
         const std::vector<test::SmtpConnection> wire = server.connections();
         ASSERT_EQ(wire.size(), 1u);
-        EXPECT_FALSE(wire[0].delivered);
+        EXPECT_TRUE(wire[0].accepted.empty());
         EXPECT_EQ(wire[0].bytes.find("\r\n.\r\n") != std::string::npos, c.endOfData);
         EXPECT_THAT(wire[0].bytes, Not(HasSubstr("QUIT")));
 

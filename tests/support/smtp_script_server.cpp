@@ -157,15 +157,26 @@ void SmtpScriptServer::run() {
 // False when the connection has ended.
 bool SmtpScriptServer::play(int client, const std::vector<SmtpStep>& script) {
     bool dataEnded = false;  // the step before was a Data step that ended with "."
+    // The RCPT TO lines since the transaction began (MAIL FROM) or was reset.
+    std::vector<std::string> transaction;
     for (const auto& step : script) {
         std::string line;
         const bool afterData = std::exchange(dataEnded, false);
         switch (step.kind) {
             case SmtpStep::Reply:
             case SmtpStep::Raw:
-            case SmtpStep::ReplyBytes: sendReply(client, step, afterData); break;
+            case SmtpStep::ReplyBytes:
+                // Counted before the reply goes out: the client may go on at once.
+                if (afterData && !step.text.empty() && step.text[0] == '2') {
+                    std::lock_guard lock(mutex_);
+                    connections_.back().accepted.push_back(transaction);
+                }
+                sendReply(client, step);
+                break;
             case SmtpStep::Expect: {
                 const bool got = readLine(client, line);
+                if (got && (line.rfind("MAIL FROM:", 0) == 0 || line == "RSET")) transaction.clear();
+                if (got && line.rfind("RCPT TO:", 0) == 0) transaction.push_back(line);
                 std::lock_guard lock(mutex_);
                 if (got) received_.push_back(line);
                 const bool prefix = !step.text.empty() && step.text.back() == '*';
@@ -209,12 +220,7 @@ bool SmtpScriptServer::play(int client, const std::vector<SmtpStep>& script) {
     return true;
 }
 
-void SmtpScriptServer::sendReply(int client, const SmtpStep& step, bool dataEnded) {
-    // Counted before the reply goes out: the client may go on at once.
-    if (dataEnded && !step.text.empty() && step.text[0] == '2') {
-        std::lock_guard lock(mutex_);
-        connections_.back().delivered = true;
-    }
+void SmtpScriptServer::sendReply(int client, const SmtpStep& step) {
     if (step.kind == SmtpStep::Raw) {
         sendAll(client, step.text);
     } else if (step.kind == SmtpStep::Reply) {

@@ -66,11 +66,14 @@ std::vector<SmtpStep> acceptingDialogue(const std::string& helo, const std::stri
 struct PerConnection {};
 inline constexpr PerConnection perConnection{};
 
-// What one connection received: its bytes as they came, and whether a mail
-// was accepted on it (a Data step ended and the next reply began with "2").
+// What one connection received: its bytes as they came, and the mails the
+// server accepted on it (a Data step ended and the next reply began with "2"),
+// each as the RCPT TO lines of its own transaction. A kept session may carry
+// several mails, and commands of a transaction that was reset or cut off count
+// for none.
 struct SmtpConnection {
     std::string bytes;
-    bool delivered = false;
+    std::vector<std::vector<std::string>> accepted;
 };
 
 class SmtpScriptServer {
@@ -116,7 +119,7 @@ private:
     bool readLine(int client, std::string& line);
     // One receive into the pending bytes; false when the client has closed.
     bool receive(int client);
-    void sendReply(int client, const SmtpStep& step, bool dataEnded);
+    void sendReply(int client, const SmtpStep& step);
 
     std::vector<std::vector<SmtpStep>> scripts_;
     int connectionLimit_;  // -1: no limit
