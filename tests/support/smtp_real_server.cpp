@@ -59,10 +59,8 @@ RealSmtpServer::RealSmtpServer(const std::string& folder, int mails, const std::
     ::close(toChild[0]);
     ::close(fromChild[1]);
     input_ = toChild[1];
-    std::string line;
-    char c;
-    while (::read(fromChild[0], &c, 1) == 1 && c != '\n') line += c;
-    ::close(fromChild[0]);
+    output_ = fromChild[0];
+    const std::string line = nextLine();
     if (line.empty()) {
         finish();
         throw std::runtime_error("the SMTP server did not start (python3-aiosmtpd missing?)");
@@ -80,6 +78,7 @@ bool RealSmtpServer::finish() {
     // The server stops once the mails are in; a closed input stops it otherwise.
     ::close(input_);
     ::waitpid(pid_, &status, 0);
+    ::close(output_);
     pid_ = -1;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -88,6 +87,13 @@ std::string RealSmtpServer::read(int mail, const std::string& file) const {
     std::ifstream in(folder_ + "/" + std::to_string(mail) + "/" + file, std::ios::binary);
     if (!in) return "(missing " + file + ")";
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string RealSmtpServer::nextLine() {
+    std::string line;
+    char c;
+    while (::read(output_, &c, 1) == 1 && c != '\n') line += c;
+    return line;
 }
 
 int RealSmtpServer::connections() const {

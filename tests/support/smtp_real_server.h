@@ -46,11 +46,15 @@ public:
     int connections() const;
     // Every mail received so far, in the order they arrived.
     std::vector<ReceivedMail> mails() const;
+    // The next line the server prints after its port ("stopped" with
+    // --stop-at); empty when it ends first.
+    std::string nextLine();
 
 private:
     std::string folder_;
     pid_t pid_ = -1;
     int input_ = -1;
+    int output_ = -1;
     std::uint16_t port_ = 0;
 };
 

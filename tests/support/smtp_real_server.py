@@ -26,7 +26,7 @@ is read back with Python's email package (policy default) into folder/<n>/:
 Every connection adds a line to folder/connections.log before the greeting.
 Texts are written in UTF-8. It stops by itself after the expected number of
 mails (COUNT 0: none expected, it serves until stopped), when its stdin closes
-(the test has gone) or after two minutes.
+(the test has gone) or after two minutes (five with --stop-at).
 usage: smtp_real_server.py FOLDER COUNT [options]
   --smtputf8             announce SMTPUTF8 (RFC 6531)
   --refuse-ehlo          answer EHLO with 502, as a server that knows only HELO
@@ -37,6 +37,16 @@ usage: smtp_real_server.py FOLDER COUNT [options]
   --only MECHANISM       announce only this login mechanism (PLAIN or LOGIN)
   --refuse-once N        refuse the N-th mail's data once with 554; the next try
                          of it is taken (and numbered as the N-th mail)
+  --stop-at POINT        stop once at that point of a job and print "stopped" on
+                         stdout; the dialogue that reached it then waits for ever
+                         (the test kills the program meanwhile). Points: mail:N
+                         (at MAIL FROM of the N-th mail), rcpt:N (at its RCPT TO),
+                         mid-data:N (after the first kilobyte of its data), data:N
+                         (its data has arrived, before the reply to it), reply:N
+                         (right after the reply that took it), rcpt-to:ADDRESS
+                         (at RCPT TO of that address)
+
+Every mail taken also adds its recipients, one a line, to folder/received.
 """
 import asyncio
 import email
@@ -113,6 +123,8 @@ class Handler:
         if self.attempts == self.refuse_once:
             return "554 Transaction failed"
         self.received += 1
+        with open(os.path.join(self.folder, "received"), "a") as f:
+            f.write("\n".join(envelope.rcpt_tos) + "\n")
         folder = os.path.join(self.folder, str(self.received))
         os.makedirs(folder, exist_ok=True)
         write(folder, "message.eml", envelope.original_content)
@@ -132,6 +144,46 @@ class Handler:
         return "250 OK"
 
 
+class StoppingHandler(Handler):
+    def __init__(self, folder, count, done, refuse_once, point):
+        super().__init__(folder, count, done, refuse_once)
+        self.kind, _, self.arg = point.partition(":")
+        self.mails = 0
+        self.reached = False
+
+    async def stop_here(self, kind, arg):
+        if self.reached or kind != self.kind or arg != self.arg:
+            return
+        self.reached = True
+        print("stopped", flush=True)
+        await asyncio.Event().wait()
+
+    async def handle_MAIL(self, server, session, envelope, address, options):
+        self.mails += 1
+        session.mail_number = str(self.mails)
+        await self.stop_here("mail", session.mail_number)
+        envelope.mail_from = address
+        envelope.mail_options.extend(options)
+        return "250 OK"
+
+    async def handle_RCPT(self, server, session, envelope, address, options):
+        await self.stop_here("rcpt", session.mail_number)
+        await self.stop_here("rcpt-to", address)
+        envelope.rcpt_tos.append(address)
+        envelope.rcpt_options.extend(options)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        number = getattr(session, "mail_number", "")
+        await self.stop_here("data", number)
+        reply = await super().handle_DATA(server, session, envelope)
+        if self.kind == "reply" and self.arg == number and not self.reached and reply.startswith("250"):
+            # Said once the reply has gone out.
+            self.reached = True
+            asyncio.get_running_loop().call_soon(lambda: print("stopped", flush=True))
+        return reply
+
+
 class Counting(SMTP):
     def __init__(self, handler, **settings):
         super().__init__(handler, **settings)
@@ -141,6 +193,17 @@ class Counting(SMTP):
         with open(os.path.join(self.folder, "connections.log"), "a") as f:
             f.write("connect\n")
         super().connection_made(transport)
+
+    async def smtp_DATA(self, arg):
+        handler = self.event_handler
+        number = getattr(self.session, "mail_number", "")
+        if getattr(handler, "kind", "") == "mid-data" and handler.arg == number and not handler.reached:
+            handler.reached = True
+            await self.push("354 End data with <CR><LF>.<CR><LF>")
+            await self._reader.readexactly(1024)
+            print("stopped", flush=True)
+            await asyncio.Event().wait()
+        return await super().smtp_DATA(arg)
 
 
 class HeloOnly(Counting):
@@ -154,7 +217,7 @@ def parse(args):
     while i < len(args):
         name = args[i].lstrip("-")
         width = {"smtputf8": 0, "refuse-ehlo": 0, "starttls": 2, "implicit": 2, "login": 2, "only": 1,
-                 "refuse-once": 1}[name]
+                 "refuse-once": 1, "stop-at": 1}[name]
         found[name] = args[i + 1:i + 1 + width]
         i += 1 + width
     return found
@@ -187,7 +250,11 @@ async def main(folder, count, args):
     done = asyncio.Event()
     opts = parse(args)
     os.makedirs(folder, exist_ok=True)
-    handler = Handler(folder, count, done, int(opts.get("refuse-once", ["0"])[0]))
+    refuse_once = int(opts.get("refuse-once", ["0"])[0])
+    if "stop-at" in opts:
+        handler = StoppingHandler(folder, count, done, refuse_once, opts["stop-at"][0])
+    else:
+        handler = Handler(folder, count, done, refuse_once)
     kind = HeloOnly if "refuse-ehlo" in opts else Counting
     settings = dict(decode_data=False, data_size_limit=None, enable_SMTPUTF8="smtputf8" in opts)
     listen_tls = None
@@ -206,7 +273,7 @@ async def main(folder, count, args):
     server = await loop.create_server(lambda: kind(handler, **settings), "127.0.0.1", 0, ssl=listen_tls)
     print(server.sockets[0].getsockname()[1], flush=True)
     stdin_closed = loop.run_in_executor(None, sys.stdin.buffer.read)
-    await asyncio.wait([asyncio.ensure_future(done.wait()), stdin_closed], timeout=120,
+    await asyncio.wait([asyncio.ensure_future(done.wait()), stdin_closed], timeout=300 if "stop-at" in opts else 120,
                        return_when=asyncio.FIRST_COMPLETED)
     server.close()
     os._exit(0 if done.is_set() or not count else 1)
