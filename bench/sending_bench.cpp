@@ -7,7 +7,9 @@
 // smtp-source keeping its session (-d). Prints both rates and their ratio;
 // the 32000-recipient jobs also their rate beside the same page's
 // 1000-recipient job, which shows any cost that grows with the list; the
-// attachment job the peak memory above the idle program.
+// attachment job the peak memory above the idle program. A mailing with a
+// data file's fields is set beside the same one without: its rate should stay
+// within 0.95 of that one's.
 #include <map>
 #include <string>
 #include <tuple>
@@ -99,6 +101,43 @@ SEND_BENCHMARK(BM_RecipientsPage1000SmallMailsKeptSession, 3, Front::Recipients,
 SEND_BENCHMARK(BM_RecipientsPage32000SmallMailsKeptSession, 1, Front::Recipients, 32000, 0, kKeptSession);
 SEND_BENCHMARK(BM_RecipientsPage200MailsWith1MbAttachment, 3, Front::Recipients, 200, 1 << 20,
                kOneConnectionPerMail);
+
+// The same mailing without and with a data file's fields, in the order
+// without, with, with, without, so that a machine growing busier or quieter
+// meanwhile weighs on both alike. The program's own CPU time per mailing is
+// shown too.
+void BM_RecipientsPage1000MailsFieldsAgainstNone(benchmark::State& state) {
+    Sink* sink = &theSink();
+    if (!sink->running()) {
+        state.SkipWithError("smtp-sink is not available (postfix)");
+        return;
+    }
+    double plain = 0, fields = 0, plainCpu = 0, fieldsCpu = 0;
+    for (auto _ : state) {
+        plain = fields = plainCpu = fieldsCpu = 0;
+        for (bool withFields : {false, true, true, false}) {
+            qc::bench::Mailing mailing;
+            mailing.server = "127.0.0.1:" + std::to_string(sink->port());
+            mailing.settings = "KeepConnection=0\r\n";
+            mailing.fields = withFields;
+            const qc::bench::MailingResult result = qc::bench::runMailing(mailing);
+            if (!result.completed) state.SkipWithError("not every mail arrived");
+            (withFields ? fields : plain) += result.seconds;
+            (withFields ? fieldsCpu : plainCpu) += result.cpuSeconds;
+        }
+        state.SetIterationTime(fields / 2);
+    }
+    state.counters["plain_mails_per_s"] = 2 * 1001 / plain;
+    state.counters["fields_mails_per_s"] = 2 * 1001 / fields;
+    state.counters["fields_ratio"] = plain / fields;
+    state.counters["plain_cpu_ms"] = plainCpu / 2 * 1000;
+    state.counters["fields_cpu_ms"] = fieldsCpu / 2 * 1000;
+}
+BENCHMARK(BM_RecipientsPage1000MailsFieldsAgainstNone)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime();
 
 }  // namespace
 

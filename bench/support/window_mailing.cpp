@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 
@@ -25,6 +26,25 @@ long memoryKb(const char* field) {
     for (std::string line; std::getline(in, line);)
         if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
     return 0;
+}
+
+double processCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+std::string membersFile(int count) {
+    std::string text = "Email;First name;Last name;Amount;Member number";
+    for (int c = 5; c < 20; ++c) text += ";Column " + std::to_string(c);
+    text += "\r\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        text += "m" + n + "@example.org;First" + n + ";Last" + n + ";" + std::to_string(i % 977) + ",50;" + n;
+        for (int c = 5; c < 20; ++c) text += ";value " + std::to_string(c) + " of row " + n;
+        text += "\r\n";
+    }
+    return text;
 }
 
 }  // namespace
@@ -53,6 +73,8 @@ MailingResult runMailing(const Mailing& mailing) {
         dir.write("attachment.bin", attachment);
     }
 
+    if (mailing.fields) dir.write("members.csv", membersFile(mailing.recipients));
+
     test::FakePrompts prompts;
     app::TMainForm form(prompts);
     addresses::TProgressForm progress;
@@ -67,7 +89,12 @@ MailingResult runMailing(const Mailing& mailing) {
     }
     if (!mailing.journal) form.sendJob().setJournalFile({});
     form.findChild<QLineEdit*>("mSubject")->setText("News for {tn}");
-    form.findChild<QPlainTextEdit*>("mMessage")->setPlainText(QString::fromStdString(bodyOfAbout2Kb()));
+    const std::string fields = mailing.fields ? "{First name} {Last name} owes {Amount} ({Member number}).\n" : "";
+    form.findChild<QPlainTextEdit*>("mMessage")->setPlainText(QString::fromStdString(fields + bodyOfAbout2Kb()));
+    if (mailing.fields) {
+        prompts.files.push_back(dir.file("members.csv"));
+        form.findChild<QAbstractButton*>("mDataChoose")->click();
+    }
     if (mailing.attachmentSize > 0) {
         prompts.files.push_back(dir.file("attachment.bin"));
         form.findChild<QAbstractButton*>("aAdd")->click();
@@ -83,9 +110,11 @@ MailingResult runMailing(const Mailing& mailing) {
     std::ofstream("/proc/self/clear_refs") << "5";
     result.idleKb = memoryKb("VmRSS:");
 
+    const double cpuStart = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     form.findChild<QAbstractButton*>("rExecute")->click();
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.cpuSeconds = processCpuSeconds() - cpuStart;
     result.peakAboveIdleKb = memoryKb("VmHWM:") - result.idleKb;
 
     auto& job = form.sendJob();

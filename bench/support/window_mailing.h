@@ -18,6 +18,9 @@ struct Mailing {
     bool openRecipientFile = false;
     // The job keeps its journal Quillcast.qcj, as it does unless told otherwise.
     bool journal = true;
+    // A data file of 20 columns, a row for each member, and a line of four of
+    // its fields more in the body.
+    bool fields = false;
 };
 
 struct MailingResult {
@@ -26,6 +29,7 @@ struct MailingResult {
     long lastMailSize = 0;  // bytes of the last mail as it went over the wire
     long idleKb = 0;        // resident memory just before the click
     long peakAboveIdleKb = 0;
+    double cpuSeconds = 0;  // of this process during the job, which other programs leave alone
 };
 
 // The 2 KB body with macros that every mailing sends.

@@ -75,7 +75,10 @@ void RecipientsPage::gAddFileClick() {
     }
     const auto chosen = prompts_.openFile(kGroupFile, kGroupFilter);
     if (!chosen) return;
-    Entries added = loadListFile(*chosen);
+    addWithinCapacity(loadListFile(*chosen));
+}
+
+void RecipientsPage::addWithinCapacity(Entries added) {
     if (added.size() + static_cast<std::size_t>(groupCount()) > static_cast<std::size_t>(kListCapacity)) {
         state_.showListLimitMessage();
     } else {

@@ -1,5 +1,6 @@
 // The group tools that compare addresses: duplicates, exclusion, the two
-// searches; and the import of sender addresses from saved mail.
+// searches; the import of sender addresses from saved mail and of the
+// people of the message's data file.
 #include <QLineEdit>
 #include <algorithm>
 
@@ -157,6 +158,16 @@ void RecipientsPage::gImportClick() {
         throw;
     }
     addImported();
+}
+
+void RecipientsPage::gDataImportClick() {
+    if (!dataRows_ || !dataRows_->hasDataFile()) return;
+    // The capacity rules of "Add adress list".
+    if (groupCount() >= kListCapacity) {
+        state_.showListLimitMessage();
+        return;
+    }
+    addWithinCapacity(dataRows_->rowEntries());
 }
 
 }  // namespace qc::addresses

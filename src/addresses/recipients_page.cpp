@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kStripHeight = 26;
 constexpr int kColumnWidth = 26;
-constexpr int kToolBlockHeight = 90;
+constexpr int kToolBlockHeight = 112;
 constexpr int kSideMinimum = 100;
 
 QVBoxLayout* column(QWidget* w) {
@@ -43,6 +43,10 @@ public:
     explicit RecipientView(RecipientsPage& page) : page_(page) {}
     int count() const override { return page_.rList_->count(); }
     std::string entry(int index) const override { return page_.rList_->entry(index); }
+    int currentIndex() const override {
+        const auto rows = page_.rList_->selectedRows();
+        return rows.empty() ? 0 : static_cast<int>(rows.front());
+    }
     void remove(int index) override { page_.rList_->removeEntry(index); }
     void repaint() override { page_.window()->repaint(); }
 
@@ -130,7 +134,8 @@ QWidget* RecipientsPage::buildGroupSide() {
                {{"gClones", "Remove duplicate adress(es)", &RecipientsPage::gClonesClick},
                 {"gAddFile", "Add adress list", &RecipientsPage::gAddFileClick},
                 {"gExcludeList", "Remove adresses found in other list", &RecipientsPage::gExcludeListClick},
-                {"gImport", "Import adress(es)", &RecipientsPage::gImportClick}});
+                {"gImport", "Import adress(es)", &RecipientsPage::gImportClick},
+                {"gDataImport", "Add adresses from data file", &RecipientsPage::gDataImportClick}});
     buttons->addWidget(gPanel22);
     body->addWidget(gPanel2);
 
@@ -171,7 +176,9 @@ QWidget* RecipientsPage::buildRecipientSide() {
     rPanel1->findChild<QToolButton*>("rDelete")->setAccessibleName(
         "Remove selected adress(es) from recipients");
     row->addStretch(1);
-    // The send job connects its own handler to this button.
+    // The send job connects its own handlers to these buttons.
+    for (const Command& c : {Command{"rPreview", "Preview", nullptr}, Command{"rSendTest", "Send test", nullptr}})
+        row->addWidget(commandButton(rPanel1, c));
     QToolButton* rExecute = commandButton(rPanel1, {"rExecute", "Send message to recipients", nullptr});
     rExecute->setFixedSize(23, 24);
     row->addWidget(rExecute);
@@ -239,8 +246,8 @@ void RecipientsPage::buildMenus() {
 
 void RecipientsPage::setTabOrder() {
     const char* order[] = {"gAdd",     "gName",        "gClear",   "gLoad",    "gSave",  "gDelete", "gClones",
-                           "gAddFile", "gExcludeList", "gImport",  "gList",    "rClear", "rOpen",   "rSave",
-                           "rAdd",     "rDelete",      "rCopyAll", "rExecute", "rList"};
+                           "gAddFile", "gExcludeList", "gImport",  "gDataImport", "gList",    "rClear", "rOpen",   "rSave",
+                           "rAdd",     "rDelete",      "rCopyAll", "rPreview", "rSendTest", "rExecute", "rList"};
     QWidget* previous = nullptr;
     for (const char* name : order) {
         auto* w = findChild<QWidget*>(name);

@@ -31,6 +31,8 @@ public:
     ~RecipientsPage() override;
 
     void setProgressForm(TProgressForm* form) { progress_ = form; }
+    // The message's data file, whose people "Add adresses from data file" adds.
+    void setDataRows(const DataRowsView* rows) { dataRows_ = rows; }
     // "Quillcast.qcg" of the working directory, when it exists. Throws
     // FileError when it exists but cannot be read.
     void loadStartupGroupFile();
@@ -81,6 +83,7 @@ public:
     void gnpFindEmailClick();
     void gnpFindTextClick();
     void gImportClick();
+    void gDataImportClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,12 +106,16 @@ private:
     // file beyond the capacity leaves the list empty.
     void openListFile(EntryListView& list, const std::string& path);
     bool allowDuplicates() const;
+    // Adds the entries to the group list, or none of them when they would take
+    // it past the capacity.
+    void addWithinCapacity(std::vector<std::string> added);
     void showNotFound(const char* text);
 
     DocumentState& state_;
     Prompts& prompts_;
     const SettingsView& settings_;
     TProgressForm* progress_ = nullptr;
+    const DataRowsView* dataRows_ = nullptr;
     std::unique_ptr<RecipientView> recipientView_;
 
     QSplitter* gSplitter_ = nullptr;

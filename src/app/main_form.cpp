@@ -23,6 +23,7 @@
 #include "message/message_file.h"
 #include "message/message_page.h"
 #include "sending/connection_test.h"
+#include "sending/preview_form.h"
 #include "sending/resume.h"
 #include "sending/send_job.h"
 
@@ -77,6 +78,14 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<Password
     if (auto* execute = findChild<QAbstractButton*>("rExecute"))
         connect(execute, &QAbstractButton::clicked, this,
                 guarded(prompts_, [this] { sendJob_->rExecuteClick(); }));
+    if (auto* test = findChild<QAbstractButton*>("rSendTest"))
+        connect(test, &QAbstractButton::clicked, this, guarded(prompts_, [this] { sendJob_->rSendTestClick(); }));
+    // A window of its own, no child of the main window, as the send progress window is.
+    previewForm_ = std::make_unique<sending::TPreviewForm>(
+        prompts_, settingsPage_->settingsView(), messagePage_->messageView(), recipientsPage_->recipientListView());
+    if (auto* preview = findChild<QAbstractButton*>("rPreview"))
+        connect(preview, &QAbstractButton::clicked, this, guarded(prompts_, [this] { previewForm_->rPreviewClick(); }));
+    recipientsPage_->setDataRows(messagePage_);
     if (auto* about = findChild<QAbstractButton*>("sAbout"))
         connect(about, &QAbstractButton::clicked, this, guarded(prompts_, this, &TMainForm::sAboutClick));
 
@@ -186,8 +195,9 @@ void TMainForm::UpdateStatus() {
     setPanel(statusRecipients_,
              QString::number(recipients) + " of " + QString::number(group) + " recipients selected");
     setCommandEnabled("sSave", configChange);
-    for (const char* name : {"rExecute", "rClear", "rSave", "rDelete"})
+    for (const char* name : {"rExecute", "rClear", "rSave", "rDelete", "rPreview", "rSendTest"})
         setCommandEnabled(name, recipients > 0);
+    setCommandEnabled("gDataImport", messagePage_->hasDataFile());
     for (const char* name : {"gExcludeList", "gDelete", "gClear", "gClones", "rCopyAll", "gSave"})
         setCommandEnabled(name, group > 0);
     for (const char* name : {"aClear", "aDelete"}) setCommandEnabled(name, attachments > 0);

@@ -28,7 +28,8 @@ class SettingsPage;
 }
 namespace qc::sending {
 class SendJob;
-}
+class TPreviewForm;
+}  // namespace qc::sending
 
 namespace qc::app {
 
@@ -66,6 +67,7 @@ public:
     config::SettingsPage& settingsPage() { return *settingsPage_; }
     sending::SendJob& sendJob() { return *sendJob_; }
     Credentials& credentials() { return *credentials_; }
+    sending::TPreviewForm& previewForm() { return *previewForm_; }
     const LayoutRefs& layoutRefs() const { return refs_; }
 
     static constexpr const char* kCaption = "Quillcast ";
@@ -99,6 +101,7 @@ private:
     message::MessagePage* messagePage_ = nullptr;
     addresses::RecipientsPage* recipientsPage_ = nullptr;
     std::unique_ptr<sending::SendJob> sendJob_;
+    std::unique_ptr<sending::TPreviewForm> previewForm_;
     std::map<std::string, QWidget*, std::less<>> commands_;
     TFormEnhance* constrain_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;

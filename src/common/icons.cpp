@@ -27,6 +27,7 @@ constexpr std::array kPictures{
     ButtonPicture{"gAddFile", "document-import"},
     ButtonPicture{"gExcludeList", "edit-delete"},
     ButtonPicture{"gImport", "contact-new"},
+    ButtonPicture{"gDataImport", "x-office-spreadsheet"},
     // Recipients page, recipient side
     ButtonPicture{"rClear", "document-new"},
     ButtonPicture{"rOpen", "document-open"},
@@ -34,6 +35,8 @@ constexpr std::array kPictures{
     ButtonPicture{"rAdd", "go-next"},
     ButtonPicture{"rDelete", "list-remove"},
     ButtonPicture{"rCopyAll", "go-last"},
+    ButtonPicture{"rPreview", "document-print-preview"},
+    ButtonPicture{"rSendTest", "mail-forward"},
     ButtonPicture{"rExecute", "mail-send"},
     // Configuration page
     ButtonPicture{"sLoad", "document-open"},

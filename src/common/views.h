@@ -7,6 +7,9 @@
 #include <vector>
 
 namespace qc {
+namespace merge {
+struct DataFile;
+}
 
 // Settings by their name "Section.Key", read from the settings controls at the
 // moment of the call.
@@ -30,6 +33,19 @@ public:
     // The lines the editor holds: with word wrap on, each displayed line.
     virtual std::vector<std::string> bodyLines() const = 0;
     virtual std::vector<std::string> attachments() const = 0;
+    // The data file whose rows give each recipient's fields and files; none
+    // when the message names no data file.
+    virtual const merge::DataFile* dataFile() const { return nullptr; }
+};
+
+// The people of the message's data file, for the group list.
+class DataRowsView {
+public:
+    virtual ~DataRowsView() = default;
+    virtual bool hasDataFile() const = 0;
+    // An entry "Name <mail>" for each row with an address, in file order.
+    // Throws FileError when the data file could not be read.
+    virtual std::vector<std::string> rowEntries() const = 0;
 };
 
 class RecipientListView {
@@ -37,6 +53,8 @@ public:
     virtual ~RecipientListView() = default;
     virtual int count() const = 0;
     virtual std::string entry(int index) const = 0;
+    // The first selected entry's index, or 0 when none is selected.
+    virtual int currentIndex() const { return 0; }
     // Removes the entry at index without touching the changed flag.
     virtual void remove(int index) = 0;
     // Keeps the window painting what a person sees while a long job runs.

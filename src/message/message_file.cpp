@@ -15,6 +15,7 @@ namespace {
 constexpr const char* kMessage = "Message";
 constexpr const char* kBody = "Body";
 constexpr const char* kAttachments = "Attachments";
+constexpr const char* kData = "Data";
 
 std::vector<std::string> readLines(const IniFile& ini, const char* section, long count) {
     count = std::clamp(count, 0L, kMaxMessageCount);
@@ -58,7 +59,7 @@ void findByStoredBytes(std::vector<std::string>& paths) {
     }
 }
 
-// A file name that is not UTF-8 goes in as its Windows-1252 reading, so the
+// A file name (an attachment's, the data file's) that is not UTF-8 goes in as its Windows-1252 reading, so the
 // file stays UTF-8 (and its other text reads as written); reading finds the
 // file again by those bytes.
 std::vector<std::string> storedPaths(std::vector<std::string> paths) {
@@ -75,7 +76,10 @@ MessageDocument readMessageFile(const std::string& path) {
     doc.subject = ini.readString(kMessage, "Subject", "");
     doc.body = readLines(ini, kBody, ini.readInteger(kMessage, "Body", 0));
     doc.attachments = readLines(ini, kAttachments, ini.readInteger(kMessage, "Attachments", 0));
+    std::vector<std::string> data{ini.readString(kData, "File", "")};
     findByStoredBytes(doc.attachments);
+    findByStoredBytes(data);
+    doc.dataFile = std::move(data.front());
     return doc;
 }
 
@@ -88,6 +92,10 @@ void writeMessageFile(const std::string& path, const MessageDocument& document) 
     ini.writeStrings(kBody, indexed(document.body));
     ini.writeInteger(kMessage, "Attachments", static_cast<long>(document.attachments.size()));
     ini.writeStrings(kAttachments, indexed(storedPaths(document.attachments)));
+    if (document.dataFile.empty())
+        ini.eraseSection(kData);
+    else
+        ini.writeString(kData, "File", oneLine(storedPaths({document.dataFile}).front()));
     ini.save();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The message file (.qcm): an INI file with the subject and the two counts in
 // section Message, the body lines in section Body and the attachment paths in
-// section Attachments, each keyed by its index in decimal.
+// section Attachments, each keyed by its index in decimal; section Data names
+// the data file.
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ struct MessageDocument {
     std::string subject;
     std::vector<std::string> body;
     std::vector<std::string> attachments;  // in the order of the file
+    std::string dataFile = {};             // Data.File: the data file's path, empty for none
 };
 
 // A count above this is read as this many, so that a damaged file cannot make
@@ -21,8 +23,8 @@ constexpr long kMaxMessageCount = 100000;
 // or less reads no lines, a missing line reads empty.
 MessageDocument readMessageFile(const std::string& path);
 
-// Replaces sections Body and Attachments and the three keys of section
-// Message; everything else in the file stays. Throws FileError
+// Replaces sections Body and Attachments, the three keys of section
+// Message and Data.File (section Data goes when there is no data file); everything else in the file stays. Throws FileError
 // "Unable to write to %s", leaving the old file whole.
 void writeMessageFile(const std::string& path, const MessageDocument& document);
 

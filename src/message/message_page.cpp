@@ -1,16 +1,19 @@
 #include "message/message_page.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
 
+#include "common/file_error.h"
 #include "common/files.h"
 #include "common/guarded.h"
 #include "common/page_splitter.h"
@@ -30,6 +33,7 @@ constexpr const char* kAttachmentFilter =
     "All "
     "files|*.*|Archives|*.zip;*.rar;*.arj|Programs|*.exe;*.com|Images|*.bmp;*.gif;*.jpe|Sound|*.wav;*.mid;"
     "*.mp3;*.au";
+constexpr const char* kDataFilter = "Data files|*.csv;*.txt|All files|*.*";
 constexpr int kPanelHeight = 26;
 constexpr int kSubjectLeft = 67;
 
@@ -115,6 +119,7 @@ void MessagePage::buildControls() {
     splitter_->addWidget(top);
     splitter_->addWidget(bottom);
     splitter_->setSizes({150, 88});
+    buildDataLine(this);
 
     setTabOrder(mClear, mLoad);
     setTabOrder(mLoad, mSave);
@@ -124,6 +129,8 @@ void MessagePage::buildControls() {
     setTabOrder(aClear, aAdd);
     setTabOrder(aAdd, aDelete);
     setTabOrder(aDelete, aList_);
+    setTabOrder(aList_, findChild<QWidget*>("mDataChoose"));
+    setTabOrder(findChild<QWidget*>("mDataChoose"), mDataClear_);
 
     connect(mClear, &QToolButton::clicked, this, guarded(prompts_, [this] { mClearClick(); }));
     connect(mLoad, &QToolButton::clicked, this, guarded(prompts_, [this] { mLoadClick(); }));
@@ -136,6 +143,67 @@ void MessagePage::buildControls() {
             guarded(prompts_, [this] { state_.setMessageChange(); }));
     mPanel_->installEventFilter(this);
     aList_->installEventFilter(this);
+}
+
+void MessagePage::buildDataLine(QWidget* parent) {
+    QWidget* panel = strip("mDataPanel", parent);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(4, 2, 2, 2);
+    auto* caption = new QLabel("Merge data", panel);
+    caption->setObjectName("mDataCaption");
+    mDataFile_ = new QLabel(panel);
+    mDataFile_->setObjectName("mDataFile");
+    mDataFile_->setAccessibleName("Merge data");
+    mDataFile_->setToolTip("The data file whose columns are fields of each recipient's mail");
+    caption->setBuddy(mDataFile_);
+    auto* choose = new QPushButton("Choose data file\u2026", panel);
+    choose->setObjectName("mDataChoose");
+    choose->setAccessibleName("Choose data file\u2026");
+    choose->setToolTip("Choose the data file whose columns are fields of each recipient's mail");
+    mDataClear_ = new QPushButton("No data file", panel);
+    mDataClear_->setObjectName("mDataClear");
+    mDataClear_->setAccessibleName("No data file");
+    mDataClear_->setToolTip("Send the message without a data file");
+    row->addWidget(caption);
+    row->addWidget(mDataFile_, 1);
+    row->addWidget(choose);
+    row->addWidget(mDataClear_);
+    layout()->addWidget(panel);
+    connect(choose, &QPushButton::clicked, this, guarded(prompts_, [this] { mDataChooseClick(); }));
+    connect(mDataClear_, &QPushButton::clicked, this, guarded(prompts_, [this] { mDataClearClick(); }));
+    setDataFile({});
+}
+
+void MessagePage::setDataFile(merge::DataFile data) {
+    data_ = std::move(data);
+    showDataFile();
+}
+
+void MessagePage::showDataFile() const {
+    mDataFile_->setText(data_.named() ? toQString(merge::dataSummary(data_)) : QString("(none)"));
+    mDataClear_->setEnabled(data_.named());
+}
+
+const merge::DataFile* MessagePage::dataFile() const {
+    if (merge::refreshDataFile(data_)) showDataFile();
+    return &data_;
+}
+
+void MessagePage::mDataChooseClick() {
+    const auto chosen = prompts_.openFile("", kDataFilter);
+    if (!chosen) return;
+    // A file that cannot be read leaves the message as it was.
+    const merge::FileStamp stamp = merge::fileStamp(*chosen);
+    setDataFile({merge::storedDataPath(*chosen, workingDirectory()), merge::readDataTable(*chosen), stamp});
+    state_.messageChange = true;
+    state_.updateStatus();
+}
+
+void MessagePage::mDataClearClick() {
+    if (!data_.named()) return;
+    setDataFile({});
+    state_.messageChange = true;
+    state_.updateStatus();
 }
 
 void MessagePage::subjectChanged() {
@@ -176,6 +244,9 @@ void MessagePage::LoadMessage(const std::string& path) {
     if (body_->text() != body) body_->setPlainText(body);
     sortNoCase(doc.attachments);
     setAttachments(std::move(doc.attachments));
+    // Loading never reports: the line names a file that could not be read, and
+    // a mailing with it halts before its first mail.
+    setDataFile(merge::openDataFile(doc.dataFile));
 }
 
 void MessagePage::mLoadClick() {
@@ -189,7 +260,8 @@ void MessagePage::mSaveClick() {
         state_.updateStatus();
         return;
     }
-    writeMessageFile(withDefaultExtension(*chosen, ".qcm"), {subject(), bodyLines(), attachments_});
+    writeMessageFile(withDefaultExtension(*chosen, ".qcm"),
+                     {subject(), bodyLines(), attachments_, data_.path});
     state_.messageChange = false;
     state_.updateStatus();
 }
@@ -260,6 +332,13 @@ std::string MessagePage::bodyText() const {
 }
 std::vector<std::string> MessagePage::bodyLines() const {
     return displayedLines(*body_);
+}
+
+std::vector<std::string> MessagePage::rowEntries() const {
+    dataFile();
+    if (!data_.named()) return {};
+    if (!data_.table) throw FileError::cannotOpen(data_.path);
+    return merge::rowEntries(*data_.table);
 }
 
 }  // namespace qc::message

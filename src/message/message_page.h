@@ -13,8 +13,11 @@
 #include "common/prompts.h"
 #include "common/text_entry.h"
 #include "common/views.h"
+#include "merge/data_file.h"
 
 class QAction;
+class QLabel;
+class QPushButton;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -24,7 +27,7 @@ class QToolButton;
 
 namespace qc::message {
 
-class MessagePage : public QWidget, public MessageView {
+class MessagePage : public QWidget, public MessageView, public DataRowsView {
     Q_OBJECT
 public:
     MessagePage(DocumentState& state, Prompts& prompts, const SettingsView& settings, QWidget* parent = nullptr);
@@ -44,6 +47,11 @@ public:
     bool aListKeyDown(int key);
 
     void mPanelResize();
+
+    // The "Merge data" line: choosing the data file reads it at once; a file
+    // that cannot be read leaves the message as it was.
+    void mDataChooseClick();
+    void mDataClearClick();
 
     // The context menu, opened on one of the two fields at a screen point.
     void openPopup(QWidget* field, const QPoint& globalPos);
@@ -78,6 +86,10 @@ public:
     std::string bodyText() const override;
     std::vector<std::string> bodyLines() const override;
     std::vector<std::string> attachments() const override { return attachments_; }
+    // Read again first when the file changed since it was read.
+    const merge::DataFile* dataFile() const override;
+    bool hasDataFile() const override { return data_.named(); }
+    std::vector<std::string> rowEntries() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,6 +100,9 @@ private:
     QToolButton* addButton(QWidget* panel, const char* name, const char* hint, int left);
     void subjectChanged();
     void setAttachments(std::vector<std::string> paths);
+    void buildDataLine(QWidget* parent);
+    void setDataFile(merge::DataFile data);
+    void showDataFile() const;
     // The popup target when it has the keyboard focus, else none.
     QWidget* focusedTarget() const;
     // Puts text in place of the field's selection, the caret behind it.
@@ -106,6 +121,10 @@ private:
     TextEntryEditor* body_ = nullptr;
     QListWidget* aList_ = nullptr;
     std::vector<std::string> attachments_;  // the paths aList shows, in its order
+    // Refreshed when the file changes on disk, which the const views notice.
+    mutable merge::DataFile data_;
+    QLabel* mDataFile_ = nullptr;
+    QPushButton* mDataClear_ = nullptr;
 
     QMenu* popup_ = nullptr;
     QAction* mpBar_ = nullptr;

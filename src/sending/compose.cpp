@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "addresses/address_entry.h"
+#include "common/file_error.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "merge/data_file.h"
+#include "merge/field_macros.h"
 #include "sending/macros.h"
 
 namespace qc::sending {
@@ -34,8 +37,33 @@ void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings) 
     smtp.MailsPerSession = static_cast<int>(std::max(1L, settings.integer("Send.MailsPerSession")));
 }
 
-void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
-                         const MessageView& message) {
+namespace {
+
+// The recipient's row of the message's data file: npos without a row; no
+// table without a data file. A data file that could not be read stops the
+// mail before anything is sent.
+struct RecipientRow {
+    const merge::DataTable* table = nullptr;
+    std::size_t row = merge::DataTable::npos;
+};
+
+RecipientRow rowOf(const MessageView& message, const std::string& to) {
+    const merge::DataFile* data = message.dataFile();
+    if (!data || !data->named()) return {};
+    if (!data->table) throw FileError::cannotOpen(data->path);
+    return {data->table.get(), data->table->rowFor(to)};
+}
+
+std::string expand(const std::string& text, const std::string& to, const SettingsView& settings,
+                   const RecipientRow& row) {
+    std::string out = ExpandMacros(text, to, settings);
+    return row.table ? merge::ExpandFields(out, *row.table, row.row) : out;
+}
+
+}  // namespace
+
+std::string ComposeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
+                        const MessageView& message, std::vector<std::string>* attached) {
     transport::T_Mail& m = mail.MailClient;
     m.Header.clear();
     m.Recipients.clear();
@@ -48,6 +76,7 @@ void ComposeForRecipient(const std::string& recipient, MailComponents& mail, con
     // An entry written NAME [MAIL] goes out as NAME <MAIL>.
     const std::string to = addresses::ReplaceAll(addresses::ReplaceAll(recipient, "[", "<"), "]", ">");
     m.Recipients.push_back(to);
+    const RecipientRow row = rowOf(message, to);
 
     // Only "Highest" (1) and "Lowest" (5) say something; "Normal" (3) writes no header,
     // which filters would score for its mere presence.
@@ -63,17 +92,32 @@ void ComposeForRecipient(const std::string& recipient, MailComponents& mail, con
     m.Body.clear();
     if (settings.boolean("Macro.UseMacros")) {
         // Expanded as one text, so a paragraph the editor only wraps on screen stays one line.
-        m.Body = splitLines(ExpandMacros(message.bodyText(), to, settings));
-        m.Subject = ExpandMacros(message.subject(), to, settings);
+        m.Body = splitLines(expand(message.bodyText(), to, settings, row));
+        m.Subject = expand(message.subject(), to, settings, row);
     } else {
         m.Body = message.bodyLines();
         m.Subject = message.subject();
     }
 
     mail.MimeClient.ClearAttachments();
+    const auto attach = [&](const std::string& path) {
+        mail.MimeClient.AddAttachment(path);
+        if (attached) attached->push_back(path);
+    };
     for (const std::string& path : message.attachments())
-        if (fileExists(path)) mail.MimeClient.AddAttachment(path);
+        if (fileExists(path)) attach(path);
+    // The recipient's own files must all be there: a mail without its invoice is no mail to send.
+    if (row.table)
+        for (const std::string& path : merge::rowAttachments(*row.table, row.row)) {
+            if (!fileExists(path)) throw FileError("Attachment for " + to + " not found: " + path + ".");
+            attach(path);
+        }
+    return to;
+}
 
+void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
+                         const MessageView& message) {
+    const std::string to = ComposeMail(recipient, mail, settings, message);
     if (!settings.boolean("Send.Simulate")) mail.MimeClient.Execute();
 
     if (settings.boolean("Program.KeepLog")) mail.LogFile.WriteLine("Send: " + to);

@@ -27,6 +27,17 @@ std::vector<std::string> splitLines(const std::string& text);
 // The server, its security and the login name from the settings.
 void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings);
 
+// Composes the mail to one recipient entry into the components, without
+// sending it: the recipient text (brackets made angle brackets), the header,
+// the subject and body after the macros and the data file's fields, the
+// message's files that exist and then the recipient's own files from the data
+// file. Throws FileError "Attachment for %s not found: %s." for a missing file
+// of the recipient's own, before anything is sent to them. Returns the
+// recipient text; attached, when given, receives the path of each file as it
+// is attached, in the order of MimeClient.Attachments.
+std::string ComposeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
+                        const MessageView& message, std::vector<std::string>* attached = nullptr);
+
 // Composes, sends (unless "Send.Simulate") and logs the mail to one recipient
 // entry. Errors of the attachments, the transport and the log go to the
 // caller; a mail that fails leaves no log line.

@@ -6,7 +6,9 @@ MessageCopy::MessageCopy(const MessageView& message)
     : subject_(message.subject()),
       bodyText_(message.bodyText()),
       bodyLines_(message.bodyLines()),
-      attachments_(message.attachments()) {}
+      attachments_(message.attachments()) {
+    if (const merge::DataFile* data = message.dataFile()) data_ = *data;
+}
 
 DocumentCopies copyDocuments(const SettingsView& settings, const MessageView& message) {
     return {settings.copy(), std::make_shared<MessageCopy>(message)};

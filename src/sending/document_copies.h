@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/views.h"
+#include "merge/data_file.h"
 
 namespace qc::sending {
 
@@ -19,12 +20,16 @@ public:
     std::string bodyText() const override { return bodyText_; }
     std::vector<std::string> bodyLines() const override { return bodyLines_; }
     std::vector<std::string> attachments() const override { return attachments_; }
+    // The data file as it was read; its table is never changed, so the worker
+    // reads it while the page may read the file anew.
+    const merge::DataFile* dataFile() const override { return &data_; }
 
 private:
     std::string subject_;
     std::string bodyText_;
     std::vector<std::string> bodyLines_;
     std::vector<std::string> attachments_;
+    merge::DataFile data_;
 };
 
 struct DocumentCopies {

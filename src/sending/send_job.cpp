@@ -246,6 +246,40 @@ void SendJob::waitServingEvents(std::int64_t untilMs, const std::function<bool()
     waiting_ = nullptr;
 }
 
+void SendJob::rSendTestClick() {
+    if (loopActive_ || jobActive_) return;
+    const std::string error = validationError();
+    if (!error.empty()) {
+        prompts_.message("Error!", error, Icon::Error, static_cast<Buttons>(Button::Ok));
+        return;
+    }
+    const std::string entry = recipients_.entry(recipients_.currentIndex());
+    const std::string self = settings_.text("Mail.FromMail");
+    const DocumentCopies copies = copyDocuments(settings_, message_);
+    // On the mail worker as a job's mails are, the window disabled meanwhile.
+    enableMainWindow(false);
+    try {
+        onWorker([this, entry, self, copies] {
+            try {
+                ComposeMail(entry, components_, *copies.settings, *copies.message);
+                MailClient.Recipients = {self};
+                MailClient.Subject = "[Test] " + MailClient.Subject;
+                MimeClient.Execute();
+            } catch (...) {
+                SmtpClient.EndSession();
+                throw;
+            }
+            SmtpClient.EndSession();
+        });
+    } catch (...) {
+        enableMainWindow(true);
+        throw;
+    }
+    enableMainWindow(true);
+    prompts_.message("Send test", "Test mail sent to " + self + ".", Icon::Information,
+                     static_cast<Buttons>(Button::Ok));
+}
+
 void SendJob::PauseContinue() {
     if (!jobActive_) return;  // a click that was queued behind Stop
     if (sendRunning_) {

@@ -47,6 +47,10 @@ public:
     void RunSendLoop();
     void PauseContinue();
     void StopSending();
+    // "Send test": the selected recipient's mail (or the first one's) to the
+    // From address only, "[Test] " before its subject, through the same
+    // session steps as a job. The recipient list and the log stay as they are.
+    void rSendTestClick();
 
     TSendForm& sendForm() { return *sendForm_; }
 

@@ -1,11 +1,11 @@
 // Walks the accessibility tree of every window and checks that each control a
 // person can use has a name, and that no two controls of one role share a name
 // within one window: a screen reader user must be able to tell them apart.
+#include <gtest/gtest.h>
+
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QWidget>
-#include <gtest/gtest.h>
-
 #include <map>
 #include <set>
 
@@ -13,6 +13,7 @@
 #include "app/about_form.h"
 #include "app/main_form_fixture.h"
 #include "message/char_form.h"
+#include "sending/preview_form.h"
 #include "sending/send_job.h"
 
 namespace qc::app::test {
@@ -57,8 +58,9 @@ std::vector<std::string> check(QWidget* window) {
         }
         auto key = std::make_pair(static_cast<int>(iface->role()), name);
         auto [it, fresh] = seen.emplace(key, w->objectName());
-        if (!fresh) problems.push_back(id + " shares the name \"" + name.toStdString() + "\" with " +
-                                       it->second.toStdString());
+        if (!fresh)
+            problems.push_back(id + " shares the name \"" + name.toStdString() + "\" with " +
+                               it->second.toStdString());
     }
     return problems;
 }
@@ -68,7 +70,8 @@ TEST_F(MainFormTest, EveryWindowNamesEachControlOnce) {
     TAboutForm about(form.get());
     message::TCharForm chars(form.get());
     addresses::TProgressForm progress(form.get());
-    QWidget* windows[] = {form.get(), &chars, &form->sendJob().sendForm(), &about, &progress};
+    QWidget* windows[] = {form.get(), &chars,    &form->sendJob().sendForm(),
+                          &about,     &progress, &form->previewForm()};
     for (QWidget* window : windows) {
         const auto problems = check(window);
         std::string all;

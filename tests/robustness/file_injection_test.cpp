@@ -1,5 +1,5 @@
 // No injection into the program's own files: a line break pasted into a
-// setting, the subject, a body line, an attachment path or a list entry (edit
+// setting, the subject, a body line, an attachment path, the data file's path or a list entry (edit
 // fields keep pasted line breaks) stays inside its own key or entry when the
 // document is saved, and the saved file reads back with no key or entry added
 // and every value as it was written.
@@ -49,6 +49,7 @@ TEST(FileInjection, MessageValuesStayInTheirKey) {
     doc.subject = "Hi\r\n[Body]\r\n0=first line replaced";
     doc.body = {"one\nBody=9", "two\r[Attachments]", "three"};
     doc.attachments = {"/tmp/a.txt\r\nAttachments=5\r\n0=/etc/passwd"};
+    doc.dataFile = "members.csv\r\n[Attachments]\r\n1=/etc/shadow";
     message::writeMessageFile(dir.file("Quillcast.qcm"), doc);
     const message::MessageDocument back = message::readMessageFile(dir.file("Quillcast.qcm"));
     EXPECT_EQ(back.subject, blanked(doc.subject));
@@ -56,6 +57,7 @@ TEST(FileInjection, MessageValuesStayInTheirKey) {
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(back.body[i], blanked(doc.body[i]));
     ASSERT_EQ(back.attachments.size(), 1u);
     EXPECT_EQ(back.attachments[0], blanked(doc.attachments[0]));
+    EXPECT_EQ(back.dataFile, blanked(doc.dataFile));
 }
 
 // Reading takes blanks off the ends of a value and one pair of enclosing

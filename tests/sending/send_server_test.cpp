@@ -5,40 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "sending/send_job_fixture.h"
-#include "support/smtp_real_server.h"
+#include "sending/server_fixture.h"
 
 namespace qc::sending::test {
 namespace {
-
-using qc::test::RealSmtpServer;
-using qc::test::ReceivedMail;
-
-std::string allBytes() {
-    std::string bytes;
-    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
-    return bytes + "\r\n.\r\n" + bytes;
-}
-
-std::string unixLines(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-}
-
-class ServerSendTest : public SendJobTest {
-protected:
-    std::unique_ptr<RealSmtpServer> server;
-
-    void startServer(int refuseOnce = 0) {
-        std::filesystem::create_directory(dir.file("server"));
-        server = std::make_unique<RealSmtpServer>(
-            dir.file("server"), 0,
-            refuseOnce > 0 ? std::vector<std::string>{"--refuse-once", std::to_string(refuseOnce)}
-                           : std::vector<std::string>{});
-        settings.values["Mail.Server"] = server->hostname();
-    }
-    void TearDown() override { server.reset(); }
-};
 
 TEST_F(ServerSendTest, OneMailPerRecipientWithMacrosAttachmentsAndBackup) {
     startServer();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/views.h"
+#include "merge/data_file.h"
 #include "support/counting_state.h"
 
 namespace qc::sending::test {
@@ -20,6 +21,8 @@ struct FakeMessage : MessageView {
     std::string bodyText() const override { return body; }
     std::vector<std::string> bodyLines() const override;
     std::vector<std::string> attachments() const override { return files; }
+    merge::DataFile data;
+    const merge::DataFile* dataFile() const override { return &data; }
 };
 
 struct FakeRecipients : RecipientListView {
@@ -28,7 +31,10 @@ struct FakeRecipients : RecipientListView {
     std::function<void()> onEntry;
     int repaints = 0;
 
+    int current = 0;  // the selected entry
+
     int count() const override { return static_cast<int>(entries.size()); }
+    int currentIndex() const override { return current; }
     std::string entry(int index) const override {
         if (onEntry) onEntry();
         return entries.at(static_cast<std::size_t>(index));

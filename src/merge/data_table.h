@@ -1,0 +1,49 @@
+#pragma once
+// A data file's rows as the mailing meets them: columns found by their header
+// without regard to letter case, and each row found by the address key of a
+// recipient entry, as the group tools compare addresses.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "merge/csv_reader.h"
+
+namespace qc::merge {
+
+class DataTable {
+public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    explicit DataTable(CsvTable cells);
+
+    std::size_t rows() const { return cells_.rows(); }
+    std::size_t columns() const { return cells_.columns(); }
+    // The header as it reads, blanks around it removed.
+    std::string_view columnName(std::size_t column) const;
+    std::string_view value(std::size_t row, std::size_t column) const { return cells_.value(row, column); }
+
+    // The first column of that header, compared without regard to letter
+    // case; npos when there is none.
+    std::size_t column(std::string_view name) const;
+    // The column headed "email", "e-mail", "mail" or "address", or else the
+    // first column whose values all hold an "@"; npos when there is none.
+    std::size_t addressColumn() const { return address_; }
+    // The row of the recipient entry's address; the first of two rows with
+    // one address. npos when no row names it.
+    std::size_t rowFor(std::string_view entry) const;
+    // Addresses that more than one row names.
+    std::size_t addressesTwice() const { return twice_; }
+
+private:
+    CsvTable cells_;
+    std::vector<std::string_view> names_;
+    std::unordered_map<std::string, std::size_t> byName_;  // lower-cased header → first column
+    std::size_t address_ = npos;
+    std::unordered_map<std::string, std::size_t> byKey_;  // address key → first row
+    std::size_t twice_ = 0;
+};
+
+}  // namespace qc::merge

@@ -1,0 +1,170 @@
+#include "sending/preview_form.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <exception>
+
+#include "common/guarded.h"
+#include "common/paths.h"
+#include "common/text.h"
+
+namespace qc::sending {
+
+// The preview's own mail components: composing here leaves the send job's alone.
+struct TPreviewForm::Components {
+    transport::T_SMTP smtp;
+    transport::T_Mail mail;
+    transport::T_Mime mime;
+    TLogFile log;  // never written: nothing is sent from here
+    MailComponents all{smtp, mail, mime, log};
+    Components() {
+        mail.SMTP = &smtp;
+        mime.Mail = &mail;
+    }
+};
+
+TPreviewForm::TPreviewForm(Prompts& prompts, const SettingsView& settings, const MessageView& message,
+                           const RecipientListView& recipients, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      prompts_(prompts),
+      settings_(settings),
+      message_(message),
+      recipients_(recipients),
+      components_(std::make_unique<Components>()) {
+    setObjectName("PreviewForm");
+    // A preview left open does not keep the program running once the main window closes.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle("Preview");
+    setAccessibleName("Preview");
+    resize(520, 420);
+    auto* grid = new QGridLayout(this);
+    from_ = field("pvFrom", "From:", 0);
+    to_ = field("pvTo", "To:", 1);
+    subject_ = field("pvSubject", "Subject:", 2);
+    body_ = new QPlainTextEdit(this);
+    body_->setObjectName("pvBody");
+    body_->setAccessibleName("Message body");
+    body_->setToolTip("The body as it will be sent");
+    body_->setReadOnly(true);
+    body_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    grid->addWidget(body_, 3, 0, 1, 2);
+    files_ = new QListWidget(this);
+    files_->setObjectName("pvFiles");
+    files_->setAccessibleName("Attached files");
+    files_->setToolTip("The files attached to this mail, with their sizes");
+    files_->setMaximumHeight(90);
+    grid->addWidget(files_, 4, 0, 1, 2);
+    grid->setRowStretch(3, 1);
+
+    auto* row = new QHBoxLayout;
+    auto button = [&](const char* name, const char* caption, const char* hint) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAccessibleName(caption);
+        b->setToolTip(hint);
+        row->addWidget(b);
+        return b;
+    };
+    previous_ = button("pvPrevious", "Previous", "The previous recipient's mail");
+    position_ = new QLabel(this);
+    position_->setObjectName("pvPosition");
+    position_->setAccessibleName("Recipient");
+    position_->setAlignment(Qt::AlignCenter);
+    row->addWidget(position_, 1);
+    next_ = button("pvNext", "Next", "The next recipient's mail");
+    QPushButton* close = button("pvClose", "Close", "Close the preview");
+    grid->addLayout(row, 5, 0, 1, 2);
+    connect(previous_, &QPushButton::clicked, this, guarded(prompts_, [this] { pvPreviousClick(); }));
+    connect(next_, &QPushButton::clicked, this, guarded(prompts_, [this] { pvNextClick(); }));
+    connect(close, &QPushButton::clicked, this, guarded(prompts_, [this] { this->close(); }));
+
+    setTabOrder(from_, to_);
+    setTabOrder(to_, subject_);
+    setTabOrder(subject_, body_);
+    setTabOrder(body_, files_);
+    setTabOrder(files_, previous_);
+    setTabOrder(previous_, next_);
+    setTabOrder(next_, close);
+}
+
+TPreviewForm::~TPreviewForm() = default;
+
+QLineEdit* TPreviewForm::field(const char* name, const char* caption, int row) {
+    auto* grid = static_cast<QGridLayout*>(layout());
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(QString(name) + "Caption");
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(name);
+    QString accessible = caption;
+    accessible.chop(1);
+    edit->setAccessibleName(accessible);
+    edit->setToolTip(accessible + " as it will be sent");
+    edit->setReadOnly(true);
+    label->setBuddy(edit);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(edit, row, 1);
+    return edit;
+}
+
+void TPreviewForm::rPreviewClick() {
+    if (recipients_.count() == 0) return;
+    showRecipient(recipients_.currentIndex());
+    show();
+    raise();
+    activateWindow();
+}
+
+void TPreviewForm::pvPreviousClick() {
+    if (index_ > 0) showRecipient(index_ - 1);
+}
+
+void TPreviewForm::pvNextClick() {
+    if (index_ + 1 < recipients_.count()) showRecipient(index_ + 1);
+}
+
+void TPreviewForm::showRecipient(int index) {
+    const int count = recipients_.count();
+    index_ = std::clamp(index, 0, std::max(count - 1, 0));
+    position_->setText(QString::number(count == 0 ? 0 : index_ + 1) + " of " + QString::number(count));
+    previous_->setEnabled(index_ > 0);
+    next_->setEnabled(index_ + 1 < count);
+    files_->clear();
+    if (count == 0) return;
+
+    transport::T_Mail& mail = components_->mail;
+    mail.From.clear();
+    mail.Subject.clear();
+    mail.Body.clear();
+    std::string failure;
+    std::vector<std::string> attached;
+    try {
+        ComposeMail(recipients_.entry(index_), components_->all, settings_, message_, &attached);
+    } catch (const std::exception& e) {
+        // What would halt the job on this recipient shows here instead; the
+        // fields composed before it still show.
+        failure = e.what();
+    }
+    from_->setText(toQString(mail.From));
+    to_->setText(mail.Recipients.empty() ? QString() : toQString(mail.Recipients.front()));
+    subject_->setText(toQString(mail.Subject));
+    std::string body;
+    for (std::size_t i = 0; i < mail.Body.size(); ++i) body += (i ? "\n" : "") + mail.Body[i];
+    body_->setPlainText(toQString(body));
+    const auto& parts = components_->mime.Attachments;
+    for (std::size_t i = 0; i < attached.size() && i < parts.size(); ++i) {
+        const std::string& path = attached[i];
+        const std::size_t slash = path.rfind('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        files_->addItem(
+            toQString(name + " (" + toDecimal(static_cast<long long>(parts[i].Data.size())) + " bytes)"));
+    }
+    if (!failure.empty()) files_->addItem(toQString(failure));
+}
+
+}  // namespace qc::sending

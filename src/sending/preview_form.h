@@ -1,0 +1,59 @@
+#pragma once
+// The "Preview" window: one recipient's mail as it will be sent (From, To,
+// Subject, the body after every macro and field, the attached files with
+// their sizes), composed by the same composition as the send job into
+// components of its own. "Previous" and "Next" walk the recipient list.
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "common/prompts.h"
+#include "common/views.h"
+#include "sending/compose.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace qc::sending {
+
+class TPreviewForm : public QWidget {
+    Q_OBJECT
+public:
+    TPreviewForm(Prompts& prompts, const SettingsView& settings, const MessageView& message,
+                 const RecipientListView& recipients, QWidget* parent = nullptr);
+    ~TPreviewForm() override;
+
+    // The "Preview" button: the selected recipient's mail, or the first one's.
+    void rPreviewClick();
+    void pvPreviousClick();
+    void pvNextClick();
+
+    // Composes and shows the mail of the recipient at index.
+    void showRecipient(int index);
+    int index() const { return index_; }
+
+private:
+    QLineEdit* field(const char* name, const char* caption, int row);
+
+    Prompts& prompts_;
+    const SettingsView& settings_;
+    const MessageView& message_;
+    const RecipientListView& recipients_;
+    struct Components;
+    std::unique_ptr<Components> components_;
+    int index_ = 0;
+
+    QLineEdit* from_ = nullptr;
+    QLineEdit* to_ = nullptr;
+    QLineEdit* subject_ = nullptr;
+    QPlainTextEdit* body_ = nullptr;
+    QListWidget* files_ = nullptr;
+    QLabel* position_ = nullptr;
+    QPushButton* previous_ = nullptr;
+    QPushButton* next_ = nullptr;
+};
+
+}  // namespace qc::sending

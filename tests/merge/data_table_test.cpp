@@ -1,0 +1,68 @@
+// Columns found by their header, rows found by a recipient's address, fields
+// put into a mail's text.
+#include "merge/data_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "merge/field_macros.h"
+
+namespace qc::merge {
+namespace {
+
+DataTable table(const std::string& text) {
+    return DataTable(parseCsv(text));
+}
+
+TEST(DataTable, TheAddressColumn) {
+    const std::pair<const char*, std::size_t> cases[] = {
+        {"Name,E-Mail,Mail\nAnn,a@x.y,b@x.y\n", 1},        // the first named one
+        {"Name, Address \nAnn,Main Street\n", 1},          // by name, whatever it holds
+        {"Name,EMAIL\nAnn,a@x.y\n", 1},                    // without regard to case
+        {"Name,Amount,Who\nAnn,12.50,a@x.y\nBob,,\n", 2},  // the first whose values all hold an "@"
+        {"Name,Who\nAnn,a@x.y\nBob,nobody\n", DataTable::npos},
+        {"Name,Who\nAnn,\n", DataTable::npos},  // no value at all
+    };
+    for (const auto& [text, column] : cases) EXPECT_EQ(table(text).addressColumn(), column) << text;
+}
+
+TEST(DataTable, RowsMeetRecipientsByTheirAddressKey) {
+    const DataTable t = table(
+        "Name,Email\nAnn,ann@example.org\nBob,Bob Smith <BOB@Example.org>\nBob again,bob@example.org\n"
+        "Nobody,\nAnn twice,ANN@example.org\nAnn thrice,ann@example.org\n");
+    EXPECT_EQ(t.rowFor("Ann Lee <ann@example.org>"), 0u);
+    EXPECT_EQ(t.rowFor("ANN@EXAMPLE.ORG"), 0u) << "the first of the rows counts";
+    EXPECT_EQ(t.rowFor("Robert [bob@example.org]"), 1u);
+    EXPECT_EQ(t.rowFor("carl@example.org"), DataTable::npos);
+    EXPECT_EQ(t.rowFor(""), DataTable::npos) << "a row without an address is nobody's";
+    EXPECT_EQ(t.addressesTwice(), 2u);
+}
+
+TEST(DataTable, NoAddressColumnMeetsNobody) {
+    const DataTable t = table("Name\nAnn\n");
+    EXPECT_EQ(t.rowFor("Ann"), DataTable::npos);
+    EXPECT_EQ(t.addressesTwice(), 0u);
+}
+
+TEST(FieldMacros, ColumnsBecomeTheRecipientsValues) {
+    const DataTable t = table("Email,First name,Amount due,Note\na@x.y,Ann,\"12,50\",{Amount due}\n");
+    struct Case {
+        const char *text, *expanded;
+    } cases[] = {
+        {"Dear {First name},", "Dear Ann,"},
+        {"{first NAME} owes {AMOUNT DUE}", "Ann owes 12,50"},
+        {"{ First name }", "Ann"},
+        {"{Unknown} {tn} {} {", "{Unknown} {tn} {} {"},  // no column: as typed
+        {"{a{First name}}", "{aAnn}"},
+        {"{Note}", "{Amount due}"},  // a value is not looked at again
+        {"line one {First name}\nline two {First name}", "line one Ann\nline two Ann"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ExpandFields(c.text, t, 0), c.expanded) << c.text;
+    EXPECT_EQ(ExpandFields("Dear {First name}, {x}", t, DataTable::npos), "Dear , {x}")
+        << "a recipient without a row has empty fields";
+}
+
+}  // namespace
+}  // namespace qc::merge
