@@ -4,6 +4,7 @@
 
 #include "addresses/address_entry.h"
 #include "common/file_error.h"
+#include "common/file_text.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "merge/data_file.h"
@@ -101,7 +102,9 @@ std::string ComposeMail(const std::string& recipient, MailComponents& mail, cons
 
     mail.MimeClient.ClearAttachments();
     const auto attach = [&](const std::string& path) {
-        mail.MimeClient.AddAttachment(path);
+        // An older file's attachment may be named on disk in Windows-1252
+        // bytes; the mail names it by its text, which is always UTF-8.
+        mail.MimeClient.AddAttachment(path, decodeFileText(transport::filename_of(path)));
         if (attached) attached->push_back(path);
     };
     for (const std::string& path : message.attachments())

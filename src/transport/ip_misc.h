@@ -1,7 +1,7 @@
 #pragma once
 // Stateless helpers shared by the mail components: searching, coders, the date
 // text of a mail header, the local host's name and address, and the address
-// found around an "@". Text is one byte a character (Windows-1252); positions
+// found around an "@". Text is UTF-8; positions
 // count from 1 and 0 means "not found".
 #include <cstdint>
 #include <functional>

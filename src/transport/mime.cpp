@@ -129,7 +129,7 @@ void T_Mime::ClearAttachments() {
     Attachments.clear();
 }
 
-int T_Mime::AddAttachment(const std::string& path) {
+int T_Mime::AddAttachment(const std::string& path, const std::string& name) {
     T_Attachment part;
     part.ContentType = "application/octet-stream";
     part.Encoding = peBase64;
@@ -138,7 +138,7 @@ int T_Mime::AddAttachment(const std::string& path) {
         spareData_.pop_back();
     }
     readWholeFile(path, part.Data);
-    part.Disposition = attachment_disposition(filename_of(path));
+    part.Disposition = attachment_disposition(name.empty() ? filename_of(path) : name);
     Attachments.push_back(std::move(part));
     return static_cast<int>(Attachments.size()) - 1;
 }

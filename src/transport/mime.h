@@ -33,8 +33,10 @@ public:
     std::vector<T_Attachment> Attachments;
 
     void ClearAttachments();
-    // Reads the whole file now; EFileError "Cannot open file %s" when it cannot.
-    int AddAttachment(const std::string& path);
+    // Reads the whole file now; EFileError "Cannot open file %s" when it
+    // cannot. The mail names the part `name`, or the path's last part when no
+    // name is given.
+    int AddAttachment(const std::string& path, const std::string& name = {});
     int AddTextPart(const std::vector<std::string>& lines);
     int AddTextPart(std::vector<std::string>&& lines);
     void DeleteAttachment(int index);

@@ -73,6 +73,20 @@ TEST_F(ComposeWireTest, AnAddressOutsideAsciiStopsBeforeAnyDataWhenTheServerCann
     EXPECT_EQ(dir.read("Quillcast.log"), "") << "a mail that failed leaves no log line";
 }
 
+TEST_F(ComposeWireTest, AnOlderFilesAttachmentNamedInWindows1252ArrivesUnderItsText) {
+    // An older message file finds its attachment under the Windows-1252 bytes
+    // of its name, the path the message then holds.
+    const std::string onDisk = "Gr\xFC\xDF" "e.txt";
+    dir.write(onDisk, "grüße");
+    message.files = {dir.file(onDisk)};
+    qc::test::RealSmtpServer server(dir.file("received"), 1);
+    settings.values["Mail.Server"] = server.hostname();
+    compose("ann@example.org");
+    ASSERT_TRUE(server.finish());
+    EXPECT_EQ(server.read(1, "part-0.name"), "Grüße.txt");
+    EXPECT_EQ(server.read(1, "part-0.data"), "grüße");
+}
+
 TEST_F(ComposeWireTest, NamesAndFileNamesArriveAsTyped) {
     settings.values["Mail.FromName"] = "Łukasz Żółw";
     settings.values["Mail.FromMail"] = "l@example.pl";
