@@ -62,18 +62,18 @@ void BM_LoadMatchAndComposeEveryMail(benchmark::State& state) {
         recipients.push_back("Member " + std::to_string(i) + " <" + member(i) + ">");
     std::shuffle(recipients.begin(), recipients.end(), std::mt19937(7));
     qc::test::FakeSettings settings;
-    settings.values = {{"Macro.UseMacros", "1"},
-                       {"Macro.ToName", "{tn}"},
-                       {"Macro.ToMail", "{tm}"},
-                       {"Macro.FromName", "{fn}"},
-                       {"Macro.FromMail", "{fm}"},
-                       {"Macro.Organization", "{o}"},
-                       {"Macro.ReplyTo", "{r}"},
-                       {"Macro.Sender", "{s}"},
-                       {"Macro.ToDefault", "Member"},
-                       {"Mail.FromName", "Quill Club"},
-                       {"Mail.FromMail", "me@example.org"},
-                       {"Send.Priority", "1"}};
+    settings.values = {{setting::Macro::UseMacros, "1"},
+                       {setting::Macro::ToName, "{tn}"},
+                       {setting::Macro::ToMail, "{tm}"},
+                       {setting::Macro::FromName, "{fn}"},
+                       {setting::Macro::FromMail, "{fm}"},
+                       {setting::Macro::Organization, "{o}"},
+                       {setting::Macro::ReplyTo, "{r}"},
+                       {setting::Macro::Sender, "{s}"},
+                       {setting::Macro::ToDefault, "Member"},
+                       {setting::Mail::FromName, "Quill Club"},
+                       {setting::Mail::FromMail, "me@example.org"},
+                       {setting::Send::Priority, "1"}};
     qc::transport::T_SMTP smtp;
     qc::transport::T_Mail mail;
     qc::transport::T_Mime mime;
@@ -89,7 +89,7 @@ void BM_LoadMatchAndComposeEveryMail(benchmark::State& state) {
         message.data = qc::merge::openDataFile(dir.file("members.csv"));
         bytes = 0;
         for (const std::string& r : recipients) {
-            qc::sending::ComposeMail(r, components, settings, message);
+            qc::sending::composeMail(r, components, settings, message);
             for (const auto& line : mail.Body) bytes += line.size();
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

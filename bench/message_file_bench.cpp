@@ -33,8 +33,8 @@ qc::message::MessageDocument bigMessage() {
 
 class QuietState : public qc::DocumentState {
 public:
-    void updateStatus() override {}
-    void showListLimitMessage() override {}
+    void UpdateStatus() override {}
+    void ShowListLimitMessage() override {}
 };
 
 void BM_ReadMessageFile(benchmark::State& state) {

@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!f[1].empty() && f[2].find(f[1]) == std::string::npos && f[2].size() <= f[1].size())
             check(replaced.find(f[1]) == std::string::npos, "ReplaceAll left an occurrence", f[3]);
         qc::test::FakeSettings settings;
-        settings.values = {{"Macro.ToName", f[1]},     {"Macro.ToMail", "{tm}"},   {"Macro.FromName", f[2]},
-                           {"Macro.FromMail", "{fm}"}, {"Macro.Organization", ""}, {"Macro.ReplyTo", "{r}"},
-                           {"Macro.Sender", "{s}"},    {"Macro.ToDefault", f[4]},  {"Mail.FromName", f[2]},
-                           {"Mail.FromMail", f[4]},    {"Mail.ReplyTo", f[1]},     {"Mail.Sender", ""}};
+        settings.values = {{setting::Macro::ToName, f[1]},     {setting::Macro::ToMail, "{tm}"},   {setting::Macro::FromName, f[2]},
+                           {setting::Macro::FromMail, "{fm}"}, {setting::Macro::Organization, ""}, {setting::Macro::ReplyTo, "{r}"},
+                           {setting::Macro::Sender, "{s}"},    {setting::Macro::ToDefault, f[4]},  {setting::Mail::FromName, f[2]},
+                           {setting::Mail::FromMail, f[4]},    {setting::Mail::ReplyTo, f[1]},     {setting::Mail::Sender, ""}};
         (void)qc::sending::ExpandMacros(f[3], entry, settings);
     }
 

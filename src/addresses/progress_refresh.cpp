@@ -32,7 +32,7 @@ void ProgressRefresh::refresh() {
 }
 
 void ProgressRefresh::refreshNow() {
-    state_.updateStatus();
+    state_.UpdateStatus();
     if (window_) window_->repaint();
     if (form_) form_->repaint();
     sincePaint_.restart();

@@ -18,6 +18,7 @@
 #include "common/page_splitter.h"
 #include "common/picture_button.h"
 #include "common/text.h"
+#include "config/setting_names.h"
 #include "common/text_entry.h"
 
 namespace qc::addresses {
@@ -64,7 +65,7 @@ RecipientsPage::RecipientsPage(DocumentState& state, Prompts& prompts, const Set
     setObjectName("pGroups");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    gSplitter_ = pageSplitter(Qt::Horizontal, "gSplitter", this);
+    gSplitter_ = new PageSplitter(Qt::Horizontal, "gSplitter", this);
     gSplitter_->addWidget(buildGroupSide());
     gSplitter_->addWidget(buildRecipientSide());
     gSplitter_->setStretchFactor(1, 1);
@@ -80,6 +81,7 @@ QToolButton* RecipientsPage::commandButton(QWidget* parent, const Command& comma
     b->setFixedSize(24, 22);
     b->setFocusPolicy(Qt::TabFocus);
     if (command.handler) connect(b, &QToolButton::clicked, this, guarded(prompts_, this, command.handler));
+    if (command.button) this->*command.button = b;
     return b;
 }
 
@@ -120,22 +122,26 @@ QWidget* RecipientsPage::buildGroupSide() {
     gPanel2->setFixedWidth(kColumnWidth);
     QVBoxLayout* buttons = column(gPanel2);
     addButtons(buttons, gPanel2,
-               {{"gClear", "New adress list", &RecipientsPage::gClearClick},
+               {{"gClear", "New adress list", &RecipientsPage::gClearClick, &RecipientsPage::gClear_},
                 {"gLoad", "Open old adress list", &RecipientsPage::gLoadClick},
-                {"gSave", "Save adress list", &RecipientsPage::gSaveClick},
-                {"gDelete", "Remove selected adress(es)", &RecipientsPage::gDeleteClick}});
+                {"gSave", "Save adress list", &RecipientsPage::gSaveClick, &RecipientsPage::gSave_},
+                {"gDelete", "Remove selected adress(es)", &RecipientsPage::gDeleteClick,
+                 &RecipientsPage::gDelete_}});
     buttons->addStretch(1);
     auto* gPanel22 = new QWidget(gPanel2);
     gPanel22->setObjectName("gPanel22");
     gPanel22->setFixedHeight(kToolBlockHeight);
     QVBoxLayout* tools = column(gPanel22);
     tools->setContentsMargins(0, 0, 0, 0);
-    addButtons(tools, gPanel22,
-               {{"gClones", "Remove duplicate adress(es)", &RecipientsPage::gClonesClick},
-                {"gAddFile", "Add adress list", &RecipientsPage::gAddFileClick},
-                {"gExcludeList", "Remove adresses found in other list", &RecipientsPage::gExcludeListClick},
-                {"gImport", "Import adress(es)", &RecipientsPage::gImportClick},
-                {"gDataImport", "Add adresses from data file", &RecipientsPage::gDataImportClick}});
+    addButtons(
+        tools, gPanel22,
+        {{"gClones", "Remove duplicate adress(es)", &RecipientsPage::gClonesClick, &RecipientsPage::gClones_},
+         {"gAddFile", "Add adress list", &RecipientsPage::gAddFileClick},
+         {"gExcludeList", "Remove adresses found in other list", &RecipientsPage::gExcludeListClick,
+          &RecipientsPage::gExcludeList_},
+         {"gImport", "Import adress(es)", &RecipientsPage::gImportClick},
+         {"gDataImport", "Add adresses from data file", &RecipientsPage::gDataImportClick,
+          &RecipientsPage::gDataImport_}});
     buttons->addWidget(gPanel22);
     body->addWidget(gPanel2);
 
@@ -165,23 +171,24 @@ QWidget* RecipientsPage::buildRecipientSide() {
     auto* row = new QHBoxLayout(rPanel1);
     row->setContentsMargins(1, 1, 0, 1);
     row->setSpacing(0);
-    addButtons(row, rPanel1,
-               {{"rClear", "New recipients list", &RecipientsPage::rClearClick},
-                {"rOpen", "Open old recipients list", &RecipientsPage::rOpenClick},
-                {"rSave", "Save recipients list", &RecipientsPage::rSaveClick},
-                {"rAdd", "Add selected adress(es)", &RecipientsPage::rAddClick},
-                {"rDelete", "Remove selected adress(es)", &RecipientsPage::rDeleteClick},
-                {"rCopyAll", "Add all adress(es)", &RecipientsPage::rCopyAllClick}});
+    addButtons(
+        row, rPanel1,
+        {{"rClear", "New recipients list", &RecipientsPage::rClearClick, &RecipientsPage::rClear_},
+         {"rOpen", "Open old recipients list", &RecipientsPage::rOpenClick},
+         {"rSave", "Save recipients list", &RecipientsPage::rSaveClick, &RecipientsPage::rSave_},
+         {"rAdd", "Add selected adress(es)", &RecipientsPage::rAddClick},
+         {"rDelete", "Remove selected adress(es)", &RecipientsPage::rDeleteClick, &RecipientsPage::rDelete_},
+         {"rCopyAll", "Add all adress(es)", &RecipientsPage::rCopyAllClick, &RecipientsPage::rCopyAll_}});
     // The group side's button has the same hint; a screen reader must tell them apart.
-    rPanel1->findChild<QToolButton*>("rDelete")->setAccessibleName(
-        "Remove selected adress(es) from recipients");
+    rDelete_->setAccessibleName("Remove selected adress(es) from recipients");
     row->addStretch(1);
     // The send job connects its own handlers to these buttons.
-    for (const Command& c : {Command{"rPreview", "Preview", nullptr}, Command{"rSendTest", "Send test", nullptr}})
+    for (const Command& c : {Command{"rPreview", "Preview", nullptr, &RecipientsPage::rPreview_},
+                             Command{"rSendTest", "Send test", nullptr, &RecipientsPage::rSendTest_}})
         row->addWidget(commandButton(rPanel1, c));
-    QToolButton* rExecute = commandButton(rPanel1, {"rExecute", "Send message to recipients", nullptr});
-    rExecute->setFixedSize(23, 24);
-    row->addWidget(rExecute);
+    rExecute_ = commandButton(rPanel1, {"rExecute", "Send message to recipients", nullptr});
+    rExecute_->setFixedSize(23, 24);
+    row->addWidget(rExecute_);
     outer->addWidget(rPanel1);
 
     rList_ = new EntryListView(container);
@@ -244,6 +251,26 @@ void RecipientsPage::buildMenus() {
             }));
 }
 
+QAbstractButton& RecipientsPage::sendCommand() {
+    return *rExecute_;
+}
+
+QAbstractButton& RecipientsPage::sendTestCommand() {
+    return *rSendTest_;
+}
+
+QAbstractButton& RecipientsPage::previewCommand() {
+    return *rPreview_;
+}
+
+void RecipientsPage::updateCommands(const CommandCounts& counts) {
+    for (QToolButton* b : {rExecute_, rClear_, rSave_, rDelete_, rPreview_, rSendTest_})
+        b->setEnabled(counts.recipients > 0);
+    gDataImport_->setEnabled(counts.dataFile);
+    for (QToolButton* b : {gExcludeList_, gDelete_, gClear_, gClones_, rCopyAll_, gSave_})
+        b->setEnabled(counts.group > 0);
+}
+
 void RecipientsPage::setTabOrder() {
     const char* order[] = {"gAdd",     "gName",        "gClear",   "gLoad",    "gSave",  "gDelete", "gClones",
                            "gAddFile", "gExcludeList", "gImport",  "gDataImport", "gList",    "rClear", "rOpen",   "rSave",
@@ -278,14 +305,14 @@ RecipientListView& RecipientsPage::recipientListView() {
 }
 
 bool RecipientsPage::allowDuplicates() const {
-    return settings_.boolean("Send.Duplicates");
+    return settings_.boolean(setting::Send::Duplicates);
 }
 
 void RecipientsPage::openListFile(EntryListView& list, const std::string& path) {
     Entries entries = loadListFile(path);
     if (entries.size() > static_cast<std::size_t>(kListCapacity)) {
         list.clearEntries();
-        state_.showListLimitMessage();
+        state_.ShowListLimitMessage();
         return;
     }
     list.setEntries(std::move(entries));
@@ -293,7 +320,7 @@ void RecipientsPage::openListFile(EntryListView& list, const std::string& path) 
 
 void RecipientsPage::loadStartupGroupFile() {
     if (fileExists("Quillcast.qcg")) openListFile(*gList_, "Quillcast.qcg");
-    state_.updateStatus();
+    state_.UpdateStatus();
 }
 
 }  // namespace qc::addresses

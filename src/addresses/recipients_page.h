@@ -11,12 +11,16 @@
 #include "common/prompts.h"
 #include "common/views.h"
 
+class QAbstractButton;
 class QBoxLayout;
 class QLineEdit;
 class QMenu;
 class QAction;
-class QSplitter;
 class QToolButton;
+
+namespace qc {
+class PageSplitter;
+}
 
 namespace qc::addresses {
 
@@ -40,6 +44,17 @@ public:
     int recipientCount() const;
     // For the send job: removing a sent entry leaves the changed flag alone.
     RecipientListView& recipientListView();
+    // rExecute, rSendTest and rPreview: the send job and the preview window
+    // connect their own handlers to them.
+    QAbstractButton& sendCommand();
+    QAbstractButton& sendTestCommand();
+    QAbstractButton& previewCommand();
+    // Enables the list commands from the counts: the recipient commands when
+    // the recipient list has entries, gDataImport when the message has a data
+    // file, the group commands (and rCopyAll) when the group list has entries.
+    void updateCommands(const CommandCounts& counts);
+    // gSplitter, between the group side and the recipient side.
+    PageSplitter& splitter() { return *gSplitter_; }
 
     EntryListView& groupList() { return *gList_; }
     EntryListView& recipientList() { return *rList_; }
@@ -99,6 +114,7 @@ private:
         const char* name;
         const char* hint;
         void (RecipientsPage::*handler)();
+        QToolButton* RecipientsPage::*button = nullptr;  // where the page keeps it, when it does
     };
     QToolButton* commandButton(QWidget* parent, const Command& command);
     void addButtons(QBoxLayout* layout, QWidget* parent, std::initializer_list<Command> commands);
@@ -118,9 +134,22 @@ private:
     const DataRowsView* dataRows_ = nullptr;
     std::unique_ptr<RecipientView> recipientView_;
 
-    QSplitter* gSplitter_ = nullptr;
+    PageSplitter* gSplitter_ = nullptr;
     QWidget* gPanel1_ = nullptr;
     QToolButton* gAdd_ = nullptr;
+    QToolButton* gClear_ = nullptr;
+    QToolButton* gSave_ = nullptr;
+    QToolButton* gDelete_ = nullptr;
+    QToolButton* gClones_ = nullptr;
+    QToolButton* gExcludeList_ = nullptr;
+    QToolButton* rClear_ = nullptr;
+    QToolButton* rSave_ = nullptr;
+    QToolButton* rDelete_ = nullptr;
+    QToolButton* rCopyAll_ = nullptr;
+    QToolButton* rExecute_ = nullptr;
+    QToolButton* rPreview_ = nullptr;
+    QToolButton* rSendTest_ = nullptr;
+    QToolButton* gDataImport_ = nullptr;
     QLineEdit* gName_ = nullptr;
     EntryListView* gList_ = nullptr;
     EntryListView* rList_ = nullptr;

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -19,6 +18,7 @@
 #include "addresses/entry_list_view.h"
 #include "common/files.h"
 #include "common/guarded.h"
+#include "common/page_splitter.h"
 #include "config/settings_page.h"
 #include "message/message_file.h"
 #include "message/message_page.h"
@@ -74,20 +74,19 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<Password
     sendJob_->setCredentials(credentials_.get());
     settingsPage_->setCredentials(credentials_.get());
     settingsPage_->setConnectionTest(
-        [this] { return sending::TestConnection(settingsPage_->settingsView(), credentials_.get()); });
-    if (auto* execute = findChild<QAbstractButton*>("rExecute"))
-        connect(execute, &QAbstractButton::clicked, this,
-                guarded(prompts_, [this] { sendJob_->rExecuteClick(); }));
-    if (auto* test = findChild<QAbstractButton*>("rSendTest"))
-        connect(test, &QAbstractButton::clicked, this, guarded(prompts_, [this] { sendJob_->rSendTestClick(); }));
+        [this] { return sending::testConnection(settingsPage_->settingsView(), credentials_.get()); });
+    connect(&recipientsPage_->sendCommand(), &QAbstractButton::clicked, this,
+            guarded(prompts_, [this] { sendJob_->rExecuteClick(); }));
+    connect(&recipientsPage_->sendTestCommand(), &QAbstractButton::clicked, this,
+            guarded(prompts_, [this] { sendJob_->rSendTestClick(); }));
     // A window of its own, no child of the main window, as the send progress window is.
     previewForm_ = std::make_unique<sending::TPreviewForm>(
         prompts_, settingsPage_->settingsView(), messagePage_->messageView(), recipientsPage_->recipientListView());
-    if (auto* preview = findChild<QAbstractButton*>("rPreview"))
-        connect(preview, &QAbstractButton::clicked, this, guarded(prompts_, [this] { previewForm_->rPreviewClick(); }));
+    connect(&recipientsPage_->previewCommand(), &QAbstractButton::clicked, this,
+            guarded(prompts_, [this] { previewForm_->rPreviewClick(); }));
     recipientsPage_->setDataRows(messagePage_);
-    if (auto* about = findChild<QAbstractButton*>("sAbout"))
-        connect(about, &QAbstractButton::clicked, this, guarded(prompts_, this, &TMainForm::sAboutClick));
+    connect(&settingsPage_->aboutCommand(), &QAbstractButton::clicked, this,
+            guarded(prompts_, this, &TMainForm::sAboutClick));
 
     help_ = new QPushButton("Help", this);
     help_->setObjectName("Help");
@@ -96,15 +95,18 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<Password
     help_->setFixedSize(56, 21);
     connect(help_, &QPushButton::clicked, this, guarded(prompts_, this, &TMainForm::HelpClick));
 
-    mSplitter_ = findChild<QSplitter*>("mSplitter");
-    gSplitter_ = findChild<QSplitter*>("gSplitter");
-    for (QSplitter* splitter : {mSplitter_, gSplitter_})
-        if (splitter)
-            connect(splitter, &QSplitter::splitterMoved, this,
-                    guarded(prompts_, [this, splitter] { keepShare(splitter); }));
+    // The Message page's upper part and the group side keep their shares of
+    // the page; a dragged splitter gives its part a new one.
+    mSplitter_ = &messagePage_->splitter();
+    gSplitter_ = &recipientsPage_->splitter();
+    mSplitter_->keepShare(refs_.messageHeightRef);
+    gSplitter_->keepShare(refs_.groupWidthRef);
+    connect(mSplitter_, &PageSplitter::shareMoved, this,
+            guarded(prompts_, [this](float share) { refs_.messageHeightRef = share; }));
+    connect(gSplitter_, &PageSplitter::shareMoved, this,
+            guarded(prompts_, [this](float share) { refs_.groupWidthRef = share; }));
     pageStack_ = pageControl_->findChild<QStackedWidget*>();
-    for (QWidget* w : {pageStack_, static_cast<QWidget*>(mSplitter_), static_cast<QWidget*>(gSplitter_)})
-        if (w) w->installEventFilter(this);
+    if (pageStack_) pageStack_->installEventFilter(this);
 
     buildStatusBar();
     constrain_ = new TFormEnhance(this);
@@ -158,51 +160,41 @@ void TMainForm::startUp() {
     settingsPage_->fillFonts();
     settingsPage_->LoadConfig(inWorkingDirectory("Quillcast.ini"));
     setWindowTitle(QString(kCaption) + kVersion);
-    clearAll();
+    markAllSaved();
     UpdateStatus();
     resumeInterruptedMailing();
 }
 
 void TMainForm::resumeInterruptedMailing() {
-    auto journal = sending::ResumeInterruptedMailing(prompts_);
+    auto journal = sending::resumeInterruptedMailing(prompts_);
     if (!journal) return;
     recipientsPage_->recipientList().setEntries(std::move(journal->remaining));
     sendJob_->carryRefused(std::move(journal->refused));
-    recipientChange = true;
+    markChanged(Document::Recipients);
     pageControl_->setCurrentWidget(recipientsPage_);
     UpdateStatus();
 }
 
-void TMainForm::setCommandEnabled(const char* name, bool enabled) {
-    // The send job refreshes the status after every mail: find each command
-    // by its name once.
-    auto it = commands_.find(name);
-    if (it == commands_.end()) it = commands_.emplace(name, findChild<QWidget*>(name)).first;
-    if (it->second) it->second->setEnabled(enabled);
-}
-
 void TMainForm::UpdateStatus() {
     if (!statusAttachments_) return;  // the pages report changes while the window is still being built
-    const int attachments = messagePage_->attachmentCount();
-    const int recipients = recipientsPage_->recipientCount();
-    const int group = recipientsPage_->groupCount();
+    CommandCounts counts;
+    counts.attachments = messagePage_->attachmentCount();
+    counts.recipients = recipientsPage_->recipientCount();
+    counts.group = recipientsPage_->groupCount();
+    counts.messageContent = messagePage_->hasContent();
+    counts.dataFile = messagePage_->hasDataFile();
+    counts.configChanged = changed(Document::Config);
     auto setPanel = [](QLabel* panel, const QString& text) {
         if (panel->text() == text) return;
         panel->setText(text);
         panel->setAccessibleName(text);
     };
-    setPanel(statusAttachments_, QString::number(attachments) + " attachments");
-    setPanel(statusRecipients_,
-             QString::number(recipients) + " of " + QString::number(group) + " recipients selected");
-    setCommandEnabled("sSave", configChange);
-    for (const char* name : {"rExecute", "rClear", "rSave", "rDelete", "rPreview", "rSendTest"})
-        setCommandEnabled(name, recipients > 0);
-    setCommandEnabled("gDataImport", messagePage_->hasDataFile());
-    for (const char* name : {"gExcludeList", "gDelete", "gClear", "gClones", "rCopyAll", "gSave"})
-        setCommandEnabled(name, group > 0);
-    for (const char* name : {"aClear", "aDelete"}) setCommandEnabled(name, attachments > 0);
-    const bool message = messagePage_->hasContent();
-    for (const char* name : {"mClear", "mSave"}) setCommandEnabled(name, message);
+    setPanel(statusAttachments_, QString::number(counts.attachments) + " attachments");
+    setPanel(statusRecipients_, QString::number(counts.recipients) + " of " + QString::number(counts.group) +
+                                    " recipients selected");
+    settingsPage_->updateCommands(counts);
+    recipientsPage_->updateCommands(counts);
+    messagePage_->updateCommands(counts);
 }
 
 void TMainForm::ShowListLimitMessage() {
@@ -213,27 +205,27 @@ void TMainForm::ShowListLimitMessage() {
 }
 
 bool TMainForm::FormCloseQuery() {
-    struct Document {
-        bool DocumentState::*flag;
+    struct SavedDocument {
+        qc::Document document;
         bool present;
         const char* question;
         std::function<void()> save;
     };
-    const Document documents[] = {
-        {&DocumentState::messageChange, true, "Message has changed, do you want to save these changes?",
+    const SavedDocument documents[] = {
+        {qc::Document::Message, true, "Message has changed, do you want to save these changes?",
          [this] { messagePage_->mSaveClick(); }},
-        {&DocumentState::groupChange, recipientsPage_->groupCount() > 0,
+        {qc::Document::Group, recipientsPage_->groupCount() > 0,
          "Group list has changed, do you want to save these changes?",
          [this] { recipientsPage_->gSaveClick(); }},
-        {&DocumentState::recipientChange, recipientsPage_->recipientCount() > 0,
+        {qc::Document::Recipients, recipientsPage_->recipientCount() > 0,
          "Recipients list has changed, do you want to save these changes?",
          [this] { recipientsPage_->rSaveClick(); }},
-        {&DocumentState::configChange, true, "Configuration has changed, do you want to save these changes?",
+        {qc::Document::Config, true, "Configuration has changed, do you want to save these changes?",
          [this] { settingsPage_->sSaveClick(); }},
     };
-    for (const Document& d : documents) {
+    for (const SavedDocument& d : documents) {
         if (!d.present) continue;
-        while (this->*d.flag) {
+        while (changed(d.document)) {
             const Button answer = prompts_.message("Warning", d.question, Icon::Warning,
                                                    Button::Yes | Button::No | Button::Cancel);
             if (answer == Button::Cancel) return false;
@@ -265,40 +257,15 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
     help_->raise();
 }
 
-// Takes the size a dragged splitter left the Message page's upper part or the
-// group side as its new share.
-void TMainForm::keepShare(QSplitter* splitter) {
-    const QWidget* first = splitter->widget(0);
-    if (!first) return;
-    if (splitter->orientation() == Qt::Vertical)
-        refs_.messageHeightRef = static_cast<float>(first->height());
-    else
-        refs_.groupWidthRef = static_cast<float>(first->width());
-}
-
-// Gives the Message page's upper part or the group side its share of a
-// splitter of the given size, and the rest to the other side.
-void TMainForm::applyShare(QSplitter* splitter, QSize size) {
-    if (!splitter || splitter->count() < 2) return;
-    const bool vertical = splitter->orientation() == Qt::Vertical;
-    const int first = static_cast<int>(vertical ? refs_.messageHeightRef : refs_.groupWidthRef);
-    const int total = (vertical ? size.height() : size.width()) - splitter->handleWidth();
-    splitter->setSizes({first, qMax(0, total - first)});
-}
-
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize) {
-        if (watched == pageStack_) {
-            const QSize page = static_cast<QResizeEvent*>(event)->size();
-            FormResize(refs_, page.width(), page.height());
-            // A splitter may have had its new size before the page did; it
-            // gets the share just computed. One still to be resized gets it
-            // again when its own size arrives.
-            for (QSplitter* splitter : {mSplitter_, gSplitter_})
-                if (splitter) applyShare(splitter, splitter->size());
-        } else if (watched == mSplitter_ || watched == gSplitter_) {
-            applyShare(static_cast<QSplitter*>(watched), static_cast<QResizeEvent*>(event)->size());
-        }
+    if (event->type() == QEvent::Resize && watched == pageStack_) {
+        const QSize page = static_cast<QResizeEvent*>(event)->size();
+        FormResize(refs_, page.width(), page.height());
+        // A splitter may have had its new size before the page did; it gets
+        // the share just computed. One still to be resized gets it again
+        // when its own size arrives.
+        mSplitter_->setShare(refs_.messageHeightRef);
+        gSplitter_->setShare(refs_.groupWidthRef);
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -13,9 +13,11 @@
 
 class QLabel;
 class QPushButton;
-class QSplitter;
 class QTabWidget;
 
+namespace qc {
+class PageSplitter;
+}
 namespace qc::message {
 class MessagePage;
 }
@@ -49,15 +51,12 @@ public:
     // and leaves every document unchanged. Errors escape to the caller.
     void startUp();
 
-    void UpdateStatus();
-    void ShowListLimitMessage();
+    void UpdateStatus() override;
+    void ShowListLimitMessage() override;
     // Asks about each changed document; false keeps the window open.
     bool FormCloseQuery();
     void HelpClick();
     void sAboutClick();
-
-    void updateStatus() override { UpdateStatus(); }
-    void showListLimitMessage() override { ShowListLimitMessage(); }
 
     void setAboutForm(TAboutForm* form) { aboutForm_ = form; }
     void setProgressForm(addresses::TProgressForm* form);
@@ -82,9 +81,6 @@ private:
     void buildStatusBar();
     // Offers back the recipients of a mailing that did not end.
     void resumeInterruptedMailing();
-    void setCommandEnabled(const char* name, bool enabled);
-    void keepShare(QSplitter* splitter);
-    void applyShare(QSplitter* splitter, QSize size);
 
     Prompts& prompts_;
     std::unique_ptr<PasswordStore> store_;
@@ -95,14 +91,13 @@ private:
     QLabel* statusAttachments_ = nullptr;
     QLabel* statusRecipients_ = nullptr;
     QWidget* pageStack_ = nullptr;
-    QSplitter* mSplitter_ = nullptr;
-    QSplitter* gSplitter_ = nullptr;
+    PageSplitter* mSplitter_ = nullptr;
+    PageSplitter* gSplitter_ = nullptr;
     config::SettingsPage* settingsPage_ = nullptr;
     message::MessagePage* messagePage_ = nullptr;
     addresses::RecipientsPage* recipientsPage_ = nullptr;
     std::unique_ptr<sending::SendJob> sendJob_;
     std::unique_ptr<sending::TPreviewForm> previewForm_;
-    std::map<std::string, QWidget*, std::less<>> commands_;
     TFormEnhance* constrain_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;
     HelpWindow* helpWindow_ = nullptr;

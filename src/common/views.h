@@ -11,8 +11,9 @@ namespace merge {
 struct DataFile;
 }
 
-// Settings by their name "Section.Key", read from the settings controls at the
-// moment of the call.
+// Settings by their name "Section.Key" (the constants of config/setting_names.h),
+// read from the settings controls at the moment of the call. A name the
+// settings table does not hold throws std::invalid_argument.
 class SettingsView {
 public:
     virtual ~SettingsView() = default;

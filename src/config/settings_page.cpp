@@ -75,16 +75,18 @@ void SettingsPage::connectHandlers() {
         const std::string_view name = kSettingsTable[i].control;
         if (auto* field = qobject_cast<QLineEdit*>(control)) {
             keepNulsOut(*field);
-            connect(field, &QLineEdit::textChanged, this, guarded(prompts_, [this] { SetConfigChange(); }));
+            connect(field, &QLineEdit::textChanged, this,
+                    guarded(prompts_, [this] { state_.SetConfigChange(); }));
         } else if (auto* list = qobject_cast<QComboBox*>(control))
             connect(list, &QComboBox::currentIndexChanged, this,
-                    guarded(prompts_, [this] { SetConfigChange(); }));
+                    guarded(prompts_, [this] { state_.SetConfigChange(); }));
         else if (auto* spin = qobject_cast<QSpinBox*>(control))
-            connect(spin, &QSpinBox::valueChanged, this, guarded(prompts_, [this] { SetConfigChange(); }));
+            connect(spin, &QSpinBox::valueChanged, this,
+                    guarded(prompts_, [this] { state_.SetConfigChange(); }));
         else if (name == "sSimulate" || name == "sBackup" || name == "sLogout" || name == "sDupRecip" ||
                  name == "sKeepConnection" || name == "sSkipRefused" || name == "sKeepLog")
             connect(static_cast<QCheckBox*>(control), &QCheckBox::clicked, this,
-                    guarded(prompts_, [this] { SetConfigChange(); }));
+                    guarded(prompts_, [this] { state_.SetConfigChange(); }));
     }
     connect(bar_, &QSlider::valueChanged, this, guarded(prompts_, [this] { sBarChange(); }));
     connect(barChar_, &QPushButton::clicked, this, guarded(prompts_, [this] { sBarCharClick(); }));
@@ -104,11 +106,12 @@ void SettingsPage::connectHandlers() {
     // A click on the entry already selected changes no selection, yet it is a
     // choice like any other.
     using ListHandler = void (SettingsPage::*)();
-    for (auto [list, handler] : {std::pair<QListWidget*, ListHandler>{fonts_, &SettingsPage::sFontsClick},
-                                 std::pair<QListWidget*, ListHandler>{sizes_, &SettingsPage::sSizeClick}}) {
+    for (const auto& choice : {std::pair<QListWidget*, ListHandler>{fonts_, &SettingsPage::sFontsClick},
+                               std::pair<QListWidget*, ListHandler>{sizes_, &SettingsPage::sSizeClick}}) {
+        QListWidget* list = choice.first;
         list->viewport()->installEventFilter(this);
         connect(list, &QListWidget::itemClicked, this,
-                guarded(prompts_, [this, list, handler](QListWidgetItem* item) {
+                guarded(prompts_, [this, list, handler = choice.second](QListWidgetItem* item) {
                     if (list->row(item) == selectedAtPress_) (this->*handler)();
                 }));
     }
@@ -124,9 +127,9 @@ void SettingsPage::connectHandlers() {
                 guarded(prompts_, [this, handler = pageHandlers[i]](bool on) {
                     if (on) (this->*handler)();
                 }));
-    connect(findChild<QToolButton*>("sLoad"), &QToolButton::clicked, this,
+    connect(sLoad_, &QToolButton::clicked, this,
             guarded(prompts_, [this] { sLoadClick(); }));
-    connect(findChild<QToolButton*>("sSave"), &QToolButton::clicked, this,
+    connect(sSave_, &QToolButton::clicked, this,
             guarded(prompts_, [this] { sSaveClick(); }));
     connect(password_, &QLineEdit::editingFinished, this, guarded(prompts_, [this] {
                 if (password_->isModified()) sPasswordChange();
@@ -245,8 +248,16 @@ void SettingsPage::sLoadClick() {
     const auto chosen = prompts_.openFile(kSettingsFile, kSettingsFilter);
     if (!chosen) return;
     LoadConfig(*chosen);
-    state_.configChange = false;
-    state_.updateStatus();
+    state_.markSaved(Document::Config);
+    state_.UpdateStatus();
+}
+
+QAbstractButton& SettingsPage::aboutCommand() {
+    return *sAbout_;
+}
+
+void SettingsPage::updateCommands(const CommandCounts& counts) {
+    sSave_->setEnabled(counts.configChanged);
 }
 
 void SettingsPage::sSaveClick() {
@@ -255,8 +266,8 @@ void SettingsPage::sSaveClick() {
     IniFile ini(withDefaultExtension(*chosen, ".ini"));
     writeSettings(ini, *view_);
     ini.save();
-    state_.configChange = false;
-    state_.updateStatus();
+    state_.markSaved(Document::Config);
+    state_.UpdateStatus();
 }
 
 // ---- page switching ----
@@ -291,10 +302,6 @@ void SettingsPage::snMessageBodyClick() {
 
 // ---- the handlers of the pages ----
 
-void SettingsPage::SetConfigChange() {
-    state_.setConfigChange();
-}
-
 void SettingsPage::showBarCount() {
     barCount_->setText(QString::number(bar_->value()));
     barCount_->setAccessibleDescription(barCount_->text());
@@ -302,7 +309,7 @@ void SettingsPage::showBarCount() {
 
 void SettingsPage::sBarChange() {
     showBarCount();
-    state_.setConfigChange();
+    state_.SetConfigChange();
 }
 
 void SettingsPage::setBarCharCaption(const std::string& caption) {
@@ -314,12 +321,12 @@ void SettingsPage::sBarCharClick() {
     const auto chosen = prompts_.pickCharacter(fromQString(barChar_->font().family()));
     if (!chosen) return;
     setBarCharCaption(*chosen);
-    state_.setConfigChange();
+    state_.SetConfigChange();
 }
 
 void SettingsPage::sHintsClick() {
     hints_->setHintsShown(hintsBox_->isChecked());
-    state_.setConfigChange();
+    state_.SetConfigChange();
 }
 
 void SettingsPage::enableMacroFields() {
@@ -328,7 +335,7 @@ void SettingsPage::enableMacroFields() {
 
 void SettingsPage::sUseMacrosClick() {
     enableMacroFields();
-    state_.setConfigChange();
+    state_.SetConfigChange();
 }
 
 void SettingsPage::openPopup(QLineEdit* field, const QPoint& globalPos) {
@@ -423,7 +430,7 @@ void SettingsPage::changePreviewFont(const std::function<void(QFont&)>& change) 
     change(f);
     preview_->setFont(f);
     bodyEditorTakesPreviewFont();
-    state_.setConfigChange();
+    state_.SetConfigChange();
 }
 
 void SettingsPage::sFontsClick() {
@@ -444,7 +451,7 @@ void SettingsPage::sItalicClick() {
 
 void SettingsPage::sWordwrapClick() {
     applyWordwrap();
-    state_.setConfigChange();
+    state_.SetConfigChange();
 }
 
 // ---- layout ----

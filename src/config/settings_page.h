@@ -58,6 +58,10 @@ public:
     // Throws FileError "Unable to write to %s"; the flag then stays set.
     void sSaveClick();
     const SettingsView& settingsView() const;
+    // sAbout: the main window connects the about window to it.
+    QAbstractButton& aboutCommand();
+    // Enables sSave exactly when the settings changed.
+    void updateCommands(const CommandCounts& counts);
 
     void snMailSendingClick();
     void snSendClick();
@@ -66,7 +70,6 @@ public:
     void snProgramClick();
     void snMessageBodyClick();
 
-    void SetConfigChange();
     void sBarChange();
     void sBarCharClick();
     void sHintsClick();
@@ -140,6 +143,9 @@ private:
     QWidget* container_ = nullptr;
     QLabel* header_ = nullptr;
     QStackedWidget* pages_ = nullptr;
+    QToolButton* sLoad_ = nullptr;
+    QToolButton* sSave_ = nullptr;
+    QToolButton* sAbout_ = nullptr;
     std::vector<QToolButton*> navigation_;
     std::vector<QWidget*> tabChain_;  // focusable controls in their tab order
     std::array<QWidget*, kSettingCount> controls_{};

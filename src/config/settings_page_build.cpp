@@ -79,9 +79,12 @@ void SettingsPage::buildFrame() {
     column->setObjectName("sPanelTab");
     column->setFixedWidth(kColumnWidth);
     grid->addWidget(column, 1, 0);
-    tabChain_.push_back(fileButton(column, "sLoad", "Open old configuration settings", 1));
-    tabChain_.push_back(fileButton(column, "sSave", "Save configuration settings", 22));
-    tabChain_.push_back(fileButton(column, "sAbout", "About...", 43));
+    sLoad_ = fileButton(column, "sLoad", "Open old configuration settings", 1);
+    tabChain_.push_back(sLoad_);
+    sSave_ = fileButton(column, "sSave", "Save configuration settings", 22);
+    tabChain_.push_back(sSave_);
+    sAbout_ = fileButton(column, "sAbout", "About...", 43);
+    tabChain_.push_back(sAbout_);
     for (std::size_t i = 0; i < kNavigation.size(); ++i) {
         auto* button = new QToolButton(column);
         button->setObjectName(kNavigation[i].button);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/setting_names.h"
+
 namespace qc::config {
 
 enum class SettingType { Text, Integer, Boolean };
@@ -23,6 +25,18 @@ enum class Holder {
 };
 
 struct SettingDef {
+    // name is one of the names of setting_names.h, "Section.Key".
+    constexpr SettingDef(std::string_view name, SettingType type, std::string_view defaultValue,
+                         std::string_view control, Holder holder)
+        : name(name),
+          section(name.substr(0, name.find('.'))),
+          key(name.substr(name.find('.') + 1)),
+          type(type),
+          defaultValue(defaultValue),
+          control(control),
+          holder(holder) {}
+
+    std::string_view name;
     std::string_view section;
     std::string_view key;
     SettingType type;

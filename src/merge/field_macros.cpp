@@ -2,7 +2,7 @@
 
 namespace qc::merge {
 
-std::string ExpandFields(std::string_view text, const DataTable& table, std::size_t row) {
+std::string expandFields(std::string_view text, const DataTable& table, std::size_t row) {
     std::string out;
     std::size_t done = 0;  // text before this is in out
     std::size_t from = 0;

@@ -13,6 +13,6 @@ namespace qc::merge {
 
 // row: the recipient's row, or DataTable::npos for a recipient without one,
 // whose fields are all empty.
-std::string ExpandFields(std::string_view text, const DataTable& table, std::size_t row);
+std::string expandFields(std::string_view text, const DataTable& table, std::size_t row);
 
 }  // namespace qc::merge

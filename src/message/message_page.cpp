@@ -75,14 +75,14 @@ QToolButton* MessagePage::addButton(QWidget* panel, const char* name, const char
 void MessagePage::buildControls() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    splitter_ = pageSplitter(Qt::Vertical, "mSplitter", this);
+    splitter_ = new PageSplitter(Qt::Vertical, "mSplitter", this);
     layout->addWidget(splitter_);
 
     QWidget* top = container("mContainer");
     mPanel_ = strip("mPanel", top);
-    auto* mClear = addButton(mPanel_, "mClear", "Clear message", 1);
+    mClear_ = addButton(mPanel_, "mClear", "Clear message", 1);
     auto* mLoad = addButton(mPanel_, "mLoad", "Open message", 23);
-    auto* mSave = addButton(mPanel_, "mSave", "Save message", 45);
+    mSave_ = addButton(mPanel_, "mSave", "Save message", 45);
     subject_ = new QLineEdit(mPanel_);
     subject_->setObjectName("mSubject");
     subject_->setAccessibleName("Subject");
@@ -100,9 +100,9 @@ void MessagePage::buildControls() {
 
     QWidget* bottom = container("aContainer");
     QWidget* aPanel = strip("aPanel", bottom);
-    auto* aClear = addButton(aPanel, "aClear", "Clear attachment list", 1);
+    aClear_ = addButton(aPanel, "aClear", "Clear attachment list", 1);
     auto* aAdd = addButton(aPanel, "aAdd", "Add attachment", 23);
-    auto* aDelete = addButton(aPanel, "aDelete", "Remove selected attachment(s)", 45);
+    aDelete_ = addButton(aPanel, "aDelete", "Remove selected attachment(s)", 45);
     auto* caption = new QLabel("Attachments (saved with message)", aPanel);
     caption->setObjectName("aCaption");
     caption->setGeometry(kSubjectLeft, 2, 300, 22);
@@ -121,26 +121,26 @@ void MessagePage::buildControls() {
     splitter_->setSizes({150, 88});
     buildDataLine(this);
 
-    setTabOrder(mClear, mLoad);
-    setTabOrder(mLoad, mSave);
-    setTabOrder(mSave, subject_);
+    setTabOrder(mClear_, mLoad);
+    setTabOrder(mLoad, mSave_);
+    setTabOrder(mSave_, subject_);
     setTabOrder(subject_, body_);
-    setTabOrder(body_, aClear);
-    setTabOrder(aClear, aAdd);
-    setTabOrder(aAdd, aDelete);
-    setTabOrder(aDelete, aList_);
+    setTabOrder(body_, aClear_);
+    setTabOrder(aClear_, aAdd);
+    setTabOrder(aAdd, aDelete_);
+    setTabOrder(aDelete_, aList_);
     setTabOrder(aList_, findChild<QWidget*>("mDataChoose"));
     setTabOrder(findChild<QWidget*>("mDataChoose"), mDataClear_);
 
-    connect(mClear, &QToolButton::clicked, this, guarded(prompts_, [this] { mClearClick(); }));
+    connect(mClear_, &QToolButton::clicked, this, guarded(prompts_, [this] { mClearClick(); }));
     connect(mLoad, &QToolButton::clicked, this, guarded(prompts_, [this] { mLoadClick(); }));
-    connect(mSave, &QToolButton::clicked, this, guarded(prompts_, [this] { mSaveClick(); }));
-    connect(aClear, &QToolButton::clicked, this, guarded(prompts_, [this] { aClearClick(); }));
+    connect(mSave_, &QToolButton::clicked, this, guarded(prompts_, [this] { mSaveClick(); }));
+    connect(aClear_, &QToolButton::clicked, this, guarded(prompts_, [this] { aClearClick(); }));
     connect(aAdd, &QToolButton::clicked, this, guarded(prompts_, [this] { aAddClick(); }));
-    connect(aDelete, &QToolButton::clicked, this, guarded(prompts_, [this] { aDeleteClick(); }));
+    connect(aDelete_, &QToolButton::clicked, this, guarded(prompts_, [this] { aDeleteClick(); }));
     connect(subject_, &QLineEdit::textChanged, this, guarded(prompts_, [this] { subjectChanged(); }));
     connect(body_, &QPlainTextEdit::textChanged, this,
-            guarded(prompts_, [this] { state_.setMessageChange(); }));
+            guarded(prompts_, [this] { state_.SetMessageChange(); }));
     mPanel_->installEventFilter(this);
     aList_->installEventFilter(this);
 }
@@ -195,15 +195,15 @@ void MessagePage::mDataChooseClick() {
     // A file that cannot be read leaves the message as it was.
     const merge::FileStamp stamp = merge::fileStamp(*chosen);
     setDataFile({merge::storedDataPath(*chosen, workingDirectory()), merge::readDataTable(*chosen), stamp});
-    state_.messageChange = true;
-    state_.updateStatus();
+    state_.markChanged(Document::Message);
+    state_.UpdateStatus();
 }
 
 void MessagePage::mDataClearClick() {
     if (!data_.named()) return;
     setDataFile({});
-    state_.messageChange = true;
-    state_.updateStatus();
+    state_.markChanged(Document::Message);
+    state_.UpdateStatus();
 }
 
 void MessagePage::subjectChanged() {
@@ -219,7 +219,7 @@ void MessagePage::subjectChanged() {
         subject_->setCursorPosition(std::min(caret, static_cast<int>(text.size())));
         return;
     }
-    state_.setMessageChange();
+    state_.SetMessageChange();
 }
 
 bool MessagePage::eventFilter(QObject* watched, QEvent* event) {
@@ -251,26 +251,26 @@ void MessagePage::LoadMessage(const std::string& path) {
 
 void MessagePage::mLoadClick() {
     if (auto path = prompts_.openFile("Quillcast.qcm", kMessageFilter)) LoadMessage(*path);
-    state_.updateStatus();
+    state_.UpdateStatus();
 }
 
 void MessagePage::mSaveClick() {
     auto chosen = prompts_.saveFile("Quillcast.qcm", kMessageFilter);
     if (!chosen) {
-        state_.updateStatus();
+        state_.UpdateStatus();
         return;
     }
     writeMessageFile(withDefaultExtension(*chosen, ".qcm"),
                      {subject(), bodyLines(), attachments_, data_.path});
-    state_.messageChange = false;
-    state_.updateStatus();
+    state_.markSaved(Document::Message);
+    state_.UpdateStatus();
 }
 
 void MessagePage::mClearClick() {
     // Clearing an empty field is no change.
     if (!body_->document()->isEmpty()) body_->clear();
     if (!subject_->text().isEmpty()) subject_->clear();
-    state_.updateStatus();
+    state_.UpdateStatus();
 }
 
 void MessagePage::setAttachments(std::vector<std::string> paths) {
@@ -289,8 +289,8 @@ void MessagePage::aAddClick() {
     const std::size_t at = insertPositionNoCase(attachments_, *path);
     attachments_.insert(attachments_.begin() + static_cast<long>(at), *path);
     aList_->insertItem(static_cast<int>(at), pathToQString(*path));
-    state_.updateStatus();
-    state_.messageChange = true;
+    state_.UpdateStatus();
+    state_.markChanged(Document::Message);
 }
 
 void MessagePage::aDeleteClick() {
@@ -302,10 +302,10 @@ void MessagePage::aDeleteClick() {
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
         delete aList_->takeItem(*it);
         attachments_.erase(attachments_.begin() + *it);
-        state_.messageChange = true;
+        state_.markChanged(Document::Message);
     }
     aList_->clearSelection();
-    state_.updateStatus();
+    state_.UpdateStatus();
 }
 
 bool MessagePage::aListKeyDown(int key) {
@@ -315,13 +315,18 @@ bool MessagePage::aListKeyDown(int key) {
 }
 
 void MessagePage::aClearClick() {
-    if (!attachments_.empty()) state_.messageChange = true;
+    if (!attachments_.empty()) state_.markChanged(Document::Message);
     setAttachments({});
-    state_.updateStatus();
+    state_.UpdateStatus();
 }
 
 bool MessagePage::hasContent() const {
     return !body_->document()->isEmpty() || !subject_->text().isEmpty();
+}
+
+void MessagePage::updateCommands(const CommandCounts& counts) {
+    for (QToolButton* b : {aClear_, aDelete_}) b->setEnabled(counts.attachments > 0);
+    for (QToolButton* b : {mClear_, mSave_}) b->setEnabled(counts.messageContent);
 }
 
 std::string MessagePage::subject() const {

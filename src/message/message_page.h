@@ -22,8 +22,11 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
-class QSplitter;
 class QToolButton;
+
+namespace qc {
+class PageSplitter;
+}
 
 namespace qc::message {
 
@@ -75,6 +78,11 @@ public:
     // The body has a line (an empty one counts) or the subject is not empty.
     bool hasContent() const;
     QPlainTextEdit& bodyEditor() { return *body_; }
+    // Enables the attachment commands when there are attachments and the
+    // message commands when the message has content.
+    void updateCommands(const CommandCounts& counts);
+    // mSplitter, between the message and the attachments.
+    PageSplitter& splitter() { return *splitter_; }
     const MessageView& messageView() const { return *this; }
     QMenu& popupMenu() { return *popup_; }
     // The field the context menu was opened on last, or none.
@@ -115,8 +123,12 @@ private:
     const SettingsView& settings_;
     std::function<QDateTime()> clock_;
 
-    QSplitter* splitter_ = nullptr;
+    PageSplitter* splitter_ = nullptr;
     QWidget* mPanel_ = nullptr;
+    QToolButton* mClear_ = nullptr;
+    QToolButton* mSave_ = nullptr;
+    QToolButton* aClear_ = nullptr;
+    QToolButton* aDelete_ = nullptr;
     QLineEdit* subject_ = nullptr;
     TextEntryEditor* body_ = nullptr;
     QListWidget* aList_ = nullptr;

@@ -7,6 +7,7 @@
 #include "common/file_text.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "config/setting_names.h"
 #include "merge/data_file.h"
 #include "merge/field_macros.h"
 #include "sending/macros.h"
@@ -28,14 +29,14 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings) {
-    smtp.Hostname = settings.text("Mail.Server");
-    const long security = settings.integer("Mail.Security");
+    smtp.Hostname = settings.text(setting::Mail::Server);
+    const long security = settings.integer(setting::Mail::Security);
     smtp.Security = security >= transport::secAutomatic && security <= transport::secNone
                         ? static_cast<transport::TSecurity>(security)
                         : transport::secAutomatic;
-    smtp.User = settings.text("Mail.User");
-    smtp.KeepSession = settings.boolean("Send.KeepConnection");
-    smtp.MailsPerSession = static_cast<int>(std::max(1L, settings.integer("Send.MailsPerSession")));
+    smtp.User = settings.text(setting::Mail::User);
+    smtp.KeepSession = settings.boolean(setting::Send::KeepConnection);
+    smtp.MailsPerSession = static_cast<int>(std::max(1L, settings.integer(setting::Send::MailsPerSession)));
 }
 
 namespace {
@@ -58,12 +59,12 @@ RecipientRow rowOf(const MessageView& message, const std::string& to) {
 std::string expand(const std::string& text, const std::string& to, const SettingsView& settings,
                    const RecipientRow& row) {
     std::string out = ExpandMacros(text, to, settings);
-    return row.table ? merge::ExpandFields(out, *row.table, row.row) : out;
+    return row.table ? merge::expandFields(out, *row.table, row.row) : out;
 }
 
 }  // namespace
 
-std::string ComposeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
+std::string composeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
                         const MessageView& message, std::vector<std::string>* attached) {
     transport::T_Mail& m = mail.MailClient;
     m.Header.clear();
@@ -81,17 +82,17 @@ std::string ComposeMail(const std::string& recipient, MailComponents& mail, cons
 
     // Only "Highest" (1) and "Lowest" (5) say something; "Normal" (3) writes no header,
     // which filters would score for its mere presence.
-    const int priority = settings.integer("Send.Priority");
+    const int priority = settings.integer(setting::Send::Priority);
     if (priority == 0 || priority == 2) m.Header.push_back("X-Priority: " + toDecimal(priority * 2 + 1));
-    const std::string organization = settings.text("Mail.Organization");
+    const std::string organization = settings.text(setting::Mail::Organization);
     if (!organization.empty()) m.Header.push_back("Organization: " + organization);
-    m.From = settings.text("Mail.FromName") + " <" + settings.text("Mail.FromMail") + ">";
+    m.From = settings.text(setting::Mail::FromName) + " <" + settings.text(setting::Mail::FromMail) + ">";
     applyServerSettings(mail.SmtpClient, settings);
-    m.ReplyTo = settings.text("Mail.ReplyTo");
-    m.Sender = settings.text("Mail.Sender");
+    m.ReplyTo = settings.text(setting::Mail::ReplyTo);
+    m.Sender = settings.text(setting::Mail::Sender);
 
     m.Body.clear();
-    if (settings.boolean("Macro.UseMacros")) {
+    if (settings.boolean(setting::Macro::UseMacros)) {
         // Expanded as one text, so a paragraph the editor only wraps on screen stays one line.
         m.Body = splitLines(expand(message.bodyText(), to, settings, row));
         m.Subject = expand(message.subject(), to, settings, row);
@@ -120,10 +121,10 @@ std::string ComposeMail(const std::string& recipient, MailComponents& mail, cons
 
 void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
                          const MessageView& message) {
-    const std::string to = ComposeMail(recipient, mail, settings, message);
-    if (!settings.boolean("Send.Simulate")) mail.MimeClient.Execute();
+    const std::string to = composeMail(recipient, mail, settings, message);
+    if (!settings.boolean(setting::Send::Simulate)) mail.MimeClient.Execute();
 
-    if (settings.boolean("Program.KeepLog")) mail.LogFile.WriteLine("Send: " + to);
+    if (settings.boolean(setting::Program::KeepLog)) mail.LogFile.WriteLine("Send: " + to);
 }
 
 }  // namespace qc::sending

@@ -35,7 +35,7 @@ void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings);
 // of the recipient's own, before anything is sent to them. Returns the
 // recipient text; attached, when given, receives the path of each file as it
 // is attached, in the order of MimeClient.Attachments.
-std::string ComposeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
+std::string composeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
                         const MessageView& message, std::vector<std::string>* attached = nullptr);
 
 // Composes, sends (unless "Send.Simulate") and logs the mail to one recipient

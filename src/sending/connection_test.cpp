@@ -10,7 +10,7 @@ void passwordFrom(transport::T_SMTP& smtp, Credentials* credentials) {
     };
 }
 
-std::string TestConnection(const SettingsView& settings, Credentials* credentials) {
+std::string testConnection(const SettingsView& settings, Credentials* credentials) {
     transport::T_SMTP smtp;
     applyServerSettings(smtp, settings);
     passwordFrom(smtp, credentials);

@@ -14,6 +14,6 @@ void passwordFrom(transport::T_SMTP& smtp, Credentials* credentials);
 
 // "Connection to smtp.x.y:587 works: TLS 1.3, logged in as ann."; the
 // transport's errors go to the caller.
-std::string TestConnection(const SettingsView& settings, Credentials* credentials);
+std::string testConnection(const SettingsView& settings, Credentials* credentials);
 
 }  // namespace qc::sending

@@ -1,6 +1,7 @@
 #include "sending/macros.h"
 
 #include "addresses/address_entry.h"
+#include "config/setting_names.h"
 
 namespace qc::sending {
 
@@ -9,13 +10,13 @@ std::string ExpandMacros(const std::string& text, const std::string& entry, cons
     // Each replacement works on the result of the one before, so a value may
     // bring in the token of a later macro but not of an earlier one.
     const std::pair<const char*, std::string> macros[] = {
-        {"Macro.ToName", addresses::EntryName(entry, settings.text("Macro.ToDefault"))},
-        {"Macro.ToMail", addresses::EntryMail(entry)},
-        {"Macro.FromName", settings.text("Mail.FromName")},
-        {"Macro.FromMail", settings.text("Mail.FromMail")},
-        {"Macro.Organization", settings.text("Mail.Organization")},
-        {"Macro.ReplyTo", settings.text("Mail.ReplyTo")},
-        {"Macro.Sender", settings.text("Mail.Sender")},
+        {setting::Macro::ToName, addresses::EntryName(entry, settings.text(setting::Macro::ToDefault))},
+        {setting::Macro::ToMail, addresses::EntryMail(entry)},
+        {setting::Macro::FromName, settings.text(setting::Mail::FromName)},
+        {setting::Macro::FromMail, settings.text(setting::Mail::FromMail)},
+        {setting::Macro::Organization, settings.text(setting::Mail::Organization)},
+        {setting::Macro::ReplyTo, settings.text(setting::Mail::ReplyTo)},
+        {setting::Macro::Sender, settings.text(setting::Mail::Sender)},
     };
     std::string result = text;
     for (const auto& [token, value] : macros) {

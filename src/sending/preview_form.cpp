@@ -144,7 +144,7 @@ void TPreviewForm::showRecipient(int index) {
     std::string failure;
     std::vector<std::string> attached;
     try {
-        ComposeMail(recipients_.entry(index_), components_->all, settings_, message_, &attached);
+        composeMail(recipients_.entry(index_), components_->all, settings_, message_, &attached);
     } catch (const std::exception& e) {
         // What would halt the job on this recipient shows here instead; the
         // fields composed before it still show.

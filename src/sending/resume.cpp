@@ -16,7 +16,7 @@ std::string resumeQuestion(const JournalState& state) {
     return text;
 }
 
-std::optional<JournalState> ResumeInterruptedMailing(Prompts& prompts, const std::string& path) {
+std::optional<JournalState> resumeInterruptedMailing(Prompts& prompts, const std::string& path) {
     if (!fileExists(path)) return std::nullopt;
     const std::string old = path + ".old";
     const auto setAside = [&] { std::rename(path.c_str(), old.c_str()); };

@@ -18,7 +18,7 @@ std::string resumeQuestion(const JournalState& state);
 // remaining entries (the one whose mail was on the wire first) and those set
 // aside as refused. No, a journal with nothing left to send and a journal
 // that cannot be read (which gets a message) give nothing.
-std::optional<JournalState> ResumeInterruptedMailing(Prompts& prompts,
+std::optional<JournalState> resumeInterruptedMailing(Prompts& prompts,
                                                      const std::string& path = kJournalName);
 
 }  // namespace qc::sending

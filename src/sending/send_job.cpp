@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/guarded.h"
+#include "config/setting_names.h"
 #include "sending/connection_test.h"
 #include "sending/frame_pacer.h"
 #include "sending/send_progress.h"
@@ -86,9 +87,9 @@ void SendJob::setCredentials(Credentials* credentials) {
 std::string SendJob::validationError() const {
     std::string error;
     if (recipients_.count() == 0) error = "No recipients selected.";
-    if (settings_.text("Mail.Server").empty()) error = "No SMTP server specified.";
-    if (settings_.text("Mail.FromName").empty()) error = "No From: name specified.";
-    if (settings_.text("Mail.FromMail").empty()) error = "No From: e-mail adress specified.";
+    if (settings_.text(setting::Mail::Server).empty()) error = "No SMTP server specified.";
+    if (settings_.text(setting::Mail::FromName).empty()) error = "No From: name specified.";
+    if (settings_.text(setting::Mail::FromMail).empty()) error = "No From: e-mail adress specified.";
     if (message_.bodyLines().empty()) error = "Message body is empty.";
     if (message_.subject().empty()) error = "Message subject is empty.";
     return error;
@@ -103,9 +104,9 @@ void SendJob::rExecuteClick() {
         return;
     }
     ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
-    if (settings_.boolean("Program.KeepLog")) LogFile.WriteLine("Subject: " + message_.subject());
+    if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine("Subject: " + message_.subject());
     // A simulated job mails nobody: there is nothing to resume.
-    if (!settings_.boolean("Send.Simulate")) {
+    if (!settings_.boolean(setting::Send::Simulate)) {
         std::vector<std::string> entries;
         entries.reserve(static_cast<std::size_t>(recipients_.count()));
         for (int i = 0; i < recipients_.count(); ++i) entries.push_back(recipients_.entry(i));
@@ -116,7 +117,7 @@ void SendJob::rExecuteClick() {
     sendForm_->show();
     sentCount_ = 0;
     totalCount_ = recipients_.count() + 1;
-    rateLimit_ = RateLimit(settings_.integer("Send.MaxPerMinute"));
+    rateLimit_ = RateLimit(settings_.integer(setting::Send::MaxPerMinute));
     sendRunning_ = true;
     jobActive_ = true;
     RunSendLoop();
@@ -127,12 +128,12 @@ void SendJob::RunSendLoop() {
     LoopMark mark(loopActive_);
     const std::int64_t start = clock_();
     // The step's time text as it reads if the step ends now.
-    const auto timeText = [&] {
+    const auto stepTime = [&] {
         const auto elapsed = static_cast<std::int32_t>(clock_() - start);
         std::int32_t estimated = 0, remaining = 0;
         // After the first step alone there is nothing to estimate from: both stay 0.
         if (sentCount_ >= 1) {
-            estimated = EstimatedTotal(elapsed, totalCount_, sentCount_);
+            estimated = estimatedTotal(elapsed, totalCount_, sentCount_);
             remaining = estimated - elapsed;
         }
         // The mails still to go wait for the rate limit at the least.
@@ -141,20 +142,20 @@ void SendJob::RunSendLoop() {
             remaining = waits;
             estimated = elapsed + remaining;
         }
-        return TimeText(elapsed, estimated, remaining);
+        return timeText(elapsed, estimated, remaining);
     };
     FramePacer pacer{sendForm_.get(), mainWindow_};
-    const WhileOnWire whileOnWire{[&] { sendForm_->setTime(timeText()); }, [&] { pacer.drawNow(); }};
+    const WhileOnWire whileOnWire{[&] { sendForm_->setTime(stepTime()); }, [&] { pacer.drawNow(); }};
     copies_ = copyDocuments(settings_, message_);
-    sendForm_->setCount(CountText(0, totalCount_));
+    sendForm_->setCount(countText(0, totalCount_));
     sendForm_->setTime("First message is being send.");
     sendForm_->setProgress(0);
     // The backup step ends the loop whatever a click in its event step did.
     while (sendRunning_ && sentCount_ < totalCount_) {
         const bool backupStep = sentCount_ == totalCount_ - 1;
-        const bool mails = !backupStep || settings_.boolean("Send.Backup");
+        const bool mails = !backupStep || settings_.boolean(setting::Send::Backup);
         // A simulation sends nothing that a provider would count.
-        if (mails && !settings_.boolean("Send.Simulate") && !awaitRateLimit(pacer)) break;
+        if (mails && !settings_.boolean(setting::Send::Simulate) && !awaitRateLimit(pacer)) break;
         if (!backupStep) {
             const std::string entry = recipients_.entry(0);
             sendForm_->setMessage("Sending: " + entry);
@@ -166,20 +167,20 @@ void SendJob::RunSendLoop() {
         } else {
             if (mails) {
                 sendForm_->setMessage("Sending backup copy");
-                if (sendMail(settings_.text("Mail.FromMail"), false, pacer, whileOnWire) ==
+                if (sendMail(settings_.text(setting::Mail::FromMail), false, pacer, whileOnWire) ==
                     Outcome::Interrupted)
                     break;
             }
             sendRunning_ = false;
         }
-        sendForm_->setProgress(BarPosition(sentCount_, totalCount_));
-        sendForm_->setCount(CountText(sentCount_ + 1, totalCount_));
-        sendForm_->setTime(timeText());
+        sendForm_->setProgress(barPosition(sentCount_, totalCount_));
+        sendForm_->setCount(countText(sentCount_ + 1, totalCount_));
+        sendForm_->setTime(stepTime());
 
         // The step's events run with the drawing held; a frame then draws
         // what changed in both windows, the step's texts and status included,
         // in one go.
-        state_.updateStatus();
+        state_.UpdateStatus();
         QCoreApplication::processEvents();
         pacer.frameDue();
         pacer.stepDone();
@@ -199,7 +200,7 @@ void SendJob::complete() {
     sendForm_->setProgress(1000);
     // QUIT after the backup copy; without it a kept session stays open for
     // the next job as long as the server keeps it.
-    if (settings_.boolean("Send.AutoLogout")) endSession();
+    if (settings_.boolean(setting::Send::AutoLogout)) endSession();
     sendForm_->hide();
     enableMainWindow(true);
     endJob();
@@ -254,14 +255,14 @@ void SendJob::rSendTestClick() {
         return;
     }
     const std::string entry = recipients_.entry(recipients_.currentIndex());
-    const std::string self = settings_.text("Mail.FromMail");
+    const std::string self = settings_.text(setting::Mail::FromMail);
     const DocumentCopies copies = copyDocuments(settings_, message_);
     // On the mail worker as a job's mails are, the window disabled meanwhile.
     enableMainWindow(false);
     try {
         onWorker([this, entry, self, copies] {
             try {
-                ComposeMail(entry, components_, *copies.settings, *copies.message);
+                composeMail(entry, components_, *copies.settings, *copies.message);
                 MailClient.Recipients = {self};
                 MailClient.Subject = "[Test] " + MailClient.Subject;
                 MimeClient.Execute();

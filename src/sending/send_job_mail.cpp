@@ -2,6 +2,7 @@
 // try, the recipient set aside, or the job halted; and the refused list at
 // the job's end.
 #include "common/list_file.h"
+#include "config/setting_names.h"
 #include "sending/frame_pacer.h"
 #include "sending/mail_failure.h"
 #include "sending/send_job.h"
@@ -66,9 +67,9 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
         }
         // A mail that got through before a Stop is done, and its entry goes.
         if (!failed) return Outcome::Sent;
-        const std::optional<int> wait = retryWait(settings_.integer("Send.RetryMinutes"), retries);
+        const std::optional<int> wait = retryWait(settings_.integer(setting::Send::RetryMinutes), retries);
         const FailureAction action = decideFailure(
-            failed->failure, recipient && settings_.boolean("Send.SkipRefused"), wait.has_value());
+            failed->failure, recipient && settings_.boolean(setting::Send::SkipRefused), wait.has_value());
         // A refused transaction leaves a kept session open: the next mail
         // follows on it after RSET. A retry, and a Continue after a halt,
         // start on a fresh connection; after a Stop the mail's connection
@@ -99,7 +100,7 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
 void SendJob::setAside(const std::string& entry, const std::string& reply) {
     // The log line first: when it cannot be written the job halts with the
     // entry still first in the list and in the journal, as after any failed mail.
-    if (settings_.boolean("Program.KeepLog")) LogFile.WriteLine("Refused: " + entry + " (" + reply + ")");
+    if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine("Refused: " + entry + " (" + reply + ")");
     refused_.push_back({entry, reply});
     journal_.refused(reply);
 }

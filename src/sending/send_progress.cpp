@@ -12,22 +12,22 @@ std::string FormatDuration(std::int32_t seconds) {
     return toDecimal(hours) + ":" + toDecimal(minutes) + ":" + toDecimal(seconds % 60);
 }
 
-std::int32_t EstimatedTotal(std::int32_t elapsed, std::int32_t total, std::int32_t sent) {
+std::int32_t estimatedTotal(std::int32_t elapsed, std::int32_t total, std::int32_t sent) {
     const double estimate = static_cast<double>(elapsed) * total / (static_cast<double>(sent) + 1);
     return static_cast<std::int32_t>(std::floor(estimate + 0.5));
 }
 
-std::string CountText(std::int32_t done, std::int32_t total) {
+std::string countText(std::int32_t done, std::int32_t total) {
     return toDecimal(done) + " of " + toDecimal(total) + " messages send, " +
            toDecimal(static_cast<long long>(total) - done) + " messages remaining.";
 }
 
-std::string TimeText(std::int32_t elapsed, std::int32_t estimated, std::int32_t remaining) {
+std::string timeText(std::int32_t elapsed, std::int32_t estimated, std::int32_t remaining) {
     return FormatDuration(elapsed) + " of " + FormatDuration(estimated) + " elapsed, " + FormatDuration(remaining) +
            " remaining.";
 }
 
-int BarPosition(std::int32_t sent, std::int32_t total) {
+int barPosition(std::int32_t sent, std::int32_t total) {
     if (total <= 0) return 0;
     return static_cast<int>(static_cast<long long>(sent) * 1000 / total);
 }

@@ -11,15 +11,15 @@ std::string FormatDuration(std::int32_t seconds);
 
 // The whole job's time estimated after step sent+1 of total took elapsed
 // seconds, rounded to the nearest second with halves upward.
-std::int32_t EstimatedTotal(std::int32_t elapsed, std::int32_t total, std::int32_t sent);
+std::int32_t estimatedTotal(std::int32_t elapsed, std::int32_t total, std::int32_t sent);
 
 // "D of T messages send, R messages remaining." with R = total - done.
-std::string CountText(std::int32_t done, std::int32_t total);
+std::string countText(std::int32_t done, std::int32_t total);
 
 // "E of X elapsed, R remaining.", each as FormatDuration.
-std::string TimeText(std::int32_t elapsed, std::int32_t estimated, std::int32_t remaining);
+std::string timeText(std::int32_t elapsed, std::int32_t estimated, std::int32_t remaining);
 
 // The bar (0 to 1000) while step sent+1 of total is shown: the steps before it.
-int BarPosition(std::int32_t sent, std::int32_t total);
+int barPosition(std::int32_t sent, std::int32_t total);
 
 }  // namespace qc::sending

@@ -31,12 +31,12 @@ TEST_F(DataImportTest, RowsJoinUpToExactlyTheCapacity) {
     click("gDataImport");
     EXPECT_EQ(gList().count(), kListCapacity - 3) << "one row too many: none added";
     EXPECT_EQ(state.limitMessages, 1);
-    EXPECT_FALSE(state.groupChange);
+    EXPECT_FALSE(state.changed(Document::Group));
 
     rows.entries.pop_back();
     click("gDataImport");
     ASSERT_EQ(gList().count(), kListCapacity);
-    EXPECT_TRUE(state.groupChange);
+    EXPECT_TRUE(state.changed(Document::Group));
     EXPECT_EQ(gList().entry(0), "Ann Lee <a@x.y>");
     EXPECT_EQ(gList().entry(2), "Person 00000 <p0@example.org>") << "an equal entry is added as well";
 
@@ -52,7 +52,7 @@ TEST_F(DataImportTest, WithoutADataFileNothingHappens) {
     rows.entries = {"a@x.y"};
     page.gDataImportClick();
     EXPECT_EQ(gList().count(), 0);
-    EXPECT_FALSE(state.groupChange);
+    EXPECT_FALSE(state.changed(Document::Group));
 }
 
 TEST_F(DataImportTest, AnUnreadableDataFileEndsTheCommand) {
@@ -60,7 +60,7 @@ TEST_F(DataImportTest, AnUnreadableDataFileEndsTheCommand) {
     rows.unreadable = true;
     EXPECT_THROW(page.gDataImportClick(), FileError);
     EXPECT_EQ(gList().count(), 1);
-    EXPECT_FALSE(state.groupChange);
+    EXPECT_FALSE(state.changed(Document::Group));
 }
 
 }  // namespace

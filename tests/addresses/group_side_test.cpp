@@ -31,7 +31,7 @@ TEST_F(PageTest, AddAsksAboutTextWithoutAtOrDotBeforeLookingAtAnythingElse) {
     click("gAdd");
     EXPECT_EQ(gList().entries(), (List{"word"}));
     EXPECT_EQ(gName().text(), "");
-    EXPECT_TRUE(state.groupChange);
+    EXPECT_TRUE(state.changed(Document::Group));
 
     // Enter in the empty field still asks; Yes then adds nothing.
     settle();
@@ -40,7 +40,7 @@ TEST_F(PageTest, AddAsksAboutTextWithoutAtOrDotBeforeLookingAtAnythingElse) {
     EXPECT_EQ(prompts.messages().size(), 1u);
     EXPECT_EQ(gList().count(), 1);
     EXPECT_EQ(state.updates, 0);
-    EXPECT_FALSE(state.groupChange);
+    EXPECT_FALSE(state.changed(Document::Group));
 }
 
 TEST_F(PageTest, AddKeepsTheTextAsTypedAtItsSortedPlaceAndTwiceWhenTypedTwice) {
@@ -69,14 +69,14 @@ TEST_F(PageTest, DeleteRemovesTheSelectedEntriesAndFlagsOnlyARemoval) {
     gList().setEntries({"a", "b", "c", "d"});
     click("gDelete");
     EXPECT_EQ(gList().count(), 4);
-    EXPECT_FALSE(state.groupChange);
+    EXPECT_FALSE(state.changed(Document::Group));
     EXPECT_EQ(state.updates, 1);
 
     select(gList(), {0, 2});
     click("gDelete");
     EXPECT_EQ(gList().entries(), (List{"b", "d"}));
     EXPECT_TRUE(gList().selectedRows().empty());
-    EXPECT_TRUE(state.groupChange);
+    EXPECT_TRUE(state.changed(Document::Group));
 
     select(gList(), {1});
     gList().setFocus();
@@ -86,11 +86,11 @@ TEST_F(PageTest, DeleteRemovesTheSelectedEntriesAndFlagsOnlyARemoval) {
 
 TEST_F(PageTest, ClearFlagsOnlyAListThatHeldEntries) {
     click("gClear");
-    EXPECT_FALSE(state.groupChange);
+    EXPECT_FALSE(state.changed(Document::Group));
     gList().setEntries({"a"});
     click("gClear");
     EXPECT_EQ(gList().count(), 0);
-    EXPECT_TRUE(state.groupChange);
+    EXPECT_TRUE(state.changed(Document::Group));
 }
 
 TEST_F(PageTest, SaveWritesCrLfAfterEveryEntryAndAddsTheExtensionOnlyToAPathWithoutAnyDot) {
@@ -106,20 +106,20 @@ TEST_F(PageTest, SaveWritesCrLfAfterEveryEntryAndAddsTheExtensionOnlyToAPathWith
     };
     for (const auto& c : cases) {
         gList().setEntries(c.entries);
-        state.groupChange = true;
+        state.markChanged(Document::Group);
         prompts.files = {c.chosen};
         click("gSave");
         EXPECT_EQ(prompts.asked.back().text, "Quillcast.qcg");
         EXPECT_EQ(prompts.asked.back().filter, "Groups|*.qcg|All files|*.*");
         std::ifstream in(c.written, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes) << c.chosen;
-        EXPECT_FALSE(state.groupChange);
+        EXPECT_FALSE(state.changed(Document::Group));
     }
 
     // A cancelled dialog and a file that cannot be created leave the flag set.
-    state.groupChange = true;
+    state.markChanged(Document::Group);
     click("gSave");
-    EXPECT_TRUE(state.groupChange);
+    EXPECT_TRUE(state.changed(Document::Group));
     prompts.files = {dir.file("missing/folder/list.qcg")};
     try {
         page.gSaveClick();
@@ -127,7 +127,7 @@ TEST_F(PageTest, SaveWritesCrLfAfterEveryEntryAndAddsTheExtensionOnlyToAPathWith
     } catch (const FileError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot create file " + dir.file("missing/folder/list.qcg"));
     }
-    EXPECT_TRUE(state.groupChange);
+    EXPECT_TRUE(state.changed(Document::Group));
 }
 
 TEST_F(PageTest, OpenReplacesTheListByTheFileSortedAndCountsAsAChange) {
@@ -138,17 +138,17 @@ TEST_F(PageTest, OpenReplacesTheListByTheFileSortedAndCountsAsAChange) {
     EXPECT_EQ(prompts.asked.back().kind, "open");
     EXPECT_EQ(prompts.asked.back().text, "Quillcast.qcg");
     EXPECT_EQ(gList().entries(), (List{"", "A", "b", "c", "d"}));
-    EXPECT_TRUE(state.groupChange);
+    EXPECT_TRUE(state.changed(Document::Group));
 
     settle();
     click("gLoad");  // cancelled
     EXPECT_EQ(gList().count(), 5);
-    EXPECT_FALSE(state.groupChange);
+    EXPECT_FALSE(state.changed(Document::Group));
 
     prompts.files = {dir.file("nowhere.qcg")};
     EXPECT_THROW(page.gLoadClick(), FileError);
     EXPECT_EQ(gList().count(), 5);
-    EXPECT_FALSE(state.groupChange);
+    EXPECT_FALSE(state.changed(Document::Group));
 }
 
 TEST_F(PageTest, OpenAndStartUpLoadAFileAtCapacityAndRefuseOneBeyond) {
@@ -161,7 +161,7 @@ TEST_F(PageTest, OpenAndStartUpLoadAFileAtCapacityAndRefuseOneBeyond) {
     click("gLoad");
     EXPECT_EQ(gList().count(), 0);
     EXPECT_EQ(state.limitMessages, 1);
-    EXPECT_TRUE(state.groupChange);
+    EXPECT_TRUE(state.changed(Document::Group));
 
     settle();
     page.loadStartupGroupFile();  // no file: nothing, no message
@@ -222,12 +222,12 @@ TEST_F(PageTest, AddFileMergesUpToExactlyTheCapacityAndKeepsTheSelection) {
     click("gAddFile");
     EXPECT_EQ(gList().count(), kListCapacity - 3);
     EXPECT_EQ(state.limitMessages, 1);
-    EXPECT_FALSE(state.groupChange);
+    EXPECT_FALSE(state.changed(Document::Group));
 
     prompts.files = {dir.file("three.qcg")};
     click("gAddFile");
     ASSERT_EQ(gList().count(), kListCapacity);
-    EXPECT_TRUE(state.groupChange);
+    EXPECT_TRUE(state.changed(Document::Group));
     EXPECT_EQ(gList().entry(0), "Aardvark <a@a>");
     EXPECT_EQ(gList().entry(2), "Person 00000 <p0@example.org>");  // after the equal entry
     EXPECT_EQ(gList().selectedRows(), (std::vector<std::size_t>{1, 7}));
@@ -254,13 +254,13 @@ TEST_F(PageTest, ListMenuOffersMoveAndCopyForExactlyOneSelectedEntry) {
     control<QAction>("gpCopy")->trigger();
     EXPECT_EQ(gName().text(), "b@x");
     EXPECT_EQ(gList().count(), 2);
-    EXPECT_FALSE(state.groupChange);
+    EXPECT_FALSE(state.changed(Document::Group));
 
     select(gList(), {0});
     control<QAction>("gpEdit")->trigger();
     EXPECT_EQ(gName().text(), "a@x");
     EXPECT_EQ(gList().entries(), (List{"b@x"}));
-    EXPECT_TRUE(state.groupChange);
+    EXPECT_TRUE(state.changed(Document::Group));
 }
 
 TEST_F(PageTest, EditFieldMenuShowsTheSearchesOnlyWithTextAndEditsThroughTheClipboard) {
@@ -287,7 +287,7 @@ TEST_F(PageTest, EditFieldMenuShowsTheSearchesOnlyWithTextAndEditsThroughTheClip
     EXPECT_EQ(gName().text(), "ann@x.org");
     control<QAction>("gnpClear")->trigger();
     EXPECT_EQ(gName().text(), "");
-    EXPECT_FALSE(state.groupChange);
+    EXPECT_FALSE(state.changed(Document::Group));
 }
 
 // A hostile group file: one entry of megabytes. The list shows its start
@@ -334,7 +334,7 @@ TEST_F(PageTest, EditFieldMenuKeysDoWhatTheMenuSays) {
     gName().setCursorPosition(2);
     press(Qt::Key_Delete);
     EXPECT_EQ(gName().text().toStdString(), "");
-    EXPECT_FALSE(state.groupChange);
+    EXPECT_FALSE(state.changed(Document::Group));
 }
 
 // The reading rules end a file's text at a NUL: one pasted into an entry would

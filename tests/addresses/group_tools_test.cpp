@@ -34,7 +34,7 @@ TEST_F(PageTest, DuplicatesAskWithBothEntriesAndYesNoCancelDecideWhichGoes) {
         EXPECT_EQ(q.buttons, Button::Yes | Button::No | Button::Cancel);
         EXPECT_EQ(prompts.progressShown, (std::vector<bool>{true}));
         EXPECT_EQ(gList().entries(), c.left);
-        EXPECT_EQ(state.groupChange, c.changed);
+        EXPECT_EQ(state.changed(Document::Group), c.changed);
         EXPECT_FALSE(progress.isVisible());
     }
 }
@@ -51,7 +51,7 @@ TEST_F(PageTest, DuplicatesTakeByteEqualEntriesWithoutAQuestionAndFindPairsAcros
                                                "Yes to delete: b1 <n@x>\n No to delete: b2 <n@x>"}));
     EXPECT_EQ(gList().entries(), (List{"b1 <n@x>", "c <M@X>", "d <d@x>"}));
     EXPECT_EQ(gList().selectedRows(), (std::vector<std::size_t>{2}));  // d stays selected
-    EXPECT_TRUE(state.groupChange);
+    EXPECT_TRUE(state.changed(Document::Group));
 }
 
 TEST_F(PageTest, DuplicatesOnOneEntryShowNothingAndCancelledPairsAreAskedAgainNextTime) {
@@ -65,7 +65,7 @@ TEST_F(PageTest, DuplicatesOnOneEntryShowNothingAndCancelledPairsAreAskedAgainNe
     click("gClones");
     EXPECT_EQ(prompts.messages().size(), 2u);
     EXPECT_EQ(gList().count(), 2);
-    EXPECT_FALSE(state.groupChange);
+    EXPECT_FALSE(state.changed(Document::Group));
 }
 
 TEST_F(PageTest, ExclusionRemovesOneGroupEntryPerExcludedAddressWhileTheProgressWindowIsUp) {
@@ -78,20 +78,20 @@ TEST_F(PageTest, ExclusionRemovesOneGroupEntryPerExcludedAddressWhileTheProgress
     EXPECT_EQ(prompts.progressShown, (std::vector<bool>{true}));
     EXPECT_FALSE(progress.isVisible());
     EXPECT_EQ(gList().entries(), (List{"Ann Again <ANN@x>", "Bob <bob@x>"}));
-    EXPECT_TRUE(state.groupChange);
+    EXPECT_TRUE(state.changed(Document::Group));
 
     settle();
     click("gExcludeList");  // cancelled: the window goes, nothing changes
     EXPECT_EQ(prompts.progressShown, (std::vector<bool>{true}));
     EXPECT_FALSE(progress.isVisible());
     EXPECT_EQ(gList().count(), 2);
-    EXPECT_FALSE(state.groupChange);
+    EXPECT_FALSE(state.changed(Document::Group));
 
     prompts.files = {dir.file("missing.qcg")};
     EXPECT_THROW(page.gExcludeListClick(), FileError);
     EXPECT_FALSE(progress.isVisible());
     EXPECT_EQ(gList().count(), 2);
-    EXPECT_FALSE(state.groupChange);
+    EXPECT_FALSE(state.changed(Document::Group));
 }
 
 TEST_F(PageTest, FindScrollsTheFirstMatchToTheTopWithoutSelectingIt) {
@@ -175,12 +175,12 @@ TEST_F(PageTest, ImportAddsTheRestOfEveryFromLineOfEachChosenFile) {
     EXPECT_EQ(prompts.asked[0].text, "");
     EXPECT_EQ(prompts.asked[0].filter, "Internet Explorer 3 .EML|*.eml|All files|*.*");
     EXPECT_EQ(gList().entries(), (List{"body@x", "MAIL@y", "NAME <MAIL@x>"}));
-    EXPECT_TRUE(state.groupChange);
+    EXPECT_TRUE(state.changed(Document::Group));
 
     settle();
     click("gImport");  // no file chosen
     EXPECT_EQ(gList().count(), 3);
-    EXPECT_FALSE(state.groupChange);
+    EXPECT_FALSE(state.changed(Document::Group));
 }
 
 TEST_F(PageTest, ImportCountsOneEntryPerFileAndKeepsTheListWithinTheCapacity) {
@@ -190,12 +190,12 @@ TEST_F(PageTest, ImportCountsOneEntryPerFileAndKeepsTheListWithinTheCapacity) {
     click("gImport");
     EXPECT_EQ(gList().count(), kListCapacity - 7);
     EXPECT_EQ(state.limitMessages, 1);
-    EXPECT_FALSE(state.groupChange);
+    EXPECT_FALSE(state.changed(Document::Group));
 
     click("gImport");  // three files are let in; their nine entries stop at the capacity
     EXPECT_EQ(gList().count(), kListCapacity);
     EXPECT_EQ(state.limitMessages, 2);
-    EXPECT_TRUE(state.groupChange);
+    EXPECT_TRUE(state.changed(Document::Group));
 
     settle();
     click("gImport");  // full: no dialog
@@ -213,7 +213,7 @@ TEST_F(PageTest, ImportOfAnUnreadableFileKeepsWhatEarlierFilesGave) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + dir.file("gone.eml"));
     }
     EXPECT_EQ(gList().entries(), (List{"good@x"}));
-    EXPECT_TRUE(state.groupChange);
+    EXPECT_TRUE(state.changed(Document::Group));
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ protected:
     }
     // Starts from a clean state, as start-up leaves it.
     void settle() {
-        state.clearAll();
+        state.markAllSaved();
         state.updates = 0;
         state.limitMessages = 0;
         prompts.asked.clear();

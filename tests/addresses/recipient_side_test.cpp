@@ -15,9 +15,9 @@ TEST_F(PageTest, AddSelectedPassesCaseVariantsByUnlessDuplicatesAreAllowed) {
     // Both variants of Ann stay selected; Bob names the same mail but is another entry.
     EXPECT_EQ(rList().entries(), (List{"ann <a@x>", "Bob <a@x>"}));
     EXPECT_EQ(gList().selectedRows(), (std::vector<std::size_t>{0, 1}));
-    EXPECT_TRUE(state.recipientChange);
+    EXPECT_TRUE(state.changed(Document::Recipients));
 
-    settings.values["Send.Duplicates"] = "1";
+    settings.values[setting::Send::Duplicates] = "1";
     click("rAdd");
     click("rAdd");  // nothing is selected any more: nothing added, still a change
     EXPECT_EQ(rList().entries(), (List{"ann <a@x>", "Ann <a@x>", "ANN <A@X>", "Bob <a@x>"}));
@@ -26,7 +26,7 @@ TEST_F(PageTest, AddSelectedPassesCaseVariantsByUnlessDuplicatesAreAllowed) {
     settle();
     click("rAdd");
     EXPECT_EQ(rList().count(), 4);
-    EXPECT_TRUE(state.recipientChange);
+    EXPECT_TRUE(state.changed(Document::Recipients));
     EXPECT_EQ(state.updates, 1);
 }
 
@@ -39,7 +39,7 @@ TEST_F(PageTest, AddSelectedStopsAtTheCapacityLeavingTheRestSelected) {
     EXPECT_EQ(rList().entry(0), "a@x");
     EXPECT_EQ(gList().selectedRows(), (std::vector<std::size_t>{1, 2}));
     EXPECT_EQ(state.limitMessages, 1);
-    EXPECT_TRUE(state.recipientChange);
+    EXPECT_TRUE(state.changed(Document::Recipients));
 }
 
 TEST_F(PageTest, InsertEnterAndDoubleClickInTheGroupListAddTheSelection) {
@@ -60,15 +60,15 @@ TEST_F(PageTest, AddAllAddsEveryNewEntryOnceAndAlwaysCountsAsAChange) {
     click("rCopyAll");
     EXPECT_EQ(rList().entries(), (List{"ann <a@x>", "Bob <b@x>"}));
     EXPECT_EQ(gList().selectedRows(), (std::vector<std::size_t>{1}));  // the selection plays no part
-    EXPECT_TRUE(state.recipientChange);
+    EXPECT_TRUE(state.changed(Document::Recipients));
     EXPECT_FALSE(progress.isVisible());
 
     settle();
     click("rCopyAll");  // everything is there already
     EXPECT_EQ(rList().count(), 2);
-    EXPECT_TRUE(state.recipientChange);
+    EXPECT_TRUE(state.changed(Document::Recipients));
 
-    settings.values["Send.Duplicates"] = "1";
+    settings.values[setting::Send::Duplicates] = "1";
     click("rCopyAll");
     EXPECT_EQ(rList().entries(), (List{"ann <a@x>", "ann <a@x>", "Ann <a@x>", "Bob <b@x>", "Bob <b@x>"}));
 }
@@ -78,7 +78,7 @@ TEST_F(PageTest, AddAllRefusesAFullGroupListAndStopsAtAFullRecipientList) {
     click("rCopyAll");
     EXPECT_EQ(rList().count(), 0);
     EXPECT_EQ(state.limitMessages, 1);
-    EXPECT_TRUE(state.recipientChange);
+    EXPECT_TRUE(state.changed(Document::Recipients));
 
     settle();
     rList().setEntries(people(kListCapacity - 7, 100000));
@@ -95,7 +95,7 @@ TEST_F(PageTest, DeleteRemovesTheSelectedRecipientsByButtonKeyAndDoubleClick) {
     select(rList(), {0, 3});
     click("rDelete");
     EXPECT_EQ(rList().entries(), (List{"b", "c"}));
-    EXPECT_TRUE(state.recipientChange);
+    EXPECT_TRUE(state.changed(Document::Recipients));
 
     rList().setFocus();
     select(rList(), {0});
@@ -113,7 +113,7 @@ TEST_F(PageTest, ClearEmptiesWithoutTouchingTheFlag) {
     rList().setEntries({"a"});
     click("rClear");
     EXPECT_EQ(rList().count(), 0);
-    EXPECT_FALSE(state.recipientChange);
+    EXPECT_FALSE(state.changed(Document::Recipients));
     EXPECT_EQ(state.updates, 1);
 }
 
@@ -124,23 +124,23 @@ TEST_F(PageTest, RecipientFilesOpenWithEveryEntryAndSaveWithTheirExtension) {
     EXPECT_EQ(prompts.asked.back().text, "Quillcast.qcr");
     EXPECT_EQ(prompts.asked.back().filter, "Recipients|*.qcr|All files|*.*");
     EXPECT_EQ(rList().entries(), (List{"a@x", "b@x", "B@X"}));
-    EXPECT_TRUE(state.recipientChange);
+    EXPECT_TRUE(state.changed(Document::Recipients));
 
     settle();
     click("rOpen");  // cancelled
     EXPECT_EQ(rList().count(), 3);
-    EXPECT_FALSE(state.recipientChange);
+    EXPECT_FALSE(state.changed(Document::Recipients));
     prompts.files = {dir.file("absent.qcr")};
     EXPECT_THROW(page.rOpenClick(), FileError);
     EXPECT_EQ(rList().count(), 3);
-    EXPECT_FALSE(state.recipientChange);
+    EXPECT_FALSE(state.changed(Document::Recipients));
 
-    state.recipientChange = true;
+    state.markChanged(Document::Recipients);
     prompts.files = {dir.file("saved")};
     click("rSave");
     EXPECT_EQ(prompts.asked.back().kind, "save");
     EXPECT_EQ(dir.read("saved.qcr"), "a@x\r\nb@x\r\nB@X\r\n");
-    EXPECT_FALSE(state.recipientChange);
+    EXPECT_FALSE(state.changed(Document::Recipients));
 
     dir.write("over.qcr", fileText(people(kListCapacity + 1)));
     prompts.files = {dir.file("over.qcr")};
@@ -157,7 +157,7 @@ TEST_F(PageTest, TheSendJobTakesSentEntriesOffWithoutAChange) {
     view.remove(0);
     view.repaint();
     EXPECT_EQ(rList().entries(), (List{"b@x"}));
-    EXPECT_FALSE(state.recipientChange);
+    EXPECT_FALSE(state.changed(Document::Recipients));
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ TEST_F(MainFormTest, StartsEmptyWithoutAnyFile) {
     EXPECT_EQ(statusText("StatusRecipients"), "0 of 0 recipients selected");
     for (const char* name : {"sSave", "mSave", "mClear", "rExecute", "gSave", "aClear"})
         EXPECT_FALSE(control(name)->isEnabled()) << name;
-    EXPECT_FALSE(form->messageChange || form->configChange || form->groupChange || form->recipientChange);
+    EXPECT_FALSE(form->changed(Document::Message) || form->changed(Document::Config) ||
+                 form->changed(Document::Group) || form->changed(Document::Recipients));
     EXPECT_TRUE(form->FormCloseQuery());
     EXPECT_TRUE(prompts.asked.empty());
 }
@@ -106,7 +107,8 @@ TEST_F(MainFormTest, LoadsTheWorkingDirectoryFilesAndStartsUnchanged) {
     EXPECT_TRUE(control("mSave")->isEnabled());
     EXPECT_TRUE(control("gSave")->isEnabled());
     EXPECT_FALSE(control("sSave")->isEnabled());
-    EXPECT_FALSE(form->messageChange || form->configChange || form->groupChange || form->recipientChange);
+    EXPECT_FALSE(form->changed(Document::Message) || form->changed(Document::Config) ||
+                 form->changed(Document::Group) || form->changed(Document::Recipients));
 }
 
 // A journal left by a mailing that did not end: Yes puts the remaining
@@ -137,13 +139,13 @@ TEST_F(MainFormTest, AnInterruptedMailingIsOfferedBackAtTheEndOfTheStart) {
         if (answer == Button::Yes) {
             EXPECT_EQ(form->recipientsPage().recipientList().entries(),
                       (std::vector<std::string>{"Ann <a@x.y>", "Carl <c@x.y>"}));
-            EXPECT_TRUE(form->recipientChange);
+            EXPECT_TRUE(form->changed(Document::Recipients));
             EXPECT_EQ(pages->currentWidget()->objectName(), "pGroups");
             EXPECT_EQ(statusText("StatusRecipients"), "2 of 3 recipients selected");
             EXPECT_TRUE(control("rExecute")->isEnabled());
         } else {
             EXPECT_EQ(form->recipientsPage().recipientCount(), 0);
-            EXPECT_FALSE(form->recipientChange);
+            EXPECT_FALSE(form->changed(Document::Recipients));
             EXPECT_EQ(pages->currentWidget()->objectName(), "pMessage");
         }
         EXPECT_FALSE(fileExists("Quillcast.qcj"));
@@ -181,8 +183,8 @@ TEST_F(MainFormTest, AnUnreadableGroupFileEndsTheStart) {
 TEST_F(MainFormTest, YesWithACancelledSaveAsksAgainAndCancelStopsTheQuery) {
     start();
     control<QLineEdit>("mSubject")->setText("Changed");
-    form->configChange = true;
-    EXPECT_TRUE(form->messageChange);
+    form->markChanged(Document::Config);
+    EXPECT_TRUE(form->changed(Document::Message));
     prompts.buttons = {Button::Yes, Button::Cancel};  // the save dialog is cancelled in between
     EXPECT_FALSE(form->FormCloseQuery());
     const auto asked = prompts.messages();
@@ -191,14 +193,14 @@ TEST_F(MainFormTest, YesWithACancelledSaveAsksAgainAndCancelStopsTheQuery) {
     EXPECT_EQ(asked[1].text, asked[0].text);
     EXPECT_EQ(asked[0].title, "Warning");
     EXPECT_EQ(asked[0].buttons, Button::Yes | Button::No | Button::Cancel);
-    EXPECT_TRUE(form->messageChange);
+    EXPECT_TRUE(form->changed(Document::Message));
 }
 
 TEST_F(MainFormTest, QuestionsComeInDocumentOrderAndNoSavesNothing) {
     dir.write("Quillcast.qcg", lines(2));
     start();
-    form->messageChange = form->groupChange = form->configChange = true;
-    form->recipientChange = true;  // an empty recipient list is never asked about
+    for (Document d : {Document::Message, Document::Group, Document::Config}) form->markChanged(d);
+    form->markChanged(Document::Recipients);  // an empty recipient list is never asked about
     prompts.buttons = {Button::No, Button::No, Button::No};
     EXPECT_TRUE(form->FormCloseQuery());
     std::vector<std::string> texts;
@@ -213,23 +215,23 @@ TEST_F(MainFormTest, QuestionsComeInDocumentOrderAndNoSavesNothing) {
 
 TEST_F(MainFormTest, YesSavesAndTheNextDocumentIsAsked) {
     start();
-    form->configChange = true;
+    form->markChanged(Document::Config);
     prompts.buttons = {Button::Yes};
     prompts.files = {dir.file("saved.ini")};
     EXPECT_TRUE(form->FormCloseQuery());
     EXPECT_TRUE(qc::fileExists(dir.file("saved.ini")));
-    EXPECT_FALSE(form->configChange);
+    EXPECT_FALSE(form->changed(Document::Config));
 }
 
 TEST_F(MainFormTest, AFailingSaveKeepsTheWindowOpenAndAsksNoMore) {
     start();
     control<QLineEdit>("mSubject")->setText("Changed");
-    form->configChange = true;
+    form->markChanged(Document::Config);
     prompts.buttons = {Button::Yes};
     prompts.files = {dir.file("no/such/folder/x.qcm")};
     EXPECT_THROW(form->FormCloseQuery(), FileError);
     EXPECT_EQ(prompts.messages().size(), 1u);
-    EXPECT_TRUE(form->messageChange);
+    EXPECT_TRUE(form->changed(Document::Message));
 
     // Through the close event the window stays open.
     prompts.buttons = {Button::Yes};

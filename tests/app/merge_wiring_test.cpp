@@ -26,7 +26,7 @@ TEST_F(MainFormTest, TheMessagesDataFileReachesTheRecipientsPageAndThePreview) {
     auto* gList = control<addresses::EntryListView>("gList");
     ASSERT_EQ(gList->count(), 2);
     EXPECT_EQ(gList->entry(0), "Ann Lee <ann@example.org>");
-    EXPECT_TRUE(form->groupChange);
+    EXPECT_TRUE(form->changed(Document::Group));
 
     control<QAbstractButton>("rCopyAll")->click();
     for (const char* name : {"rPreview", "rSendTest"}) EXPECT_TRUE(control(name)->isEnabled()) << name;
@@ -39,7 +39,7 @@ TEST_F(MainFormTest, TheMessagesDataFileReachesTheRecipientsPageAndThePreview) {
 
     control<QAbstractButton>("mDataClear")->click();
     EXPECT_FALSE(control("gDataImport")->isEnabled());
-    EXPECT_TRUE(form->messageChange);
+    EXPECT_TRUE(form->changed(Document::Message));
 }
 
 }  // namespace

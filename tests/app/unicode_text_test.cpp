@@ -132,7 +132,8 @@ TEST_F(UnicodeTextTest, NamesInEveryScriptSurviveFieldsListsAndEveryFileKind) {
     prompts.files = {dir.file("people.qcr")};
     click("rOpen");
     EXPECT_EQ(entries(rList()), kNames);
-    EXPECT_FALSE(form->messageChange || form->configChange || form->groupChange);
+    EXPECT_FALSE(form->changed(Document::Message) || form->changed(Document::Config) ||
+                 form->changed(Document::Group));
 }
 
 TEST_F(UnicodeTextTest, EntriesThatDifferOnlyInCaseAreDuplicatesInEveryScript) {
@@ -194,7 +195,8 @@ TEST_F(UnicodeTextTest, OldWindows1252FilesLoadExactlyAndSaveAsTheSameText) {
     EXPECT_EQ(control<QLineEdit>("sMacroToDefault")->text(),
               q("Liebe Freundin \xE2\x80\x93 Gr\xC3\xBC\xC3\x9F\x65"));
     EXPECT_EQ(control<QAbstractButton>("sBarChar")->text(), q("\xC2\xA7"));
-    EXPECT_FALSE(form->messageChange || form->configChange || form->groupChange);
+    EXPECT_FALSE(form->changed(Document::Message) || form->changed(Document::Config) ||
+                 form->changed(Document::Group));
 
     saveAll();
     // The group file is the old one's text in UTF-8, byte for byte.

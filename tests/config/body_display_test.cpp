@@ -60,8 +60,8 @@ TEST_F(BodyDisplayTest, ASizeOutsideTheListIsReplacedByAChosenEntry) {
     EXPECT_EQ(editor->font().pointSize(), 30);
     chooseSize(9);
     EXPECT_EQ(editor->font().pointSize(), 9);
-    EXPECT_EQ(setting("Font.Size"), "9");
-    EXPECT_TRUE(state.configChange);
+    EXPECT_EQ(setting(setting::Font::Size), "9");
+    EXPECT_TRUE(state.changed(Document::Config));
 }
 
 TEST_F(BodyDisplayTest, TabbingIntoTheListsChoosesNothing) {
@@ -73,7 +73,7 @@ TEST_F(BodyDisplayTest, TabbingIntoTheListsChoosesNothing) {
     control("sSize")->setFocus(Qt::TabFocusReason);
     control("sFonts")->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(editor->font().pointSize(), 30);
-    EXPECT_FALSE(state.configChange);
+    EXPECT_FALSE(state.changed(Document::Config));
 }
 
 // A click on the entry already selected is a choice like any other: it takes
@@ -82,20 +82,20 @@ TEST_F(BodyDisplayTest, ClickingTheSelectedEntryChoosesItAgain) {
     window->show();
     control<QAbstractButton>("snMessageBody")->click();
     load("[Font]\nName=default\nSize=9\n");
-    EXPECT_EQ(setting("Font.Name"), "default");
+    EXPECT_EQ(setting(setting::Font::Name), "default");
     for (const char* name : {"sFonts", "sSize"}) {
         auto* list = control<QListWidget>(name);
         ASSERT_EQ(list->selectedItems().size(), 1) << name;
         QListWidgetItem* selected = list->selectedItems()[0];
         list->scrollToItem(selected);
-        state.configChange = false;
+        state.markSaved(Document::Config);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(selected).center());
-        EXPECT_TRUE(state.configChange) << name;
+        EXPECT_TRUE(state.changed(Document::Config)) << name;
         EXPECT_EQ(list->selectedItems().value(0), selected) << name;
     }
-    EXPECT_EQ(setting("Font.Name"), "Default");
+    EXPECT_EQ(setting(setting::Font::Name), "Default");
     EXPECT_EQ(editor->font().family(), "Default");
-    EXPECT_EQ(setting("Font.Size"), "9");
+    EXPECT_EQ(setting(setting::Font::Size), "9");
 }
 
 TEST_F(BodyDisplayTest, WordwrapChangesOnlyWrappingAndScrollBars) {
@@ -106,7 +106,7 @@ TEST_F(BodyDisplayTest, WordwrapChangesOnlyWrappingAndScrollBars) {
     EXPECT_EQ(editor->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(editor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_TRUE(state.configChange);
+    EXPECT_TRUE(state.changed(Document::Config));
     wrap->click();
     EXPECT_EQ(editor->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);

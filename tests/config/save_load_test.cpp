@@ -56,13 +56,13 @@ TEST_F(SettingsPageTest, EverySettingRoundTripsThroughSaveAndLoad) {
     }
     prompts.files.push_back(dir.file("all.ini"));
     page->sSaveClick();
-    EXPECT_FALSE(state.configChange);
+    EXPECT_FALSE(state.changed(Document::Config));
 
     page->LoadConfig(dir.file("absent.ini"));
     prompts.files.push_back(dir.file("all.ini"));
     page->sLoadClick();
     for (const auto& [name, value] : saved) EXPECT_EQ(setting(name), value) << name;
-    EXPECT_FALSE(state.configChange);
+    EXPECT_FALSE(state.changed(Document::Config));
     const IniFile ini(dir.file("all.ini"));
     std::size_t keys = 0;
     for (const char* section : {"Mail", "Insert", "Font", "Send", "Program", "Macro"})
@@ -86,16 +86,16 @@ TEST_F(SettingsPageTest, APastedNulGoesIntoTheSettingsFileAsABlank) {
     page->sSaveClick();
     EXPECT_EQ(dir.read("out.ini").find('\0'), std::string::npos);
     const SettingValues saved = readSettings(IniFile(dir.file("out.ini")));
-    EXPECT_EQ(saved.text("Mail.Server"), "mail .example.org");
-    EXPECT_EQ(saved.text("Mail.FromName"), "Ann");
-    EXPECT_EQ(saved.text("Macro.ToName"), "{ to}");
+    EXPECT_EQ(saved.text(setting::Mail::Server), "mail .example.org");
+    EXPECT_EQ(saved.text(setting::Mail::FromName), "Ann");
+    EXPECT_EQ(saved.text(setting::Macro::ToName), "{ to}");
 }
 
 TEST_F(SettingsPageTest, SaveAsksWithTheDefaultNameAndFilter) {
     control<QLineEdit>("sServer")->setText("a");
     page->sSaveClick();  // cancelled
     expectAskedForSettingsFile("save");
-    EXPECT_TRUE(state.configChange);
+    EXPECT_TRUE(state.changed(Document::Config));
     EXPECT_FALSE(std::ifstream(dir.file("Quillcast.ini")).good());
 }
 
@@ -116,11 +116,11 @@ TEST_F(SettingsPageTest, SaveAppendsTheExtensionOnlyWhenThePathHasNoDot) {
 
 TEST_F(SettingsPageTest, SavingClearsTheFlagAndRefreshesTheStatus) {
     control<QLineEdit>("sServer")->setText("smtp.example.org");
-    ASSERT_TRUE(state.configChange);
+    ASSERT_TRUE(state.changed(Document::Config));
     state.updates = 0;
     prompts.files.push_back(dir.file("s.ini"));
     page->sSaveClick();
-    EXPECT_FALSE(state.configChange);
+    EXPECT_FALSE(state.changed(Document::Config));
     EXPECT_EQ(state.updates, 1);
     EXPECT_EQ(IniFile(dir.file("s.ini")).readString("Mail", "Server", ""), "smtp.example.org");
 }
@@ -135,7 +135,7 @@ TEST_F(SettingsPageTest, AFileThatCannotBeWrittenKeepsTheFlagAndTheOldFile) {
     } catch (const FileError& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
     }
-    EXPECT_TRUE(state.configChange);
+    EXPECT_TRUE(state.changed(Document::Config));
 }
 
 TEST_F(SettingsPageTest, SavingKeepsWhatElseTheFileHolds) {
@@ -153,15 +153,15 @@ TEST_F(SettingsPageTest, LoadAsksThenLoadsAndMarksTheSettingsUnchanged) {
     control<QLineEdit>("sServer")->setText("typed");
     page->sLoadClick();  // cancelled
     expectAskedForSettingsFile("open");
-    EXPECT_EQ(setting("Mail.Server"), "typed");
-    EXPECT_TRUE(state.configChange);
+    EXPECT_EQ(setting(setting::Mail::Server), "typed");
+    EXPECT_TRUE(state.changed(Document::Config));
 
     dir.write("other.ini", "[Mail]\r\nServer=loaded\r\n");
     prompts.files.push_back(dir.file("other.ini"));
     state.updates = 0;
     page->sLoadClick();
-    EXPECT_EQ(setting("Mail.Server"), "loaded");
-    EXPECT_FALSE(state.configChange);
+    EXPECT_EQ(setting(setting::Mail::Server), "loaded");
+    EXPECT_FALSE(state.changed(Document::Config));
     EXPECT_GE(state.updates, 1);
 }
 

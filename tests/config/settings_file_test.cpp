@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "support/fake_settings.h"
 #include "support/temp_dir.h"
 
 namespace qc::config::test {
@@ -74,23 +75,23 @@ TEST_P(ReadSettings, GivesTheValueOrTheDefault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadSettings,
-    ::testing::Values(ReadCase{"", "Insert.BarChar", "-"},                           // missing key: default
-                      ReadCase{"[Insert]\nBarChar=\n", "Insert.BarChar", ""},        // present but empty
-                      ReadCase{"[Insert]\nBarChar=\"=\"\n", "Insert.BarChar", "="},  // quotes removed
-                      ReadCase{"[Insert]\nBarLength=abc\n", "Insert.BarLength", "20"},   // a word: default
-                      ReadCase{"[Insert]\nBarLength=0x28\n", "Insert.BarLength", "40"},  // hexadecimal
-                      ReadCase{"[Insert]\nBarLength=5\n", "Insert.BarLength", "5"},      // kept until shown
-                      ReadCase{"[Send]\nBackup=0\n", "Send.Backup", "0"},
-                      ReadCase{"[Send]\nSimulate=2\n", "Send.Simulate", "1"},  // any non-zero number
-                      ReadCase{"[Send]\nSimulate=-1\n", "Send.Simulate", "1"},
-                      ReadCase{"[Send]\nBackup=yes\n", "Send.Backup", "1"},  // a word: default
-                      ReadCase{"[Send]\nPriority=7\n", "Send.Priority", "7"},
-                      ReadCase{"[SEND]\nPRIORITY = 2 \n", "Send.Priority", "2"},  // names without case
-                      ReadCase{"[Font]\nSize=-3\n", "Font.Size", "-3"},
-                      ReadCase{"[Mail]\nServer=a\nServer=b\n", "Mail.Server",
-                               "a"},  // duplicate keys: the first
-                      ReadCase{"[Macro]\nToDefault=  Friend \n", "Macro.ToDefault", "Friend"},  // trimmed
-                      ReadCase{"[Mail]\nServer=x\n", "Macro.ToName", "{tn}"}));  // missing section
+    ::testing::Values(
+        ReadCase{"", setting::Insert::BarChar, "-"},                               // missing key: default
+        ReadCase{"[Insert]\nBarChar=\n", setting::Insert::BarChar, ""},            // present but empty
+        ReadCase{"[Insert]\nBarChar=\"=\"\n", setting::Insert::BarChar, "="},      // quotes removed
+        ReadCase{"[Insert]\nBarLength=abc\n", setting::Insert::BarLength, "20"},   // a word: default
+        ReadCase{"[Insert]\nBarLength=0x28\n", setting::Insert::BarLength, "40"},  // hexadecimal
+        ReadCase{"[Insert]\nBarLength=5\n", setting::Insert::BarLength, "5"},      // kept until shown
+        ReadCase{"[Send]\nBackup=0\n", setting::Send::Backup, "0"},
+        ReadCase{"[Send]\nSimulate=2\n", setting::Send::Simulate, "1"},  // any non-zero number
+        ReadCase{"[Send]\nSimulate=-1\n", setting::Send::Simulate, "1"},
+        ReadCase{"[Send]\nBackup=yes\n", setting::Send::Backup, "1"},  // a word: default
+        ReadCase{"[Send]\nPriority=7\n", setting::Send::Priority, "7"},
+        ReadCase{"[SEND]\nPRIORITY = 2 \n", setting::Send::Priority, "2"},  // names without case
+        ReadCase{"[Font]\nSize=-3\n", setting::Font::Size, "-3"},
+        ReadCase{"[Mail]\nServer=a\nServer=b\n", setting::Mail::Server, "a"},  // duplicate keys: the first
+        ReadCase{"[Macro]\nToDefault=  Friend \n", setting::Macro::ToDefault, "Friend"},  // trimmed
+        ReadCase{"[Mail]\nServer=x\n", setting::Macro::ToName, "{tn}"}));                 // missing section
 
 TEST(ReadSettings, LongValuesAreCutAndJunkBytesKept) {
     qc::test::TempDir dir;
@@ -98,18 +99,32 @@ TEST(ReadSettings, LongValuesAreCutAndJunkBytesKept) {
     dir.write("s.ini",
               "[Mail]\r\nServer=" + std::string(5000, 'x') + "\r\nFromName=\x01\x7f\x80\x81\xff\r\n");
     const SettingValues values = readSettings(IniFile(dir.file("s.ini")));
-    EXPECT_EQ(values.text("Mail.Server"), std::string(2047, 'x'));
-    EXPECT_EQ(values.text("Mail.FromName"), "\x01\x7f\xE2\x82\xAC\xC2\x81\xC3\xBF");
+    EXPECT_EQ(values.text(setting::Mail::Server), std::string(2047, 'x'));
+    EXPECT_EQ(values.text(setting::Mail::FromName), "\x01\x7f\xE2\x82\xAC\xC2\x81\xC3\xBF");
 
     // A UTF-8 value is cut after 2047 characters, never inside one.
     std::string japanese;
     for (int i = 0; i < 3000; ++i) japanese += "\xE6\x97\xA5";  // 日
     dir.write("u.ini", "[Mail]\r\nFromName=" + japanese + "\r\n");
-    EXPECT_EQ(readSettings(IniFile(dir.file("u.ini"))).text("Mail.FromName"), japanese.substr(0, 3 * 2047));
+    EXPECT_EQ(readSettings(IniFile(dir.file("u.ini"))).text(setting::Mail::FromName),
+              japanese.substr(0, 3 * 2047));
 }
 
 TEST(ReadSettings, AnUnknownNameIsAnError) {
     EXPECT_THROW(SettingValues().text("Mail.Nothing"), std::invalid_argument);
+}
+
+// The settings the other areas' tests read refuse a mistyped name as the
+// program's settings do, so a typo in a test cannot pass as an empty value.
+TEST(ReadSettings, TheTestSettingsKnowTheSameNamesAndDefaults) {
+    const SettingValues real;
+    qc::test::FakeSettings fake;
+    for (const SettingDef& def : kSettingsTable)
+        EXPECT_EQ(fake.text(settingName(def)), real.text(settingName(def))) << settingName(def);
+    for (const char* unknown : {"Mail.Nothing", "mail.server", "Mail.Serverx"})
+        EXPECT_THROW(fake.text(unknown), std::invalid_argument) << unknown;
+    fake.values["Send.Simulated"] = "1";
+    EXPECT_THROW(fake.boolean(setting::Send::Simulate), std::invalid_argument) << "a mistyped name written";
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST_F(SettingsPageTest, PageButtonsSwitchPageAndHeaderOnly) {
         EXPECT_EQ(header->text(), text);
         EXPECT_EQ(stack->currentWidget()->objectName(), name);
     }
-    EXPECT_FALSE(state.configChange);
+    EXPECT_FALSE(state.changed(Document::Config));
     EXPECT_EQ(state.updates, 0);
     EXPECT_EQ(header->font().pixelSize(), 16);
     EXPECT_TRUE(header->font().bold());
@@ -57,7 +57,7 @@ TEST_F(SettingsPageTest, PageButtonsSwitchThroughTheAccessibleToggleAction) {
         EXPECT_TRUE(control<QAbstractButton>(button)->isChecked()) << button;
         EXPECT_EQ(stack->currentWidget()->objectName().toStdString(), page) << button;
     }
-    EXPECT_FALSE(state.configChange);
+    EXPECT_FALSE(state.changed(Document::Config));
 }
 
 TEST_F(SettingsPageTest, EveryChangeMarksTheSettingsChanged) {
@@ -79,10 +79,10 @@ TEST_F(SettingsPageTest, EveryChangeMarksTheSettingsChanged) {
         {"sFonts", [&] { control<QListWidget>("sFonts")->setCurrentRow(0); }},
     };
     for (const auto& [name, change] : changes) {
-        state.configChange = false;
+        state.markSaved(Document::Config);
         state.updates = 0;
         change();
-        EXPECT_TRUE(state.configChange) << name;
+        EXPECT_TRUE(state.changed(Document::Config)) << name;
         EXPECT_GE(state.updates, 1) << name;
     }
 }
@@ -102,7 +102,7 @@ TEST_F(SettingsPageTest, TrackBarEndsShowInTheCount) {
          {std::pair{0, "10"}, std::pair{80, "80"}, std::pair{500, "80"}, std::pair{10, "10"}}) {
         bar->setValue(moved);
         EXPECT_EQ(control<QLabel>("sbCount")->text(), shown);
-        EXPECT_EQ(setting("Insert.BarLength"), shown);
+        EXPECT_EQ(setting(setting::Insert::BarLength), shown);
     }
 }
 
@@ -111,21 +111,21 @@ TEST_F(SettingsPageTest, BarCharacterComesFromTheCharacterWindow) {
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].kind, "char");
     EXPECT_EQ(prompts.asked[0].text, "MS Sans Serif");
-    EXPECT_EQ(setting("Insert.BarChar"), "-");
-    EXPECT_FALSE(state.configChange);
+    EXPECT_EQ(setting(setting::Insert::BarChar), "-");
+    EXPECT_FALSE(state.changed(Document::Config));
 
     prompts.chars.push_back("-");  // the character it already shows still counts as a change
     page->sBarCharClick();
-    EXPECT_TRUE(state.configChange);
+    EXPECT_TRUE(state.changed(Document::Config));
 
     prompts.chars.push_back("&");
     control<QAbstractButton>("sBarChar")->click();
-    EXPECT_EQ(setting("Insert.BarChar"), "&");
+    EXPECT_EQ(setting(setting::Insert::BarChar), "&");
     EXPECT_EQ(control<QAbstractButton>("sBarChar")->text(), "&&");  // shown as itself
 
     prompts.chars.push_back("\xE2\x82\xAC");
     page->sBarCharClick();
-    EXPECT_EQ(setting("Insert.BarChar"), "\xE2\x82\xAC");
+    EXPECT_EQ(setting(setting::Insert::BarChar), "\xE2\x82\xAC");
     EXPECT_EQ(control<QAbstractButton>("sBarChar")->text(), QChar(0x20AC));
 }
 
@@ -136,7 +136,7 @@ TEST_F(SettingsPageTest, HintsSwitchOffExceptForTheAlwaysShownControls) {
     QWidget outside;
     control<QAbstractButton>("sHints")->click();  // off
     EXPECT_FALSE(hints.hintsShown());
-    EXPECT_TRUE(state.configChange);
+    EXPECT_TRUE(state.changed(Document::Config));
     EXPECT_FALSE(hints.showsHint(other));
     EXPECT_FALSE(hints.showsHint(control("sLoad")));
     for (const char* always : {"sServer", "sFrom", "sBarChar"})
@@ -163,7 +163,7 @@ TEST_F(SettingsPageTest, MacroCheckBoxEnablesAllEightFields) {
     use->click();
     for (const char* f : fields) EXPECT_FALSE(control(f)->isEnabled()) << f;
     EXPECT_TRUE(use->isEnabled());
-    EXPECT_TRUE(state.configChange);
+    EXPECT_TRUE(state.changed(Document::Config));
     use->click();
     for (const char* f : fields) EXPECT_TRUE(control(f)->isEnabled()) << f;
 }
@@ -182,13 +182,13 @@ TEST_F(SettingsPageTest, CopyMenuCopiesTheFromAddressIntoTheFocusedField) {
         field->setText("old");
         field->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), field) << name;
-        state.configChange = false;
+        state.markSaved(Document::Config);
         emit field->customContextMenuRequested(QPoint(2, 2));
         EXPECT_TRUE(menu->isVisible());
         menu->actions()[0]->trigger();
         menu->hide();
         EXPECT_EQ(field->text(), "ann@example.org") << name;
-        EXPECT_TRUE(state.configChange) << name;
+        EXPECT_TRUE(state.changed(Document::Config)) << name;
     }
 
     auto* organization = control<QLineEdit>("sOrganization");
@@ -252,9 +252,9 @@ TEST_F(SettingsPageTest, SecurityOffersItsFourChoicesWithAutomaticFirst) {
                   (std::array<const char*, 4>{"Automatic", "STARTTLS", "SSL/TLS", "None"}[i]));
     load("[Mail]\r\nSecurity=3\r\nUser=ann\r\n");
     EXPECT_EQ(security->currentIndex(), 3);
-    EXPECT_EQ(setting("Mail.User"), "ann");
+    EXPECT_EQ(setting(setting::Mail::User), "ann");
     load("[Mail]\r\nSecurity=9\r\n");
-    EXPECT_EQ(setting("Mail.Security"), "-1") << "like every list: an index outside it selects nothing";
+    EXPECT_EQ(setting(setting::Mail::Security), "-1") << "like every list: an index outside it selects nothing";
 }
 
 // The password is not a setting: it is filled from the keyring when the page
@@ -277,7 +277,7 @@ TEST_F(SettingsPageTest, ThePasswordFieldWorksWithTheKeyringNotTheSettings) {
     password->setText(QString::fromUtf8("p\xC3\xA4ss \xE2\x82\xAC\xE4\xB8\xAD"));
     password->setModified(true);
     page->sPasswordChange();
-    EXPECT_FALSE(state.configChange);
+    EXPECT_FALSE(state.changed(Document::Config));
     EXPECT_EQ(store.read("ann", "smtp.x.y:587"), "p\xC3\xA4ss \xE2\x82\xAC\xE4\xB8\xAD")
         << "in UTF-8, as a login sends it";
     password->setText("typed");
@@ -289,7 +289,7 @@ TEST_F(SettingsPageTest, ThePasswordFieldWorksWithTheKeyringNotTheSettings) {
     EXPECT_EQ(credentials.forLogin("ann", "smtp.x.y:587"), "typed") << "kept for the run";
     remember->click();
     EXPECT_EQ(store.read("ann", "smtp.x.y:587"), "typed");
-    EXPECT_FALSE(state.configChange);
+    EXPECT_FALSE(state.changed(Document::Config));
 
     prompts.files.push_back(dir.file("saved.ini"));
     page->sSaveClick();
@@ -307,7 +307,7 @@ TEST_F(SettingsPageTest, TestConnectionReportsWhatTheTestFound) {
     ASSERT_EQ(prompts.messages().size(), 1u);
     EXPECT_EQ(prompts.messages()[0].title, "Test connection");
     EXPECT_EQ(prompts.messages()[0].text, "Connection to h:587 works: TLS 1.3, logged in as ann.");
-    EXPECT_FALSE(state.configChange);
+    EXPECT_FALSE(state.changed(Document::Config));
     // A failed test shows its error in the error box, as every handler's error does.
     page->setConnectionTest(
         []() -> std::string { throw std::runtime_error("Login refused by the server: 535 no"); });

@@ -45,7 +45,7 @@ protected:
         page->setBodyEditor(editor);
         page->fillFonts();
         page->LoadConfig(dir.file("Quillcast.ini"));  // as at start-up: no file, the defaults
-        state.configChange = false;
+        state.markSaved(Document::Config);
         state.updates = 0;
     }
 
@@ -62,13 +62,13 @@ protected:
     void load(const std::string& ini) {
         dir.write("load.ini", ini);
         page->LoadConfig(dir.file("load.ini"));
-        state.configChange = false;
+        state.markSaved(Document::Config);
         state.updates = 0;
     }
     // A setting's default as the controls show it: the default font when it
     // is installed, the window's font when not.
     std::string shownDefault(const std::string& name) {
-        if (name != "Font.Name") return SettingValues().text(name);
+        if (name != setting::Font::Name) return SettingValues().text(name);
         return control<QListWidget>("sFonts")->findItems("Arial", Qt::MatchFixedString).isEmpty()
                    ? fromQString(window->font().family())
                    : "Arial";

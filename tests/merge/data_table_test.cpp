@@ -59,8 +59,8 @@ TEST(FieldMacros, ColumnsBecomeTheRecipientsValues) {
         {"line one {First name}\nline two {First name}", "line one Ann\nline two Ann"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(ExpandFields(c.text, t, 0), c.expanded) << c.text;
-    EXPECT_EQ(ExpandFields("Dear {First name}, {x}", t, DataTable::npos), "Dear , {x}")
+    for (const Case& c : cases) EXPECT_EQ(expandFields(c.text, t, 0), c.expanded) << c.text;
+    EXPECT_EQ(expandFields("Dear {First name}, {x}", t, DataTable::npos), "Dear , {x}")
         << "a recipient without a row has empty fields";
 }
 

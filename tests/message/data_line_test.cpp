@@ -31,7 +31,7 @@ TEST_F(DataLineTest, ChooseSaveLoadAndLeaveTheDataFile) {
     EXPECT_EQ(prompts.asked[0].filter, "Data files|*.csv;*.txt|All files|*.*");
     EXPECT_EQ(line(), "members.csv: 3 rows, 1 address twice");
     EXPECT_TRUE(button("mDataClear").isEnabled());
-    EXPECT_TRUE(state.messageChange);
+    EXPECT_TRUE(state.changed(Document::Message));
     EXPECT_GE(state.updates, 1);
     EXPECT_EQ(page.dataFile()->path, "members.csv") << "inside the working directory: relative";
 
@@ -49,7 +49,7 @@ TEST_F(DataLineTest, ChooseSaveLoadAndLeaveTheDataFile) {
 
     button("mDataClear").click();
     EXPECT_EQ(line(), "(none)");
-    EXPECT_TRUE(state.messageChange);
+    EXPECT_TRUE(state.changed(Document::Message));
     prompts.files.push_back(dir.file("m.qcm"));
     page.mSaveClick();
     EXPECT_EQ(readMessageFile(dir.file("m.qcm")).dataFile, "");
@@ -68,7 +68,7 @@ TEST_F(DataLineTest, AFileChangedOnDiskIsReadAgain) {
     EXPECT_EQ(data->table->rows(), 1u);
     EXPECT_EQ(data->table->rowFor("c@x.y"), 0u);
     EXPECT_EQ(line(), "members.csv: 1 row");
-    EXPECT_FALSE(state.messageChange) << "the message still names the same file";
+    EXPECT_FALSE(state.changed(Document::Message)) << "the message still names the same file";
 
     std::filesystem::remove(dir.file("members.csv"));
     EXPECT_FALSE(page.dataFile()->table);
@@ -92,7 +92,7 @@ TEST_F(DataLineTest, AFileThatCannotBeReadChangesNothing) {
     prompts.files.push_back(dir.file("gone.csv"));
     EXPECT_THROW(page.mDataChooseClick(), FileError);
     EXPECT_EQ(page.dataFile()->path, "members.csv");
-    EXPECT_FALSE(state.messageChange);
+    EXPECT_FALSE(state.changed(Document::Message));
 }
 
 TEST_F(DataLineTest, LoadingAMessageWhoseDataFileIsGoneNamesIt) {

@@ -31,17 +31,17 @@ TEST_F(PageTest, OpenAndSaveByTheButtons) {
     // Sorted without regard to case; equal paths keep the order they came in.
     EXPECT_EQ(listed(), (Lines{"/a/Y.txt", "/A/y.txt", "/a/y.txt", "/b/z.txt"}));
     EXPECT_EQ(page.attachmentCount(), 4);
-    EXPECT_TRUE(state.messageChange);
+    EXPECT_TRUE(state.changed(Document::Message));
     EXPECT_GE(state.updates, 1);
 
     settle();
-    state.messageChange = true;
+    state.markChanged(Document::Message);
     prompts.files.push_back(dir.file("out"));
     click("mSave");
     EXPECT_EQ(prompts.asked[0].kind, "save");
     EXPECT_EQ(prompts.asked[0].text, "Quillcast.qcm");
     EXPECT_EQ(prompts.asked[0].filter, kMessageFilter);
-    EXPECT_FALSE(state.messageChange);
+    EXPECT_FALSE(state.changed(Document::Message));
     EXPECT_EQ(state.updates, 1);
     const MessageDocument saved = readMessageFile(dir.file("out.qcm"));
     EXPECT_EQ(saved.subject, "Greetings");
@@ -54,14 +54,14 @@ TEST_F(PageTest, LoadingChangesTheFlagOnlyThroughDifferentTexts) {
     page.LoadMessage(dir.file("m.qcm"));
     settle();
     page.LoadMessage(dir.file("m.qcm"));  // the same texts again
-    EXPECT_FALSE(state.messageChange);
-    state.messageChange = true;
+    EXPECT_FALSE(state.changed(Document::Message));
+    state.markChanged(Document::Message);
     page.LoadMessage(dir.file("m.qcm"));
-    EXPECT_TRUE(state.messageChange) << "loading never clears the flag";
+    EXPECT_TRUE(state.changed(Document::Message)) << "loading never clears the flag";
 
     settle();
     page.LoadMessage(dir.file("missing.qcm"));
-    EXPECT_TRUE(state.messageChange);
+    EXPECT_TRUE(state.changed(Document::Message));
     EXPECT_EQ(subject().text(), "");
     EXPECT_TRUE(page.bodyLines().empty());
     EXPECT_EQ(page.attachmentCount(), 0);
@@ -71,10 +71,10 @@ TEST_F(PageTest, LoadingChangesTheFlagOnlyThroughDifferentTexts) {
 TEST_F(PageTest, CancelledDialogsChangeNothing) {
     subject().setText("keep");
     settle();
-    state.messageChange = true;
+    state.markChanged(Document::Message);
     click("mSave");
     click("mLoad");
-    EXPECT_TRUE(state.messageChange);
+    EXPECT_TRUE(state.changed(Document::Message));
     EXPECT_EQ(subject().text(), "keep");
     EXPECT_EQ(state.updates, 2);  // both refresh the status all the same
 }
@@ -100,7 +100,7 @@ TEST_F(PageTest, SaveAppendsTheExtensionOnlyToAPathWithoutDots) {
 TEST_F(PageTest, FailedSaveKeepsTheFlagAndSkipsTheRefresh) {
     subject().setText("x");
     settle();
-    state.messageChange = true;
+    state.markChanged(Document::Message);
     const std::string path = dir.file("gone/m.qcm");
     prompts.files.push_back(path);
     try {
@@ -109,7 +109,7 @@ TEST_F(PageTest, FailedSaveKeepsTheFlagAndSkipsTheRefresh) {
     } catch (const FileError& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
     }
-    EXPECT_TRUE(state.messageChange);
+    EXPECT_TRUE(state.changed(Document::Message));
     EXPECT_EQ(state.updates, 0);
 }
 
@@ -164,13 +164,13 @@ TEST_F(PageTest, ClearMessageKeepsTheAttachments) {
     page.aAddClick();
     settle();
     click("mClear");
-    EXPECT_FALSE(state.messageChange) << "nothing to clear";
+    EXPECT_FALSE(state.changed(Document::Message)) << "nothing to clear";
     EXPECT_EQ(state.updates, 1);
     subject().setText("s");
     body().setPlainText("b");
     settle();
     click("mClear");
-    EXPECT_TRUE(state.messageChange);
+    EXPECT_TRUE(state.changed(Document::Message));
     EXPECT_EQ(subject().text(), "");
     EXPECT_TRUE(body().toPlainText().isEmpty());
     EXPECT_EQ(listed(), Lines{"/tmp/a.zip"});
@@ -191,7 +191,7 @@ TEST_F(PageTest, AddAttachment) {
         click("aAdd");
     }
     EXPECT_EQ(listed(), (Lines{"/d/a.txt", "/d/b.txt", "/d/C.txt"}));
-    EXPECT_TRUE(state.messageChange);
+    EXPECT_TRUE(state.changed(Document::Message));
 
     settle();
     for (const char* path : {"/d/a.txt", "/d/C.txt"}) {  // first and last entry again
@@ -199,13 +199,13 @@ TEST_F(PageTest, AddAttachment) {
         click("aAdd");
     }
     EXPECT_EQ(page.attachmentCount(), 3);
-    EXPECT_FALSE(state.messageChange);
+    EXPECT_FALSE(state.changed(Document::Message));
     EXPECT_EQ(state.updates, 0);
 
     prompts.files.push_back("/d/c.txt");  // another letter case is another file
     click("aAdd");
     EXPECT_EQ(listed(), (Lines{"/d/a.txt", "/d/b.txt", "/d/C.txt", "/d/c.txt"}));
-    EXPECT_TRUE(state.messageChange);
+    EXPECT_TRUE(state.changed(Document::Message));
     EXPECT_EQ(page.attachments(), listed());
 }
 
@@ -216,7 +216,7 @@ TEST_F(PageTest, RemoveAndClearAttachments) {
     }
     settle();
     click("aDelete");
-    EXPECT_FALSE(state.messageChange) << "nothing selected";
+    EXPECT_FALSE(state.changed(Document::Message)) << "nothing selected";
     EXPECT_EQ(state.updates, 1);
 
     aList().setCurrentRow(1);
@@ -224,7 +224,7 @@ TEST_F(PageTest, RemoveAndClearAttachments) {
     QTest::keyClick(&aList(), Qt::Key_Delete);
     EXPECT_EQ(page.attachments(), (Lines{"/a", "/c"}));
     EXPECT_EQ(listed(), (Lines{"/a", "/c"}));
-    EXPECT_TRUE(state.messageChange);
+    EXPECT_TRUE(state.changed(Document::Message));
     EXPECT_TRUE(aList().selectedItems().isEmpty()) << "no neighbour selected in its place";
 
     aList().setCurrentRow(0);
@@ -233,11 +233,11 @@ TEST_F(PageTest, RemoveAndClearAttachments) {
 
     settle();
     click("aClear");
-    EXPECT_TRUE(state.messageChange);
+    EXPECT_TRUE(state.changed(Document::Message));
     EXPECT_EQ(page.attachmentCount(), 0);
     settle();
     click("aClear");
-    EXPECT_FALSE(state.messageChange) << "an empty list is no change";
+    EXPECT_FALSE(state.changed(Document::Message)) << "an empty list is no change";
     EXPECT_EQ(state.updates, 1);
 }
 
@@ -277,9 +277,9 @@ TEST_F(PageTest, NoBreakSpacesStayInTheBody) {
     EXPECT_EQ(page.bodyText(), "10" + nbsp + "km\nend\n");
     settle();
     page.LoadMessage(dir.file("hard.qcm"));
-    EXPECT_FALSE(state.messageChange) << "the same file again is no change";
+    EXPECT_FALSE(state.changed(Document::Message)) << "the same file again is no change";
     page.LoadMessage(dir.file("soft.qcm"));
-    EXPECT_TRUE(state.messageChange);
+    EXPECT_TRUE(state.changed(Document::Message));
     EXPECT_EQ(page.bodyLines(), (Lines{"10 km", "end"}));
     EXPECT_EQ(page.bodyText(), "10 km\nend\n");
 }
@@ -287,7 +287,7 @@ TEST_F(PageTest, NoBreakSpacesStayInTheBody) {
 TEST_F(PageTest, SubjectStaysOneLine) {
     subject().setText("one\r\ntwo\nthree");
     EXPECT_EQ(subject().text(), "one two three");
-    EXPECT_TRUE(state.messageChange);
+    EXPECT_TRUE(state.changed(Document::Message));
 }
 
 // The body is left with Tab like every other field, so the attachment

@@ -15,9 +15,9 @@ namespace {
 class PopupTest : public PageTest {
 protected:
     PopupTest() {
-        settings.values = {{"Mail.FromName", "Ann Smith"}, {"Mail.FromMail", "ann@example.com"},
-                           {"Insert.BarChar", "=#"},       {"Insert.BarLength", "12"},
-                           {"Insert.DateFormat", "4"},     {"Insert.TimeFormat", "1"}};
+        settings.values = {{setting::Mail::FromName, "Ann Smith"}, {setting::Mail::FromMail, "ann@example.com"},
+                           {setting::Insert::BarChar, "=#"},       {setting::Insert::BarLength, "12"},
+                           {setting::Insert::DateFormat, "4"},     {setting::Insert::TimeFormat, "1"}};
         page.setClock([] { return QDateTime(QDate(1999, 3, 5), QTime(14, 7, 9)); });
         // Away from the screen's edges, so that the menu stands where it opens.
         page.move(150, 100);
@@ -121,7 +121,7 @@ TEST_F(PopupTest, EditingCommands) {
         trigger("mpCut");
         EXPECT_EQ(clip.text(), "world");
         EXPECT_EQ(textOf(*field), "hello ");
-        EXPECT_TRUE(state.messageChange);
+        EXPECT_TRUE(state.changed(Document::Message));
 
         prepare(*field);
         clip.setText("there");
@@ -215,31 +215,31 @@ TEST_F(PopupTest, InsertionReplacesTheSelection) {
             const QString expected = "hello " + QString::fromStdString(c.inserted);
             EXPECT_EQ(textOf(*field), expected);
             EXPECT_EQ(caretIn(*field), expected.size());
-            EXPECT_TRUE(state.messageChange);
+            EXPECT_TRUE(state.changed(Document::Message));
         }
 }
 
 TEST_F(PopupTest, DateAndTimeFollowTheSettingsAtTheTimeOfTheCommand) {
     const LocaleNames names = localeNames(QLocale::system());
     prepare(subject());
-    settings.values["Insert.DateFormat"] = "0";
+    settings.values[setting::Insert::DateFormat] = "0";
     trigger("mpDate");
     EXPECT_EQ(subject().text().toStdString(),
               "hello " + names.longDays[4] + ", 5 " + names.longMonths[2] + " 1999");
 
-    for (const char* format : {"Insert.DateFormat", "Insert.TimeFormat"})
+    for (const char* format : {setting::Insert::DateFormat, setting::Insert::TimeFormat})
         for (const char* index : {"5", "-1", "99"}) {
             prepare(subject());
             settings.values[format] = index;
-            trigger(format == std::string("Insert.DateFormat") ? "mpDate" : "mpTime");
+            trigger(format == std::string(setting::Insert::DateFormat) ? "mpDate" : "mpTime");
             EXPECT_EQ(subject().text(), "hello world") << format << index;
             EXPECT_EQ(subject().selectedText(), "world");
         }
 }
 
 TEST_F(PopupTest, EmptySettingsOnlyDeleteTheSelection) {
-    settings.values["Mail.FromName"] = "";
-    settings.values["Insert.BarChar"] = "";
+    settings.values[setting::Mail::FromName] = "";
+    settings.values[setting::Insert::BarChar] = "";
     for (const char* item : {"mpFrom", "mpBar"}) {
         prepare(body());
         trigger(item);
@@ -292,7 +292,7 @@ TEST_F(PopupTest, SignatureGoesAfterTheLastLine) {
         {"", "", "\n\nann@example.com\n"},
     };
     for (const auto& c : cases) {
-        settings.values["Mail.FromName"] = c.name.toStdString();
+        settings.values[setting::Mail::FromName] = c.name.toStdString();
         body().setPlainText(c.body);
         QTextCursor cursor = body().textCursor();
         cursor.setPosition(0);
@@ -305,7 +305,7 @@ TEST_F(PopupTest, SignatureGoesAfterTheLastLine) {
         EXPECT_EQ(body().textCursor().selectionStart(), 0);
         EXPECT_EQ(body().textCursor().selectionEnd(), 2) << "selection kept";
     }
-    settings.values["Mail.FromName"] = "";
+    settings.values[setting::Mail::FromName] = "";
     body().setPlainText("text");
     trigger("mpSign");
     EXPECT_EQ(page.bodyLines(), (std::vector<std::string>{"text", "", "", "ann@example.com"}));

@@ -42,7 +42,7 @@ protected:
     }
     // Starts from a clean state, as start-up leaves it.
     void settle() {
-        state.clearAll();
+        state.markAllSaved();
         state.updates = 0;
         prompts.asked.clear();
     }

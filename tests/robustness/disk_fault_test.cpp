@@ -53,10 +53,10 @@ protected:
     addresses::RecipientsPage* recipientsPage = nullptr;
     std::string mounted;
 
-    struct Document {
+    struct SavedDocument {
         const char* name;
         const char* file;
-        bool DocumentState::*flag;
+        qc::Document document;
         std::function<void()> save;
     };
 
@@ -72,29 +72,30 @@ protected:
     }
 
     // Every document with a change in it, so that each has something to save.
-    std::vector<Document> changedDocuments() {
+    std::vector<SavedDocument> changedDocuments() {
         messagePage->findChild<QLineEdit*>("mSubject")->setText("Hello");
         messagePage->bodyEditor().setPlainText("Dear all");
         recipientsPage->nameField().setText("Ann <ann@example.org>");
         recipientsPage->gAddClick();
         recipientsPage->rCopyAllClick();
         settingsPage->findChild<QLineEdit*>("sServer")->setText("mail.example.org");
-        state.messageChange = state.groupChange = state.recipientChange = state.configChange = true;
+        for (qc::Document d : {Document::Message, Document::Group, Document::Recipients, Document::Config})
+            state.markChanged(d);
         return {
-            {"message", "Quillcast.qcm", &DocumentState::messageChange,
+            {"message", "Quillcast.qcm", qc::Document::Message,
              [this] { messagePage->mSaveClick(); }},
-            {"group list", "Quillcast.qcg", &DocumentState::groupChange,
+            {"group list", "Quillcast.qcg", qc::Document::Group,
              [this] { recipientsPage->gSaveClick(); }},
-            {"recipient list", "Quillcast.qcr", &DocumentState::recipientChange,
+            {"recipient list", "Quillcast.qcr", qc::Document::Recipients,
              [this] { recipientsPage->rSaveClick(); }},
-            {"settings", "Quillcast.ini", &DocumentState::configChange,
+            {"settings", "Quillcast.ini", qc::Document::Config,
              [this] { settingsPage->sSaveClick(); }},
         };
     }
 
     // Saves each document to folder/<its file> and checks that the save failed as it should.
     void expectEverySaveFails(const std::string& folder, bool oldFilesThere) {
-        for (const Document& d : changedDocuments()) {
+        for (const SavedDocument& d : changedDocuments()) {
             SCOPED_TRACE(d.name);
             const std::string path = folder + "/" + d.file;
             const std::string old = oldFilesThere ? fileBytes(path) : "";
@@ -108,7 +109,7 @@ protected:
             } catch (const FileError& e) {
                 EXPECT_THAT(e.what(), HasSubstr(path));
             }
-            EXPECT_TRUE(state.*d.flag) << "the changed flag was cleared";
+            EXPECT_TRUE(state.changed(d.document)) << "the changed flag was cleared";
             if (oldFilesThere) {
                 EXPECT_EQ(fileBytes(path), old) << "the old file was touched";
             } else {
@@ -220,7 +221,7 @@ TEST_F(FullDiskSendTest, TheSendLogOnAFullDiskHaltsTheJobWithTheEntryKept) {
 // job halts before that mail goes, and the journal on disk still holds every
 // entry not sent. With room again, Continue sends each remaining entry once.
 TEST_F(FullDiskSendTest, TheJournalOnAFullDiskHaltsTheJobBeforeTheNextMail) {
-    settings.values["Program.KeepLog"] = "0";
+    settings.values[setting::Program::KeepLog] = "0";
     // The subject makes the journal fill its first block exactly with Ann's
     // two records, so that the record before Bob's mail needs a block the
     // disk no longer has.

@@ -26,11 +26,11 @@ std::string blanked(std::string s) {
 TEST(FileInjection, SettingsValuesStayInTheirKey) {
     test::TempDir dir;
     test::FakeSettings settings;
-    settings.values = {{"Mail.Server", "mail.example.org\r\n[Send]\r\nSimulate=1\r\nBackup=0"},
-                       {"Mail.FromName", "Ann\nAutoLogout=1"},
-                       {"Mail.Organization", "Org\r[Program]\rKeepLog=0"},
-                       {"Send.Backup", "1"},
-                       {"Program.KeepLog", "1"}};
+    settings.values = {{setting::Mail::Server, "mail.example.org\r\n[Send]\r\nSimulate=1\r\nBackup=0"},
+                       {setting::Mail::FromName, "Ann\nAutoLogout=1"},
+                       {setting::Mail::Organization, "Org\r[Program]\rKeepLog=0"},
+                       {setting::Send::Backup, "1"},
+                       {setting::Program::KeepLog, "1"}};
     IniFile ini(dir.file("Quillcast.ini"));
     config::writeSettings(ini, settings);
     ini.save();
@@ -39,8 +39,8 @@ TEST(FileInjection, SettingsValuesStayInTheirKey) {
         SCOPED_TRACE(config::settingName(def));
         EXPECT_EQ(config::settingText(back, def), blanked(config::settingText(settings, def)));
     }
-    EXPECT_FALSE(back.boolean("Send.Simulate"));
-    EXPECT_TRUE(back.boolean("Send.Backup"));
+    EXPECT_FALSE(back.boolean(setting::Send::Simulate));
+    EXPECT_TRUE(back.boolean(setting::Send::Backup));
 }
 
 TEST(FileInjection, MessageValuesStayInTheirKey) {
@@ -77,13 +77,13 @@ TEST(FileInjection, ValuesWithBlanksOrQuotesAtTheirEndsReadBackAsWritten) {
     EXPECT_EQ(back.attachments, doc.attachments);
 
     test::FakeSettings settings;
-    settings.values = {{"Mail.FromName", "\"Ann Smith\""}, {"Mail.Organization", " Org "}};
+    settings.values = {{setting::Mail::FromName, "\"Ann Smith\""}, {setting::Mail::Organization, " Org "}};
     IniFile ini(dir.file("Quillcast.ini"));
     config::writeSettings(ini, settings);
     ini.save();
     const config::SettingValues read = config::readSettings(IniFile(dir.file("Quillcast.ini")));
-    EXPECT_EQ(read.text("Mail.FromName"), "\"Ann Smith\"");
-    EXPECT_EQ(read.text("Mail.Organization"), " Org ");
+    EXPECT_EQ(read.text(setting::Mail::FromName), "\"Ann Smith\"");
+    EXPECT_EQ(read.text(setting::Mail::Organization), " Org ");
 }
 
 TEST(FileInjection, ListEntriesStayOneEntryEach) {

@@ -28,8 +28,8 @@ protected:
     // A new job of one mail to Ann.
     void restart() {
         freshJob();
-        settings.values["Send.Backup"] = "0";
-        settings.values["Program.KeepLog"] = "0";
+        settings.values[setting::Send::Backup] = "0";
+        settings.values[setting::Program::KeepLog] = "0";
         recipients.entries = {kAnn};
     }
 
@@ -97,12 +97,12 @@ TEST_F(InjectionTest, SettingsValuesAddNoHeaderFieldAndNoCommand) {
         SCOPED_TRACE(::testing::PrintToString(std::string(brk)));
         restart();
         const std::string b = brk;
-        settings.values["Mail.FromName"] = "Quill" + b + "Bcc: eve@evil.test";
-        settings.values["Mail.FromMail"] = "me@example.org" + b + "RCPT TO: <eve@evil.test>";
-        settings.values["Mail.Organization"] = "Org" + b + "X-Injected: 1";
-        settings.values["Mail.ReplyTo"] = "r@example.org" + b + "Bcc: eve@evil.test";
-        settings.values["Mail.Sender"] = "s@example.org" + b + "X-Injected: 2";
-        settings.values["Macro.ToName"] = "{tn}";
+        settings.values[setting::Mail::FromName] = "Quill" + b + "Bcc: eve@evil.test";
+        settings.values[setting::Mail::FromMail] = "me@example.org" + b + "RCPT TO: <eve@evil.test>";
+        settings.values[setting::Mail::Organization] = "Org" + b + "X-Injected: 1";
+        settings.values[setting::Mail::ReplyTo] = "r@example.org" + b + "Bcc: eve@evil.test";
+        settings.values[setting::Mail::Sender] = "s@example.org" + b + "X-Injected: 2";
+        settings.values[setting::Macro::ToName] = "{tn}";
         message.body = "Dear {tn}," + b + "." + b + "MAIL FROM: <eve@evil.test>";
         const auto mails = sendAll();
         ASSERT_EQ(mails.size(), 1u);

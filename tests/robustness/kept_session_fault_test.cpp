@@ -63,7 +63,7 @@ class KeptSessionFaultTest : public SendFixture {
 protected:
     void SetUp() override {
         SendFixture::SetUp();
-        settings.values["Send.KeepConnection"] = "1";
+        settings.values[setting::Send::KeepConnection] = "1";
     }
     // The To header of every message each connection's server received.
     static std::vector<std::vector<std::string>> toPerConnection(const test::SmtpScriptServer& server) {
@@ -112,8 +112,8 @@ TEST_F(KeptSessionFaultTest, EveryEntryIsTakenOnceWhateverEndsTheSession) {
 // Bob refused and set aside: the job goes on in the same session, the
 // refused transaction reset first, and the session ends with QUIT.
 TEST_F(KeptSessionFaultTest, ARecipientSetAsideLeavesTheSessionToTheNextMailAfterRset) {
-    settings.values["Send.SkipRefused"] = "1";
-    settings.values["Send.AutoLogout"] = "1";
+    settings.values[setting::Send::SkipRefused] = "1";
+    settings.values[setting::Send::AutoLogout] = "1";
     const Steps bobRefused{anyLine(), test::reply("250 ok"), anyLine(),
                            test::reply("550 5.1.1 no such user")};
     const Steps reset{test::expect("RSET"), test::reply("250 reset")};

@@ -44,9 +44,9 @@ protected:
 
     void SetUp() override {
         SendFixture::SetUp();
-        settings.values["Send.KeepConnection"] = GetParam();
+        settings.values[setting::Send::KeepConnection] = GetParam();
         // The scripts play one mail a connection: a kept session carries one mail.
-        settings.values["Send.MailsPerSession"] = "1";
+        settings.values[setting::Send::MailsPerSession] = "1";
         newJob();
     }
     // A fresh job over Ann, Bob, Carl and Dora whose waits the test counts.
@@ -81,7 +81,7 @@ std::string rcptOf(const char* mail) {
 }
 
 TEST_P(RefusalRetryTest, ARefusedRecipientIsSetAsideAndTheJobGoesOn) {
-    settings.values["Send.SkipRefused"] = "1";
+    settings.values[setting::Send::SkipRefused] = "1";
     auto server = serverFailingBob({rcptReply("550 5.1.1 no such user")});
     EXPECT_EQ(sendExpectingError(), "");
 
@@ -108,7 +108,7 @@ TEST_P(RefusalRetryTest, ARefusedRecipientIsSetAsideAndTheJobGoesOn) {
 // The program ends in the middle of a job that had set Bob aside: the
 // resumed job counts him with its own refusals and saves him too.
 TEST_P(RefusalRetryTest, RecipientsSetAsideSurviveAnInterruptedJob) {
-    settings.values["Send.SkipRefused"] = "1";
+    settings.values[setting::Send::SkipRefused] = "1";
     auto server = serverFailingBob({rcptReply("550 5.1.1 no such user")});
     state.onUpdate = [this](int step) {
         if (step == 2) click("Pause");
@@ -118,7 +118,7 @@ TEST_P(RefusalRetryTest, RecipientsSetAsideSurviveAnInterruptedJob) {
     job.reset();  // the program ends here, the journal stays
 
     prompts.buttons = {Button::Yes};
-    const auto journal = sending::ResumeInterruptedMailing(prompts);
+    const auto journal = sending::resumeInterruptedMailing(prompts);
     ASSERT_TRUE(journal);
     EXPECT_EQ(journal->remaining, (std::vector<std::string>{kCarl, kDora}));
     newJob();
@@ -149,7 +149,7 @@ TEST_P(RefusalRetryTest, FailuresOfTheSessionHaltAsBefore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         newJob();
-        settings.values["Send.SkipRefused"] = c.skipRefused;
+        settings.values[setting::Send::SkipRefused] = c.skipRefused;
         auto server = serverFailingBob({c.bob});
         EXPECT_NE(sendExpectingError(), "");
         EXPECT_EQ(recipients.entries, (std::vector<std::string>{kBob, kCarl, kDora}));
@@ -164,7 +164,7 @@ TEST_P(RefusalRetryTest, FailuresOfTheSessionHaltAsBefore) {
 }
 
 TEST_P(RefusalRetryTest, ATemporaryFailureIsTriedAgainAfterOneThenTwoMinutes) {
-    settings.values["Send.RetryMinutes"] = "3";
+    settings.values[setting::Send::RetryMinutes] = "3";
     for (const auto& failing :
          {dataReply("451 4.3.0 try later"), failingAt(9, {anyLine(), test::closeConnection()})}) {
         newJob();
@@ -182,7 +182,7 @@ TEST_P(RefusalRetryTest, ATemporaryFailureIsTriedAgainAfterOneThenTwoMinutes) {
 }
 
 TEST_P(RefusalRetryTest, PastTheLimitTheFailureHaltsOrSetsTheRecipientAside) {
-    settings.values["Send.RetryMinutes"] = "3";
+    settings.values[setting::Send::RetryMinutes] = "3";
     const auto failing = dataReply("451 4.3.0 try later");
     auto server = serverFailingBob({failing, failing, failing});
     EXPECT_THAT(sendExpectingError(), HasSubstr("try later"));
@@ -194,7 +194,7 @@ TEST_P(RefusalRetryTest, PastTheLimitTheFailureHaltsOrSetsTheRecipientAside) {
     server.reset();
 
     newJob();
-    settings.values["Send.SkipRefused"] = "1";
+    settings.values[setting::Send::SkipRefused] = "1";
     server = serverFailingBob({failing, failing, failing});
     EXPECT_EQ(sendExpectingError(), "");
     EXPECT_EQ(waits, (std::vector<int>{60, 120}));
@@ -203,7 +203,7 @@ TEST_P(RefusalRetryTest, PastTheLimitTheFailureHaltsOrSetsTheRecipientAside) {
 }
 
 TEST_P(RefusalRetryTest, PauseDuringTheWaitKeepsTheMailAndContinueSendsIt) {
-    settings.values["Send.RetryMinutes"] = "3";
+    settings.values[setting::Send::RetryMinutes] = "3";
     duringWait = [this](int) { click("Pause"); };
     auto server = serverFailingBob({dataReply("451 4.3.0 try later")});
     EXPECT_EQ(sendExpectingError(), "");
@@ -221,7 +221,7 @@ TEST_P(RefusalRetryTest, PauseDuringTheWaitKeepsTheMailAndContinueSendsIt) {
 }
 
 TEST_P(RefusalRetryTest, StopDuringTheWaitEndsTheJobAtOnce) {
-    settings.values["Send.RetryMinutes"] = "3";
+    settings.values[setting::Send::RetryMinutes] = "3";
     duringWait = [this](int) { click("Stop"); };
     auto server = serverFailingBob({dataReply("451 4.3.0 try later")});
     EXPECT_EQ(sendExpectingError(), "");
@@ -238,7 +238,7 @@ TEST_P(RefusalRetryTest, StopDuringTheWaitEndsTheJobAtOnce) {
 TEST_P(RefusalRetryTest, TheWindowsWaitEndsOnPause) {
     freshJob();  // with the window's own clock and wait
     recipients.entries.push_back(kDora);
-    settings.values["Send.RetryMinutes"] = "1";
+    settings.values[setting::Send::RetryMinutes] = "1";
     state.onUpdate = [this](int step) {
         if (step != 1) return;
         recipients.onEntry = [this] {

@@ -62,7 +62,7 @@ protected:
         dir.enter();
         // The scripts play one mail a connection; kept_session_fault_test
         // runs the faults inside one kept session.
-        settings.values["Send.KeepConnection"] = "0";
+        settings.values[setting::Send::KeepConnection] = "0";
         freshJob();
     }
     void TearDown() override { job.reset(); }
@@ -82,7 +82,7 @@ protected:
     }
 
     void useServer(const test::SmtpScriptServer& server) {
-        settings.values["Mail.Server"] = server.hostname();
+        settings.values[setting::Mail::Server] = server.hostname();
     }
     void click(const char* button) {
         auto* b = job->sendForm().findChild<QAbstractButton*>(button);

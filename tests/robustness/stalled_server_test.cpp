@@ -114,8 +114,8 @@ TEST_F(StalledServerTest, StopEndsTheMailOnTheWireAtOnceAndKeepsItsEntry) {
 // session with nothing more sent, the first mail stays done.
 TEST_F(StalledServerTest, StopDuringTheSecondMailOfAKeptSessionSendsNothingMore) {
     job->SmtpClient.TransferTimeout = 5000;
-    settings.values["Send.KeepConnection"] = "1";
-    settings.values["Send.MailsPerSession"] = "100";
+    settings.values[setting::Send::KeepConnection] = "1";
+    settings.values[setting::Send::MailsPerSession] = "100";
     auto script = accepting();
     script.resize(11);  // the first mail, up to the reply after its data
     const auto secondMail = holdingAt(8);
@@ -172,7 +172,7 @@ TEST_F(StalledServerTest, TheWindowServesItsEventsAndDrawsWhileAMailIsOnASlowLin
     test::SmtpScriptServer server(test::perConnection, {accepting(), slow});
     useServer(server);
     recipients.entries = {kAnn, kBob};
-    settings.values["Send.Backup"] = "0";
+    settings.values[setting::Send::Backup] = "0";
     // Each reading of the clock a second later than the one before.
     std::int64_t seconds = 1000;
     job->setClock([&] { return seconds++; });
@@ -246,8 +246,8 @@ TEST_F(StalledServerTest, TheLoginOnTheWireAsksForThePasswordOnTheWindowsThread)
         Credentials credentials(keyring, prompts);
         job->setCredentials(&credentials);
         if (given) prompts.passwords.push_back(answers[0]);
-        settings.values["Mail.User"] = "ann";
-        settings.values["Mail.Security"] = "3";  // plain, which a login to this machine may be
+        settings.values[setting::Mail::User] = "ann";
+        settings.values[setting::Mail::Security] = "3";  // plain, which a login to this machine may be
         auto script = accepting();
         script[2] = test::reply("250-hello\r\n250 AUTH PLAIN");
         script.insert(script.begin() + 3,

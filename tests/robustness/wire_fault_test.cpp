@@ -83,10 +83,10 @@ protected:
         if (f.host == Host::Refused) {
             std::uint16_t port = 0;
             ::close(test::listenOnLoopback(port));  // a port nobody listens on
-            settings.values["Mail.Server"] = "127.0.0.1:" + std::to_string(port);
+            settings.values[setting::Mail::Server] = "127.0.0.1:" + std::to_string(port);
         }
         // A label of 64 characters is refused by the resolver itself: no query leaves the machine.
-        if (f.host == Host::Unresolvable) settings.values["Mail.Server"] = std::string(64, 'x') + ".invalid";
+        if (f.host == Host::Unresolvable) settings.values[setting::Mail::Server] = std::string(64, 'x') + ".invalid";
 
         const std::string error = sendExpectingError();
         EXPECT_THAT(error, HasSubstr(f.error));

@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         dir.enter();
         // One session a mail, ended with QUIT, as the scripts of these tests play it.
-        settings.values["Send.KeepConnection"] = "0";
+        settings.values[setting::Send::KeepConnection] = "0";
         mail.SMTP = &smtp;
         mime.Mail = &mail;
         log.LogFile = "Quillcast.log";

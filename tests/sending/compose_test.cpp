@@ -18,16 +18,16 @@ protected:
     void SetUp() override {
         ComposeFixture::SetUp();
         // A server that cannot be reached: a simulated mail must not try.
-        settings.values["Mail.Server"] = "unreachable.invalid";
-        settings.values["Send.Simulate"] = "1";
+        settings.values[setting::Mail::Server] = "unreachable.invalid";
+        settings.values[setting::Send::Simulate] = "1";
         message.subjectText = "News for {tn}";
         message.body = "Dear {tn},\nyour address is {tm}.\n";
     }
 };
 
 TEST_F(ComposeTest, FillsTheComponentsForOneRecipient) {
-    settings.values["Mail.ReplyTo"] = "reply@example.org";
-    settings.values["Mail.Sender"] = "sender@example.org";
+    settings.values[setting::Mail::ReplyTo] = "reply@example.org";
+    settings.values[setting::Mail::Sender] = "sender@example.org";
     compose("Ann Lee [ann@example.org]");
     EXPECT_EQ(mail.Recipients, Lines{"Ann Lee <ann@example.org>"});
     EXPECT_EQ(mail.Header, Lines{}) << "the priority Normal writes no X-Priority";
@@ -58,8 +58,8 @@ TEST_F(ComposeTest, PriorityAndOrganizationHeaderLines) {
         {"2", " ", {"X-Priority: 5", "Organization:  "}},
     };
     for (const auto& [priority, organization, header] : cases) {
-        settings.values["Send.Priority"] = priority;
-        settings.values["Mail.Organization"] = organization;
+        settings.values[setting::Send::Priority] = priority;
+        settings.values[setting::Mail::Organization] = organization;
         compose("a@x");
         EXPECT_EQ(mail.Header, header) << priority << " '" << organization << "'";
         EXPECT_EQ(mail.Recipients, Lines{"a@x"}) << "one recipient each time";
@@ -67,14 +67,14 @@ TEST_F(ComposeTest, PriorityAndOrganizationHeaderLines) {
 }
 
 TEST_F(ComposeTest, WithoutMacrosTheEditorsLinesAndSubjectAsTheyStand) {
-    settings.values["Macro.UseMacros"] = "0";
+    settings.values[setting::Macro::UseMacros] = "0";
     message.body = "A long paragraph that the editor wraps for {tn}\n";
     message.shownLines = {"A long paragraph that the", "editor wraps for {tn}"};
     compose("Ann <a@x>");
     EXPECT_EQ(mail.Body, message.shownLines);
     EXPECT_EQ(mail.Subject, "News for {tn}");
 
-    settings.values["Macro.UseMacros"] = "1";
+    settings.values[setting::Macro::UseMacros] = "1";
     compose("Ann <a@x>");
     EXPECT_EQ(mail.Body, Lines{"A long paragraph that the editor wraps for Ann"});
 }
@@ -95,7 +95,7 @@ TEST_F(ComposeTest, AttachmentsThatExistNowInListOrder) {
 }
 
 TEST_F(ComposeTest, LogOnlyWhenKept) {
-    settings.values["Program.KeepLog"] = "0";
+    settings.values[setting::Program::KeepLog] = "0";
     compose("a@x");
     EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.log")));
 }

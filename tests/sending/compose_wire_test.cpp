@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         ComposeFixture::SetUp();
         // Each script is one session of one mail, ended with QUIT.
-        settings.values["Send.KeepConnection"] = "0";
+        settings.values[setting::Send::KeepConnection] = "0";
         message.subjectText = "Grüße für {tn}";
         message.body = "Liebe(r) {tn},\nGrüße aus Köln.\n";
     }
@@ -35,11 +35,11 @@ protected:
 };
 
 TEST_F(ComposeWireTest, TheDialogueAndTheHeaderAsTheStandardsWantThem) {
-    settings.values["Mail.FromName"] = "Smith, Ann";
-    settings.values["Mail.FromMail"] = "ann@example.org";
+    settings.values[setting::Mail::FromName] = "Smith, Ann";
+    settings.values[setting::Mail::FromMail] = "ann@example.org";
     qc::test::SmtpScriptServer server(
         qc::test::acceptingDialogue("[127.0.0.1]", "ann@example.org", {"j@x.y"}));
-    settings.values["Mail.Server"] = server.hostname();
+    settings.values[setting::Mail::Server] = server.hostname();
     compose("Jörg Müller [j@x.y]");
     server.finish();
     EXPECT_THAT(server.mismatches(), IsEmpty());
@@ -59,7 +59,7 @@ TEST_F(ComposeWireTest, TheDialogueAndTheHeaderAsTheStandardsWantThem) {
 TEST_F(ComposeWireTest, AnAddressOutsideAsciiStopsBeforeAnyDataWhenTheServerCannotTakeIt) {
     qc::test::SmtpScriptServer server({reply("220 hi"), expect("EHLO [127.0.0.1]"), reply("250-hi"),
                                        reply("250 8BITMIME"), expect("QUIT"), reply("221 bye")});
-    settings.values["Mail.Server"] = server.hostname();
+    settings.values[setting::Mail::Server] = server.hostname();
     try {
         compose("Jörg [jörg@x.y]");
         ADD_FAILURE() << "no error";
@@ -80,7 +80,7 @@ TEST_F(ComposeWireTest, AnOlderFilesAttachmentNamedInWindows1252ArrivesUnderItsT
     dir.write(onDisk, "grüße");
     message.files = {dir.file(onDisk)};
     qc::test::RealSmtpServer server(dir.file("received"), 1);
-    settings.values["Mail.Server"] = server.hostname();
+    settings.values[setting::Mail::Server] = server.hostname();
     compose("ann@example.org");
     ASSERT_TRUE(server.finish());
     EXPECT_EQ(server.read(1, "part-0.name"), "Grüße.txt");
@@ -88,16 +88,16 @@ TEST_F(ComposeWireTest, AnOlderFilesAttachmentNamedInWindows1252ArrivesUnderItsT
 }
 
 TEST_F(ComposeWireTest, NamesAndFileNamesArriveAsTyped) {
-    settings.values["Mail.FromName"] = "Łukasz Żółw";
-    settings.values["Mail.FromMail"] = "l@example.pl";
-    settings.values["Mail.Organization"] = "Müller & Söhne";
-    settings.values["Send.Priority"] = "0";
+    settings.values[setting::Mail::FromName] = "Łukasz Żółw";
+    settings.values[setting::Mail::FromMail] = "l@example.pl";
+    settings.values[setting::Mail::Organization] = "Müller & Söhne";
+    settings.values[setting::Send::Priority] = "0";
     // Files under the UTF-8 names the file system really holds.
     dir.write("Grüße.txt", "grüße");
     dir.write("山田 \"見積\".pdf", "%PDF");
     message.files = {dir.file("Grüße.txt"), dir.file("山田 \"見積\".pdf")};
     qc::test::RealSmtpServer server(dir.file("received"), 1);
-    settings.values["Mail.Server"] = server.hostname();
+    settings.values[setting::Mail::Server] = server.hostname();
     compose("Ελένη Παπαδοπούλου <eleni@x.gr>");
     ASSERT_TRUE(server.finish());
 

@@ -140,7 +140,7 @@ TEST_F(ResumeTest, YesGivesTheRemainingEntriesAndNoKeepsTheFileAside) {
         writeJournal(true);
         prompts = test::FakePrompts();
         prompts.buttons = {answer};
-        const auto entries = ResumeInterruptedMailing(prompts);
+        const auto entries = resumeInterruptedMailing(prompts);
         ASSERT_EQ(prompts.messages().size(), 1u);
         EXPECT_EQ(prompts.messages()[0].title, "Warning");
         EXPECT_EQ(prompts.messages()[0].icon, Icon::Warning);
@@ -158,14 +158,14 @@ TEST_F(ResumeTest, YesGivesTheRemainingEntriesAndNoKeepsTheFileAside) {
         EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.qcj")));
         EXPECT_EQ(parseJournal(dir.read("Quillcast.qcj.old")).remaining.size(), 2u);
         // Offered once: the next start asks nothing.
-        EXPECT_FALSE(ResumeInterruptedMailing(prompts));
+        EXPECT_FALSE(resumeInterruptedMailing(prompts));
         EXPECT_EQ(prompts.messages().size(), 1u);
     }
 }
 
 TEST_F(ResumeTest, AnUnreadableJournalIsSetAsideWithAMessage) {
     dir.write("Quillcast.qcj", "not a journal\n");
-    EXPECT_FALSE(ResumeInterruptedMailing(prompts));
+    EXPECT_FALSE(resumeInterruptedMailing(prompts));
     ASSERT_EQ(prompts.messages().size(), 1u);
     EXPECT_EQ(prompts.messages()[0].text,
               "The journal of an interrupted mailing cannot be read. It is kept as Quillcast.qcj.old.");
@@ -175,12 +175,12 @@ TEST_F(ResumeTest, AnUnreadableJournalIsSetAsideWithAMessage) {
 }
 
 TEST_F(ResumeTest, NoJournalOrNothingLeftAsksNothing) {
-    EXPECT_FALSE(ResumeInterruptedMailing(prompts));
+    EXPECT_FALSE(resumeInterruptedMailing(prompts));
     JobJournal journal;
     journal.start("Hello", {kEntries[0]});
     journal.onWire();
     journal.sent();  // only the backup copy was left
-    EXPECT_FALSE(ResumeInterruptedMailing(prompts));
+    EXPECT_FALSE(resumeInterruptedMailing(prompts));
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_TRUE(std::filesystem::exists(dir.file("Quillcast.qcj.old")));
 }

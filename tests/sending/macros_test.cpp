@@ -20,21 +20,21 @@ TEST(ExpandMacros, Table) {
     const Case cases[] = {
         {"recipient name", {}, "Dear {tn}!", "Ann Lee <ann@example.org>", "Dear Ann Lee!"},
         {"entry without a name", {}, "Dear {tn}!", "ann@example.org", "Dear Member!"},
-        {"default To name setting", {{"Macro.ToDefault", "friend"}}, "Dear {tn}!", "<ann@x>", "Dear friend!"},
+        {"default To name setting", {{setting::Macro::ToDefault, "friend"}}, "Dear {tn}!", "<ann@x>", "Dear friend!"},
         {"blank name is no default", {}, "Dear {tn}!", "   <ann@x>", "Dear !"},
         {"every occurrence across lines", {}, "{tm}\n{tn} {tm}\n{tm}", "Ann <a@x>", "a@x\nAnn a@x\na@x"},
         {"letter case differs", {}, "{TN} {Tn}", "Ann <a@x>", "{TN} {Tn}"},
         {"sender details",
-         {{"Mail.Organization", "Org"}, {"Mail.ReplyTo", "r@x"}, {"Mail.Sender", "s@x"}},
+         {{setting::Mail::Organization, "Org"}, {setting::Mail::ReplyTo, "r@x"}, {setting::Mail::Sender, "s@x"}},
          "{fn}|{fm}|{o}|{r}|{s}",
          "Ann <a@x>",
          "Quill Sender|me@example.org|Org|r@x|s@x"},
         {"recipient name brings a later token", {}, "Hi {tn}", "Ann {fn} <a@x>", "Hi Ann Quill Sender"},
-        {"From name keeps an earlier token", {{"Mail.FromName", "Q {tn}"}}, "{fn}", "Ann <a@x>", "Q {tn}"},
-        {"empty token is off", {{"Macro.Organization", ""}}, "at {o}", "Ann <a@x>", "at {o}"},
+        {"From name keeps an earlier token", {{setting::Mail::FromName, "Q {tn}"}}, "{fn}", "Ann <a@x>", "Q {tn}"},
+        {"empty token is off", {{setting::Macro::Organization, ""}}, "at {o}", "Ann <a@x>", "at {o}"},
         {"empty value removes the token", {}, "at {o}{o}.", "Ann <a@x>", "at ."},
-        {"same token twice: the earlier wins", {{"Macro.FromName", "{tn}"}}, "{tn}", "Ann <a@x>", "Ann"},
-        {"own tokens", {{"Macro.ToName", "%NAME%"}}, "Dear %NAME% {tn}", "Ann <a@x>", "Dear Ann {tn}"},
+        {"same token twice: the earlier wins", {{setting::Macro::FromName, "{tn}"}}, "{tn}", "Ann <a@x>", "Ann"},
+        {"own tokens", {{setting::Macro::ToName, "%NAME%"}}, "Dear %NAME% {tn}", "Ann <a@x>", "Dear Ann {tn}"},
         {"empty text", {}, "", "Ann <a@x>", ""},
         {"8-bit text", {}, "Gr\xFC\xDF {tn}", "J\xF6rg <j@x>", "Gr\xFC\xDF J\xF6rg"},
     };
@@ -48,7 +48,7 @@ TEST(ExpandMacros, Table) {
 TEST(ExpandMacros, ReadsTheSettingsAtEachCall) {
     auto settings = test::sendingSettings();
     EXPECT_EQ(ExpandMacros("{fn}", "a@x", settings), "Quill Sender");
-    settings.values["Mail.FromName"] = "Other";
+    settings.values[setting::Mail::FromName] = "Other";
     EXPECT_EQ(ExpandMacros("{fn}", "a@x", settings), "Other");
 }
 

@@ -44,8 +44,8 @@ protected:
         SendJobTest::SetUp();
         std::filesystem::create_directory(dir.file("server"));
         server = std::make_unique<RealSmtpServer>(dir.file("server"), 0);
-        settings.values["Mail.Server"] = server->hostname();
-        settings.values["Send.MaxPerMinute"] = "30";  // two seconds apart
+        settings.values[setting::Mail::Server] = server->hostname();
+        settings.values[setting::Send::MaxPerMinute] = "30";  // two seconds apart
         job->setClock([this] { return ms / 1000; });
         job->setWaitClock([this] { return ms; },
                           [this](std::int64_t until, const std::function<bool()>& goOn) {
@@ -102,7 +102,7 @@ TEST_F(RateLimitJobTest, StopDuringAWaitEndsTheJobAndTheSession) {
 }
 
 TEST_F(RateLimitJobTest, ASimulationDoesNotWait) {
-    settings.values["Send.Simulate"] = "1";
+    settings.values[setting::Send::Simulate] = "1";
     job->rExecuteClick();
     EXPECT_EQ(form().message(), "Completed!");
     EXPECT_TRUE(waits.empty());

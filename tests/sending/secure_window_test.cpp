@@ -86,7 +86,7 @@ protected:
         control<QAbstractButton>("rCopyAll")->click();
         control<QLineEdit>("mSubject")->setText("Secure news");
         control<QPlainTextEdit>("mMessage")->setPlainText("Dear {tn},\nthis came over TLS.\n");
-        form->clearAll();
+        form->markAllSaved();
     }
     void send() {
         writeMessage();
@@ -117,7 +117,7 @@ TEST_F(SecureWindow, ThePasswordTypedOnThePageGoesToTheKeyringAndTheMailsOutOver
     remember->click();
     password->setText(kPassword);
     password->setModified(true);
-    EXPECT_FALSE(form->configChange) << "the password is no setting";
+    EXPECT_FALSE(form->changed(Document::Config)) << "the password is no setting";
 
     control<QAbstractButton>("sTestConnection")->click();
     ASSERT_EQ(prompts.messages().size(), 1u) << ::testing::PrintToString(prompts.errors);

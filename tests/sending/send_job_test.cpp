@@ -13,8 +13,8 @@ class SimulatedSendTest : public SendJobTest {
 protected:
     void SetUp() override {
         SendJobTest::SetUp();
-        settings.values["Send.Simulate"] = "1";
-        settings.values["Mail.Server"] = "unreachable.invalid";
+        settings.values[setting::Send::Simulate] = "1";
+        settings.values[setting::Mail::Server] = "unreachable.invalid";
     }
 };
 
@@ -27,14 +27,14 @@ TEST_F(SimulatedSendTest, ValidationReportsTheLastFailingCheck) {
     };
     const Case cases[] = {
         {"no recipients", {}, true, false, false, "No recipients selected."},
-        {"no server", {{"Mail.Server", ""}}, false, false, false, "No SMTP server specified."},
-        {"no name", {{"Mail.FromName", ""}}, false, false, false, "No From: name specified."},
-        {"no address", {{"Mail.FromMail", ""}}, false, false, false, "No From: e-mail adress specified."},
+        {"no server", {{setting::Mail::Server, ""}}, false, false, false, "No SMTP server specified."},
+        {"no name", {{setting::Mail::FromName, ""}}, false, false, false, "No From: name specified."},
+        {"no address", {{setting::Mail::FromMail, ""}}, false, false, false, "No From: e-mail adress specified."},
         {"no body", {}, false, true, false, "Message body is empty."},
-        {"subject and server", {{"Mail.Server", ""}}, false, false, true, "Message subject is empty."},
-        {"all of them", {{"Mail.Server", ""}, {"Mail.FromName", ""}, {"Mail.FromMail", ""}}, true, true, true,
+        {"subject and server", {{setting::Mail::Server, ""}}, false, false, true, "Message subject is empty."},
+        {"all of them", {{setting::Mail::Server, ""}, {setting::Mail::FromName, ""}, {setting::Mail::FromMail, ""}}, true, true, true,
          "Message subject is empty."},
-        {"recipients and name", {{"Mail.FromName", ""}}, true, false, false, "No From: name specified."},
+        {"recipients and name", {{setting::Mail::FromName, ""}}, true, false, false, "No From: name specified."},
     };
     dir.write("Quillcast.log", "old\r\n");
     for (const Case& c : cases) {
@@ -62,7 +62,7 @@ TEST_F(SimulatedSendTest, ValidationReportsTheLastFailingCheck) {
         message = savedMessage;
     }
     // Blanks are text.
-    settings.values["Mail.Server"] = " ";
+    settings.values[setting::Mail::Server] = " ";
     message.subjectText = " ";
     prompts.asked.clear();
     job->rExecuteClick();
@@ -121,7 +121,7 @@ TEST_F(SimulatedSendTest, ThreeRecipientsAndTheBackupInFourSteps) {
     EXPECT_FALSE(job->SendRunning());
     EXPECT_EQ(job->SentCount(), 4);
     EXPECT_TRUE(recipients.entries.empty());
-    EXPECT_FALSE(state.recipientChange) << "removing sent entries is no change of the list";
+    EXPECT_FALSE(state.changed(Document::Recipients)) << "removing sent entries is no change of the list";
     EXPECT_EQ(log(),
               "Subject: Hello {tn}\r\n"
               "Send: Ann <ann@example.org>\r\n"
@@ -133,7 +133,7 @@ TEST_F(SimulatedSendTest, ThreeRecipientsAndTheBackupInFourSteps) {
 }
 
 TEST_F(SimulatedSendTest, WithoutBackupTheLastStepIsCountedButSendsNothing) {
-    settings.values["Send.Backup"] = "0";
+    settings.values[setting::Send::Backup] = "0";
     std::vector<std::string> counts;
     state.onUpdate = [&](int) { counts.push_back(form().count()); };
     job->rExecuteClick();
@@ -158,7 +158,7 @@ TEST_F(SimulatedSendTest, TheLogReadsBackNamesInEveryScriptAsTyped) {
     recipients.entries = names;
     message.subjectText =
         "\xE3\x81\x94\xE6\xA1\x88\xE5\x86\x85 \xE2\x80\x93 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
-    settings.values["Send.Backup"] = "0";
+    settings.values[setting::Send::Backup] = "0";
     job->rExecuteClick();
     std::string expected = "Subject: " + message.subjectText + "\r\n";
     for (const auto& name : names) expected += "Send: " + name + "\r\n";
@@ -167,7 +167,7 @@ TEST_F(SimulatedSendTest, TheLogReadsBackNamesInEveryScriptAsTyped) {
 
 TEST_F(SimulatedSendTest, ANewJobDeletesTheOldLogEvenWithoutLogging) {
     dir.write("Quillcast.log", "Subject: earlier\r\n");
-    settings.values["Program.KeepLog"] = "0";
+    settings.values[setting::Program::KeepLog] = "0";
     job->rExecuteClick();
     EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.log")));
     EXPECT_EQ(form().message(), "Completed!");

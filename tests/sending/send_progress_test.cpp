@@ -28,19 +28,19 @@ TEST(Estimate, ScalesElapsedToAllStepsRoundingHalvesUp) {
         {0, 100, 9, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(EstimatedTotal(c.elapsed, c.total, c.sent), c.estimate)
+        EXPECT_EQ(estimatedTotal(c.elapsed, c.total, c.sent), c.estimate)
             << c.elapsed << " " << c.total << " " << c.sent;
 }
 
 TEST(ProgressTexts, CountsTimesAndBar) {
-    EXPECT_EQ(CountText(0, 4), "0 of 4 messages send, 4 messages remaining.");
-    EXPECT_EQ(CountText(1, 4), "1 of 4 messages send, 3 messages remaining.");
-    EXPECT_EQ(CountText(4, 4), "4 of 4 messages send, 0 messages remaining.");
-    EXPECT_EQ(TimeText(10, 20, 10), "0:0:10 of 0:0:20 elapsed, 0:0:10 remaining.");
+    EXPECT_EQ(countText(0, 4), "0 of 4 messages send, 4 messages remaining.");
+    EXPECT_EQ(countText(1, 4), "1 of 4 messages send, 3 messages remaining.");
+    EXPECT_EQ(countText(4, 4), "4 of 4 messages send, 0 messages remaining.");
+    EXPECT_EQ(timeText(10, 20, 10), "0:0:10 of 0:0:20 elapsed, 0:0:10 remaining.");
     const std::pair<int, int> bars[] = {{0, 0}, {1, 250}, {2, 500}, {3, 750}};
-    for (const auto& [sent, bar] : bars) EXPECT_EQ(BarPosition(sent, 4), bar);
-    EXPECT_EQ(BarPosition(1, 3), 333);  // rounds towards zero
-    EXPECT_EQ(BarPosition(32677, 32678), 999);
+    for (const auto& [sent, bar] : bars) EXPECT_EQ(barPosition(sent, 4), bar);
+    EXPECT_EQ(barPosition(1, 3), 333);  // rounds towards zero
+    EXPECT_EQ(barPosition(32677, 32678), 999);
 }
 
 }  // namespace

@@ -12,9 +12,9 @@ namespace {
 
 TEST_F(ServerSendTest, OneMailPerRecipientWithMacrosAttachmentsAndBackup) {
     startServer();
-    settings.values["Send.Priority"] = "2";
-    settings.values["Mail.Organization"] = "Quill Club";
-    settings.values["Mail.ReplyTo"] = "reply@example.org";
+    settings.values[setting::Send::Priority] = "2";
+    settings.values[setting::Mail::Organization] = "Quill Club";
+    settings.values[setting::Mail::ReplyTo] = "reply@example.org";
     message.subjectText = "News for {tn}";
     message.body = "Dear {tn},\nyour address is {tm}.\n.a line that starts with a dot\n\n{fn} <{fm}>, {o}\n";
     dir.write("data.bin", allBytes());
@@ -73,12 +73,12 @@ TEST_F(ServerSendTest, OneMailPerRecipientWithMacrosAttachmentsAndBackup) {
 
 TEST_F(ServerSendTest, ANextJobWithoutReplyToAndWithLogout) {
     startServer();
-    settings.values["Mail.ReplyTo"] = "reply@example.org";
+    settings.values[setting::Mail::ReplyTo] = "reply@example.org";
     recipients.entries = {"Ann <ann@example.org>"};
     job->rExecuteClick();
-    settings.values["Mail.ReplyTo"] = "";
-    settings.values["Send.AutoLogout"] = "1";
-    settings.values["Send.Backup"] = "0";
+    settings.values[setting::Mail::ReplyTo] = "";
+    settings.values[setting::Send::AutoLogout] = "1";
+    settings.values[setting::Send::Backup] = "0";
     recipients.entries = {"Bob <bob@example.org>"};
     job->rExecuteClick();
     EXPECT_FALSE(job->SmtpClient.Connected()) << "logged out at the end";
@@ -93,7 +93,7 @@ TEST_F(ServerSendTest, ANextJobWithoutReplyToAndWithLogout) {
 
 TEST_F(ServerSendTest, WithoutAKeptConnectionEveryMailHasItsOwn) {
     startServer();
-    settings.values["Send.KeepConnection"] = "0";
+    settings.values[setting::Send::KeepConnection] = "0";
     job->rExecuteClick();
     EXPECT_EQ(server->mails().size(), 4u);
     EXPECT_EQ(server->connections(), 4);
@@ -102,7 +102,7 @@ TEST_F(ServerSendTest, WithoutAKeptConnectionEveryMailHasItsOwn) {
 
 TEST_F(ServerSendTest, SimulatedSendingMakesNoConnection) {
     startServer();
-    settings.values["Send.Simulate"] = "1";
+    settings.values[setting::Send::Simulate] = "1";
     recipients.entries = {"Ann <ann@example.org>", "Bob <bob@example.org>"};
     job->rExecuteClick();
     EXPECT_EQ(form().message(), "Completed!");

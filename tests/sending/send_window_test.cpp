@@ -55,7 +55,7 @@ TEST(SendWindow, AMailingFromTheGroupListToTheServer) {
     ASSERT_EQ(form.findChild<QLabel*>("StatusRecipients")->text(), "3 of 3 recipients selected");
     ASSERT_EQ(form.findChild<QLabel*>("StatusAttachments")->text(), "1 attachments");
 
-    form.clearAll();  // as if the lists and the message had just been saved
+    form.markAllSaved();  // as if the lists and the message had just been saved
     click("rExecute");
 
     EXPECT_TRUE(form.isEnabled());
@@ -63,7 +63,7 @@ TEST(SendWindow, AMailingFromTheGroupListToTheServer) {
     EXPECT_EQ(form.sendJob().sendForm().message(), "Completed!");
     EXPECT_EQ(form.findChild<QLabel*>("StatusRecipients")->text(), "0 of 3 recipients selected");
     EXPECT_TRUE(prompts.errors.empty());
-    EXPECT_FALSE(form.recipientChange) << "sent entries leave the list without changing it";
+    EXPECT_FALSE(form.changed(Document::Recipients)) << "sent entries leave the list without changing it";
 
     const auto mails = server.mails();
     ASSERT_EQ(mails.size(), 4u);
@@ -135,7 +135,7 @@ TEST(SendWindow, NamesInEveryScriptArriveAsTyped) {
         ->setPlainText(QString::fromUtf8("Liebe(r) {tn},\n\u2014 {fn}\n"));
     prompts.files.push_back(dir.file(file));
     form.findChild<QAbstractButton*>("aAdd")->click();
-    form.clearAll();
+    form.markAllSaved();
     form.findChild<QAbstractButton*>("rExecute")->click();
     ASSERT_TRUE(server.finish());
     EXPECT_TRUE(prompts.errors.empty());

@@ -38,7 +38,7 @@ protected:
             dir.file("server"), 0,
             refuseOnce > 0 ? std::vector<std::string>{"--refuse-once", std::to_string(refuseOnce)}
                            : std::vector<std::string>{});
-        settings.values["Mail.Server"] = server->hostname();
+        settings.values[setting::Mail::Server] = server->hostname();
     }
     void TearDown() override { server.reset(); }
 };

@@ -9,8 +9,8 @@ class CountingState : public DocumentState {
 public:
     int updates = 0;
     int limitMessages = 0;
-    void updateStatus() override { ++updates; }
-    void showListLimitMessage() override { ++limitMessages; }
+    void UpdateStatus() override { ++updates; }
+    void ShowListLimitMessage() override { ++limitMessages; }
 };
 
 }  // namespace qc::test

@@ -1,19 +1,30 @@
 #pragma once
-// Settings from a map by "Section.Key"; a missing name reads as empty/0/false.
+// Settings from a map by "Section.Key", starting at the defaults of the
+// settings table. Like the real settings, a name the table does not hold is
+// refused with std::invalid_argument, whether it is read or was written into
+// the map; a known name taken out of the map reads as empty/0/false.
 #include <map>
 #include <memory>
 #include <string>
 
 #include "common/ini_file.h"
 #include "common/views.h"
+#include "config/settings_table.h"
 
 namespace qc::test {
 
 class FakeSettings : public SettingsView {
 public:
+    FakeSettings() {
+        for (const config::SettingDef& def : config::kSettingsTable)
+            values.emplace(config::settingName(def), std::string(def.defaultValue));
+    }
+
     std::map<std::string, std::string> values;
 
     std::string text(const std::string& name) const override {
+        for (const auto& [written, value] : values) config::settingIndex(written);
+        config::settingIndex(name);
         auto it = values.find(name);
         return it == values.end() ? std::string() : it->second;
     }

@@ -45,12 +45,12 @@ struct FakeRecipients : RecipientListView {
 
 // The shared counting state, with a hook into every status refresh.
 struct CountingState : qc::test::CountingState {
-    // Runs inside every updateStatus, that is in each step just before the
+    // Runs inside every UpdateStatus, that is in each step just before the
     // queued events run: a click posted here is a click made during that mail.
     std::function<void(int)> onUpdate;
 
-    void updateStatus() override {
-        qc::test::CountingState::updateStatus();
+    void UpdateStatus() override {
+        qc::test::CountingState::UpdateStatus();
         if (onUpdate) onUpdate(updates);
     }
 };

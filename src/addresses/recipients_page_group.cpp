@@ -1,5 +1,6 @@
-// The group list's own commands: typing entries in, deleting, clearing,
-// group files, the keys and menus of the list and the edit field.
+// RecipientsPage, the group side: the group list's own commands: typing entries
+// in, deleting, clearing, group files, the keys and menus of the list and the
+// edit field.
 #include <QLineEdit>
 #include <QMenu>
 #include <algorithm>
@@ -25,13 +26,13 @@ void RecipientsPage::gAddClick() {
         return;
     if (text.empty()) return;
     if (groupCount() >= kListCapacity) {
-        state_.showListLimitMessage();
+        state_.ShowListLimitMessage();
         return;
     }
     gList_->addEntry(text);
-    state_.updateStatus();
+    state_.UpdateStatus();
     gName_->clear();
-    state_.groupChange = true;
+    state_.markChanged(Document::Group);
 }
 
 void RecipientsPage::gNameKeyPress(char key) {
@@ -42,35 +43,35 @@ void RecipientsPage::gDeleteClick() {
     const std::vector<char> selected = gList_->selectionMask();
     if (std::find(selected.begin(), selected.end(), 1) != selected.end()) {
         gList_->removeMarked(selected);
-        state_.groupChange = true;
+        state_.markChanged(Document::Group);
     }
-    state_.updateStatus();
+    state_.UpdateStatus();
 }
 
 void RecipientsPage::gClearClick() {
-    if (groupCount() > 0) state_.groupChange = true;
+    if (groupCount() > 0) state_.markChanged(Document::Group);
     gList_->clearEntries();
-    state_.updateStatus();
+    state_.UpdateStatus();
 }
 
 void RecipientsPage::gSaveClick() {
     const auto chosen = prompts_.saveFile(kGroupFile, kGroupFilter);
     if (!chosen) return;
     saveListFile(withDefaultExtension(*chosen, ".qcg"), gList_->entries());
-    state_.groupChange = false;
+    state_.markSaved(Document::Group);
 }
 
 void RecipientsPage::gLoadClick() {
     const auto chosen = prompts_.openFile(kGroupFile, kGroupFilter);
     if (!chosen) return;
     openListFile(*gList_, *chosen);
-    state_.updateStatus();
-    state_.groupChange = true;
+    state_.UpdateStatus();
+    state_.markChanged(Document::Group);
 }
 
 void RecipientsPage::gAddFileClick() {
     if (groupCount() >= kListCapacity) {
-        state_.showListLimitMessage();
+        state_.ShowListLimitMessage();
         return;
     }
     const auto chosen = prompts_.openFile(kGroupFile, kGroupFilter);
@@ -80,12 +81,12 @@ void RecipientsPage::gAddFileClick() {
 
 void RecipientsPage::addWithinCapacity(Entries added) {
     if (added.size() + static_cast<std::size_t>(groupCount()) > static_cast<std::size_t>(kListCapacity)) {
-        state_.showListLimitMessage();
+        state_.ShowListLimitMessage();
     } else {
         gList_->addEntries(std::move(added));
-        state_.groupChange = true;
+        state_.markChanged(Document::Group);
     }
-    state_.updateStatus();
+    state_.UpdateStatus();
 }
 
 void RecipientsPage::gListKeyDown(int key) {
@@ -111,8 +112,8 @@ void RecipientsPage::gpEditClick() {
     const int row = static_cast<int>(rows.front());
     gName_->setText(toQString(gList_->entry(row)));
     gList_->removeEntry(row);
-    state_.groupChange = true;
-    state_.updateStatus();
+    state_.markChanged(Document::Group);
+    state_.UpdateStatus();
 }
 
 void RecipientsPage::gpCopyClick() {

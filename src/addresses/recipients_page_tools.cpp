@@ -1,6 +1,6 @@
-// The group tools that compare addresses: duplicates, exclusion, the two
-// searches; the import of sender addresses from saved mail and of the
-// people of the message's data file.
+// RecipientsPage, the group tools that compare addresses: duplicates,
+// exclusion, the two searches; the import of sender addresses from saved mail
+// and of the people of the message's data file.
 #include <QLineEdit>
 #include <algorithm>
 
@@ -76,8 +76,8 @@ void RecipientsPage::gClonesClick() {
         removal.run(ask, progressAt);
         showRemovals();
     }
-    if (removal.removedCount() > 0) state_.groupChange = true;
-    state_.updateStatus();
+    if (removal.removedCount() > 0) state_.markChanged(Document::Group);
+    state_.UpdateStatus();
 }
 
 void RecipientsPage::gExcludeListClick() {
@@ -90,13 +90,13 @@ void RecipientsPage::gExcludeListClick() {
             const std::vector<char> removed = excludedRows(gList_->entries(), exclusion);
             if (std::find(removed.begin(), removed.end(), 1) != removed.end()) {
                 gList_->removeMarked(removed);
-                state_.groupChange = true;
+                state_.markChanged(Document::Group);
             }
             refresh.setBar(TProgressForm::kBarMaximum);
-            state_.updateStatus();
+            state_.UpdateStatus();
         }
     }
-    state_.updateStatus();
+    state_.UpdateStatus();
 }
 
 void RecipientsPage::showNotFound(const char* text) {
@@ -121,13 +121,13 @@ void RecipientsPage::gnpFindTextClick() {
 
 void RecipientsPage::gImportClick() {
     if (groupCount() >= kListCapacity) {
-        state_.showListLimitMessage();
+        state_.ShowListLimitMessage();
         return;
     }
     const std::vector<std::string> files = prompts_.openFiles("", kMailFilter);
     if (files.empty()) return;
     if (files.size() + static_cast<std::size_t>(groupCount()) > static_cast<std::size_t>(kListCapacity)) {
-        state_.showListLimitMessage();
+        state_.ShowListLimitMessage();
         return;
     }
     // Entries go into the list in one step at the end, also when a file
@@ -137,8 +137,8 @@ void RecipientsPage::gImportClick() {
     const auto room = [&] { return static_cast<std::size_t>(kListCapacity - groupCount()); };
     const auto addImported = [&] {
         gList_->addEntries(std::move(imported));
-        state_.updateStatus();
-        if (full) state_.showListLimitMessage();
+        state_.UpdateStatus();
+        if (full) state_.ShowListLimitMessage();
     };
     try {
         for (const std::string& file : files) {
@@ -150,7 +150,7 @@ void RecipientsPage::gImportClick() {
                 }
                 imported.push_back(std::move(entry));
             }
-            state_.groupChange = true;
+            state_.markChanged(Document::Group);
             if (full) break;
         }
     } catch (...) {
@@ -164,7 +164,7 @@ void RecipientsPage::gDataImportClick() {
     if (!dataRows_ || !dataRows_->hasDataFile()) return;
     // The capacity rules of "Add adress list".
     if (groupCount() >= kListCapacity) {
-        state_.showListLimitMessage();
+        state_.ShowListLimitMessage();
         return;
     }
     addWithinCapacity(dataRows_->rowEntries());

@@ -1,5 +1,5 @@
-// The recipient list's commands: adding the selected or all group entries,
-// deleting, clearing and recipient files.
+// RecipientsPage, the recipient side: the recipient list's commands: adding the
+// selected or all group entries, deleting, clearing and recipient files.
 #include "addresses/entry_list_view.h"
 #include "addresses/progress_form.h"
 #include "addresses/progress_refresh.h"
@@ -28,9 +28,9 @@ void RecipientsPage::rAddClick() {
                                          allowDuplicates(), static_cast<std::size_t>(kListCapacity));
     rList_->addEntries(entriesAt(gList_->entries(), plan.added));
     gList_->setRowsSelected(plan.added, false);
-    if (plan.stopped) state_.showListLimitMessage();
-    state_.updateStatus();
-    state_.recipientChange = true;
+    if (plan.stopped) state_.ShowListLimitMessage();
+    state_.UpdateStatus();
+    state_.markChanged(Document::Recipients);
 }
 
 void RecipientsPage::rCopyAllClick() {
@@ -38,7 +38,7 @@ void RecipientsPage::rCopyAllClick() {
         ProgressRefresh refresh(state_, progress_, window());
         const Entries& group = gList_->entries();
         if (group.size() >= static_cast<std::size_t>(kListCapacity)) {
-            state_.showListLimitMessage();
+            state_.ShowListLimitMessage();
         } else {
             // The recipient list is kept within the capacity as well: adding
             // stops where it is reached.
@@ -47,17 +47,17 @@ void RecipientsPage::rCopyAllClick() {
             rList_->addEntries(entriesAt(group, plan.added));
             refresh.setBar(TProgressForm::kBarMaximum);
             refresh.refresh();
-            if (plan.stopped) state_.showListLimitMessage();
+            if (plan.stopped) state_.ShowListLimitMessage();
         }
     }
-    state_.updateStatus();
-    state_.recipientChange = true;
+    state_.UpdateStatus();
+    state_.markChanged(Document::Recipients);
 }
 
 void RecipientsPage::rDeleteClick() {
     rList_->removeMarked(rList_->selectionMask());
-    state_.updateStatus();
-    state_.recipientChange = true;
+    state_.UpdateStatus();
+    state_.markChanged(Document::Recipients);
 }
 
 void RecipientsPage::rListKeyDown(int key) {
@@ -70,22 +70,22 @@ void RecipientsPage::rListDblClick() {
 
 void RecipientsPage::rClearClick() {
     rList_->clearEntries();
-    state_.updateStatus();
+    state_.UpdateStatus();
 }
 
 void RecipientsPage::rOpenClick() {
     const auto chosen = prompts_.openFile(kRecipientFile, kRecipientFilter);
     if (!chosen) return;
     openListFile(*rList_, *chosen);
-    state_.updateStatus();
-    state_.recipientChange = true;
+    state_.UpdateStatus();
+    state_.markChanged(Document::Recipients);
 }
 
 void RecipientsPage::rSaveClick() {
     const auto chosen = prompts_.saveFile(kRecipientFile, kRecipientFilter);
     if (!chosen) return;
     saveListFile(withDefaultExtension(*chosen, ".qcr"), rList_->entries());
-    state_.recipientChange = false;
+    state_.markSaved(Document::Recipients);
 }
 
 }  // namespace qc::addresses

@@ -1,5 +1,6 @@
-// The context menu of the subject field and the body editor: its items, the
-// editing commands with their keys, and the insertion of generated text.
+// MessagePage, the context menu of the subject field and the body editor: its
+// items, the editing commands with their keys, and the insertion of generated
+// text.
 #include <QAction>
 #include <QClipboard>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "common/guarded.h"
 #include "common/menu_keys.h"
 #include "common/text.h"
+#include "config/setting_names.h"
 #include "message/date_picture.h"
 #include "message/message_page.h"
 #include "message/text_insertion.h"
@@ -135,18 +137,18 @@ void MessagePage::insertPicture(std::string_view picture) {
 }
 
 void MessagePage::mpFromClick() {
-    insertIntoTarget(settings_.text("Mail.FromName"));
+    insertIntoTarget(settings_.text(setting::Mail::FromName));
 }
 void MessagePage::mpMailClick() {
-    insertIntoTarget(settings_.text("Mail.FromMail"));
+    insertIntoTarget(settings_.text(setting::Mail::FromMail));
 }
 
 void MessagePage::mpTimeClick() {
-    if (auto picture = timePicture(settings_.integer("Insert.TimeFormat"))) insertPicture(*picture);
+    if (auto picture = timePicture(settings_.integer(setting::Insert::TimeFormat))) insertPicture(*picture);
 }
 
 void MessagePage::mpDateClick() {
-    if (auto picture = datePicture(settings_.integer("Insert.DateFormat"))) insertPicture(*picture);
+    if (auto picture = datePicture(settings_.integer(setting::Insert::DateFormat))) insertPicture(*picture);
 }
 
 void MessagePage::mpDayClick() {
@@ -154,7 +156,8 @@ void MessagePage::mpDayClick() {
 }
 
 void MessagePage::mpBarClick() {
-    insertIntoTarget(barText(settings_.text("Insert.BarChar"), settings_.integer("Insert.BarLength")));
+    insertIntoTarget(
+        barText(settings_.text(setting::Insert::BarChar), settings_.integer(setting::Insert::BarLength)));
 }
 
 void MessagePage::mpFileClick() {
@@ -169,8 +172,8 @@ void MessagePage::mpSignClick() {
     QTextCursor end(body_->document());
     end.movePosition(QTextCursor::End);
     QString lines = end.block().text().isEmpty() ? QString() : QStringLiteral("\n");
-    lines += '\n' + toQString(settings_.text("Mail.FromName")) + '\n' +
-             toQString(settings_.text("Mail.FromMail")) + '\n';
+    lines += '\n' + toQString(settings_.text(setting::Mail::FromName)) + '\n' +
+             toQString(settings_.text(setting::Mail::FromMail)) + '\n';
     end.insertText(lines);
 }
 
