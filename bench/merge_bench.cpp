@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "config/setting_names.h"
 #include "merge/data_file.h"
 #include "sending/compose.h"
 #include "support/fake_settings.h"
@@ -62,18 +63,18 @@ void BM_LoadMatchAndComposeEveryMail(benchmark::State& state) {
         recipients.push_back("Member " + std::to_string(i) + " <" + member(i) + ">");
     std::shuffle(recipients.begin(), recipients.end(), std::mt19937(7));
     qc::test::FakeSettings settings;
-    settings.values = {{setting::Macro::UseMacros, "1"},
-                       {setting::Macro::ToName, "{tn}"},
-                       {setting::Macro::ToMail, "{tm}"},
-                       {setting::Macro::FromName, "{fn}"},
-                       {setting::Macro::FromMail, "{fm}"},
-                       {setting::Macro::Organization, "{o}"},
-                       {setting::Macro::ReplyTo, "{r}"},
-                       {setting::Macro::Sender, "{s}"},
-                       {setting::Macro::ToDefault, "Member"},
-                       {setting::Mail::FromName, "Quill Club"},
-                       {setting::Mail::FromMail, "me@example.org"},
-                       {setting::Send::Priority, "1"}};
+    settings.values = {{qc::setting::Macro::UseMacros, "1"},
+                       {qc::setting::Macro::ToName, "{tn}"},
+                       {qc::setting::Macro::ToMail, "{tm}"},
+                       {qc::setting::Macro::FromName, "{fn}"},
+                       {qc::setting::Macro::FromMail, "{fm}"},
+                       {qc::setting::Macro::Organization, "{o}"},
+                       {qc::setting::Macro::ReplyTo, "{r}"},
+                       {qc::setting::Macro::Sender, "{s}"},
+                       {qc::setting::Macro::ToDefault, "Member"},
+                       {qc::setting::Mail::FromName, "Quill Club"},
+                       {qc::setting::Mail::FromMail, "me@example.org"},
+                       {qc::setting::Send::Priority, "1"}};
     qc::transport::T_SMTP smtp;
     qc::transport::T_Mail mail;
     qc::transport::T_Mime mime;
