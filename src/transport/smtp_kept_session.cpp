@@ -1,6 +1,6 @@
 // Many mails over one SMTP session: each mail is its own transaction (MAIL
 // FROM, RCPT TO, DATA) on the connection the previous mail left open.
-#include "transport/tcpip.h"
+#include "transport/smtp.h"
 
 namespace qc::transport {
 namespace {
