@@ -20,7 +20,7 @@ include(GNUInstallDirs)
 
 set(_res ${PROJECT_SOURCE_DIR}/resources)
 
-# The program itself is installed by src/app when the window is built.
+# The program itself is installed by src/app.
 install(PROGRAMS ${_res}/quillcast-launch DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${_res}/quillcast.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_res}/icons/hicolor/scalable/apps/quillcast.svg
@@ -46,9 +46,7 @@ add_custom_command(
   DEPENDS ${_res}/quillcast.1 ${_res}/debian/changelog
   COMMENT "Compressing the manual page and the changelog")
 add_custom_target(quillcast_package_docs ALL DEPENDS ${_docs}/quillcast.1.gz ${_docs}/changelog.gz)
-if(TARGET quillcast)
-  add_dependencies(quillcast quillcast_package_docs)
-endif()
+add_dependencies(quillcast quillcast_package_docs)
 install(FILES ${_docs}/quillcast.1.gz ${_docs}/quillcast-launch.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_docs}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillcast)
 install(FILES ${_res}/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides

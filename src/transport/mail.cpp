@@ -4,9 +4,10 @@
 #include <iterator>
 #include <random>
 
+#include "transport/mail.h"
 #include "transport/mail_header.h"
 #include "transport/scope_end.h"
-#include "transport/tcpip.h"
+#include "transport/smtp.h"
 
 namespace qc::transport {
 
@@ -35,6 +36,11 @@ std::string messageId(std::int64_t now, std::string_view from) {
 }  // namespace
 
 void T_MailNews::Execute() {
+    TComposedMail mail = Compose(std::vector<std::string>(Body));
+    Deliver(mail);
+}
+
+TComposedMail T_MailNews::Compose(std::vector<std::string>&& body) {
     const std::int64_t now = local_now();
     std::vector<std::string> lines;
     append_header(lines, "From", From, HeaderKind::Address);
@@ -43,51 +49,61 @@ void T_MailNews::Execute() {
     append_header(lines, "Subject", Subject, HeaderKind::Text);
     // Lines already composed (the To and CC lines) follow the Subject.
     for (auto& line : ComposedLines) lines.push_back(std::move(line));
+    ComposedLines.clear();
     if (!Sender.empty()) append_header(lines, "Sender", Sender, HeaderKind::Address);
     if (!References.empty()) append_header(lines, "References", References, HeaderKind::Text);
     if (!ReplyTo.empty()) append_header(lines, "Reply-To", ReplyTo, HeaderKind::Address);
     for (const auto& line : Header) append_header_line(lines, line);
     lines.emplace_back();
-    if (bodyLent_) {
-        // The header goes in front of the lent lines, in their list.
-        Body.insert(Body.begin(), std::make_move_iterator(lines.begin()),
-                    std::make_move_iterator(lines.end()));
-        ComposedLines = std::move(Body);
-        Body.clear();
-    } else {
-        lines.insert(lines.end(), Body.begin(), Body.end());
-        ComposedLines = std::move(lines);
-    }
+    // The header goes in front of the body lines, in their list: a large
+    // body's lines are moved once, never copied.
+    TComposedMail mail;
+    mail.Lines = std::move(body);
+    mail.Lines.insert(mail.Lines.begin(), std::make_move_iterator(lines.begin()),
+                      std::make_move_iterator(lines.end()));
+    return mail;
 }
 
-std::vector<std::string>& T_Mail::ComposedMessage() {
-    return SMTP ? SMTP->MessageLines : ComposedLines;
+void T_MailNews::Deliver(TComposedMail& mail) {
+    ComposedLines = std::move(mail.Lines);
+    mail.Lines.clear();
 }
 
-void T_Mail::Execute() {
-    if (!SMTP || Recipients.empty() || From.empty()) return;
-    const bool borrowed = SMTP->EnvelopeSender.empty();
-    if (borrowed) SMTP->EnvelopeSender = Sender.empty() ? From : Sender;
-    const AtScopeEnd reset([&] {
-        ComposedLines.clear();
-        if (borrowed) SMTP->EnvelopeSender.clear();
-    });
+bool T_Mail::Deliverable() const {
+    return SMTP && !Recipients.empty() && !From.empty();
+}
+
+TComposedMail T_Mail::Compose(std::vector<std::string>&& body) {
+    const AtScopeEnd reset([&] { ComposedLines.clear(); });
     if (Disclose_Receipts) {
         ComposedLines.push_back("To: disclosed recipients list");
     } else {
         for (const auto& recipient : Recipients)
             append_header(ComposedLines, "To", recipient, HeaderKind::Address);
     }
-    SMTP->EnvelopeRecipients = Recipients;
+    std::vector<std::string> envelope = Recipients;
     for (const auto& entry : CC) {
         append_header(ComposedLines, "CC", entry, HeaderKind::Address);
-        SMTP->EnvelopeRecipients.push_back(entry);
+        envelope.push_back(entry);
     }
-    SMTP->EnvelopeRecipients.insert(SMTP->EnvelopeRecipients.end(), BCC.begin(), BCC.end());
-    T_MailNews::Execute();
-    // The composed lines are emptied afterwards anyway, so they move.
-    SMTP->MessageLines = std::move(ComposedLines);
-    SMTP->Execute();
+    envelope.insert(envelope.end(), BCC.begin(), BCC.end());
+    TComposedMail mail = T_MailNews::Compose(std::move(body));
+    if (SMTP && !SMTP->EnvelopeSender.empty())
+        mail.EnvelopeSender = SMTP->EnvelopeSender;
+    else
+        mail.EnvelopeSender = Sender.empty() ? From : Sender;
+    mail.EnvelopeRecipients = std::move(envelope);
+    return mail;
+}
+
+void T_Mail::Deliver(TComposedMail& mail) {
+    SMTP->Send(mail);
+}
+
+void T_Mail::Execute() {
+    if (!Deliverable()) return;
+    TComposedMail mail = Compose(std::vector<std::string>(Body));
+    Deliver(mail);
 }
 
 }  // namespace qc::transport

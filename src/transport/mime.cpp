@@ -5,11 +5,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/file_error.h"
 #include "transport/encoded_words.h"
+#include "transport/file_error.h"
+#include "transport/ip_misc.h"
+#include "transport/mail.h"
 #include "transport/mail_header.h"
+#include "transport/mime.h"
 #include "transport/scope_end.h"
-#include "transport/tcpip.h"
 
 namespace qc::transport {
 
@@ -27,17 +29,17 @@ bool hasEightBit(const std::vector<std::string>& lines) {
 // mail of a job keeps one buffer.
 void readWholeFile(const std::string& path, std::string& data) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw FileError::cannotOpen(path);
+    if (!in) throw EFileError::cannotOpen(path);
     const std::streamoff size = in.tellg();
     if (size > 0) {
         data.resize(static_cast<std::size_t>(size));
         in.seekg(0);
         in.read(data.data(), size);
-        if (in.gcount() != size) throw FileError::cannotOpen(path);
+        if (in.gcount() != size) throw EFileError::cannotOpen(path);
     } else {
         in.seekg(0);
         data.assign(std::istreambuf_iterator<char>(in), {});
-        if (in.bad()) throw FileError::cannotOpen(path);
+        if (in.bad()) throw EFileError::cannotOpen(path);
     }
 }
 
@@ -171,12 +173,15 @@ void T_Mime::Execute() {
     // The body lines move into the text part, and back once the mail is sent.
     if (!Mail->Body.empty()) textPart = AddTextPart(std::move(Mail->Body));
     Mail->Body.clear();
+    const AtScopeEnd restoreBody([&] {
+        if (textPart >= 0 && Mail->Body.empty()) Mail->Body = std::move(Attachments[textPart].Lines);
+    });
+    if (!Mail->Deliverable()) return;
 
     // The lines go into the storage of the last mail's lines where there is
     // some, and the list has room for the header from the start: one
     // allocation for the lines of a large file, not a doubling of them.
-    std::vector<std::string>& body = Mail->Body;
-    body = std::move(spare_);
+    std::vector<std::string> body = std::move(spare_);
     spare_.clear();
     std::size_t expected = 2 + kHeaderRoom;
     for (const auto& part : Attachments)
@@ -206,22 +211,24 @@ void T_Mime::Execute() {
     out.next().append("--").append(Boundary).append("--");
     out.finish();
 
-    // The mail composes from the multipart lines without copying them; when
-    // the send fails they are put back, as the caller finds them then.
+    // The mail is composed into one value around the multipart lines and
+    // sent; a mail that fails leaves them as the mail's body, as the caller
+    // finds them then.
     const std::size_t multipartLines = body.size();
-    Mail->bodyLent_ = true;
+    TComposedMail mail;
     try {
-        Mail->Execute();
+        mail = Mail->Compose(std::move(body));
+        Mail->Deliver(mail);
     } catch (...) {
-        Mail->bodyLent_ = false;
-        const std::vector<std::string>& sent = Mail->ComposedMessage();
-        if (Mail->Body.size() != multipartLines && sent.size() >= multipartLines)
-            Mail->Body.assign(sent.end() - static_cast<std::ptrdiff_t>(multipartLines), sent.end());
+        // Compose takes the body lines only once it has the header, so
+        // they are still in body when it failed.
+        std::vector<std::string>& lines = mail.Lines.empty() ? body : mail.Lines;
+        if (lines.size() >= multipartLines)
+            Mail->Body.assign(
+                std::make_move_iterator(lines.end() - static_cast<std::ptrdiff_t>(multipartLines)),
+                std::make_move_iterator(lines.end()));
         throw;
     }
-    Mail->bodyLent_ = false;
-    Mail->Body.clear();
-    if (textPart >= 0) Mail->Body = std::move(Attachments[textPart].Lines);
 }
 
 }  // namespace qc::transport

@@ -9,7 +9,8 @@
 #endif
 
 #include "transport/encoded_words.h"
-#include "transport/tcpip.h"
+#include "transport/scope_end.h"
+#include "transport/smtp.h"
 
 namespace qc::transport {
 
@@ -40,6 +41,24 @@ void T_SMTP::Greet() {
     }
     if (ReplyCode >= 300) RaiseProtocolError("EHLO");
     Extensions.Read(std::vector<std::string>(ReplyLines.begin() + 1, ReplyLines.end()));
+}
+
+void T_SMTP::Send(TComposedMail& mail) {
+    const bool borrowed = EnvelopeSender.empty();
+    if (borrowed) EnvelopeSender = mail.EnvelopeSender;
+    const AtScopeEnd reset([&] {
+        if (borrowed) EnvelopeSender.clear();
+    });
+    EnvelopeRecipients = mail.EnvelopeRecipients;
+    // The lines go into MessageLines, and the storage MessageLines held goes
+    // to the mail, to be dropped with it.
+    MessageLines.swap(mail.Lines);
+    try {
+        Execute();
+    } catch (...) {
+        mail.Lines = MessageLines;
+        throw;
+    }
 }
 
 namespace {

@@ -2,7 +2,7 @@
 // FROM, RCPT TO, DATA) on the connection the previous mail left open.
 #include <utility>
 
-#include "transport/tcpip.h"
+#include "transport/smtp.h"
 
 namespace qc::transport {
 namespace {

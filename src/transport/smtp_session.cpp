@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "transport/tcpip.h"
+#include "transport/smtp.h"
 #include "transport/tls_channel.h"
 
 namespace qc::transport {

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "transport/socket_address.h"
-#include "transport/tcpip.h"
+#include "transport/tcp_connection.h"
 #include "transport/tls_channel.h"
 
 namespace qc::transport {

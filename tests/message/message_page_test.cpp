@@ -114,6 +114,7 @@ TEST_F(PageTest, FailedSaveKeepsTheFlagAndSkipsTheRefresh) {
 }
 
 TEST_F(PageTest, BodyLinesAreTheDisplayedLines) {
+    body().setLineWrapMode(QPlainTextEdit::WidgetWidth);  // "Wordwrap message" ticked
     std::string paragraph;
     for (int i = 0; i < 60; ++i) paragraph += "word" + std::to_string(i) + " ";
     body().setPlainText(QString::fromStdString(paragraph) + "\nshort" + QChar(QChar::LineSeparator) + "forced\n");

@@ -22,6 +22,8 @@ using CountingState = qc::test::CountingState;
 class PageTest : public ::testing::Test {
 protected:
     PageTest() : page(state, prompts, settings) {
+        // The program's default: "Wordwrap message" unticked.
+        body().setLineWrapMode(QPlainTextEdit::NoWrap);
         page.resize(520, 320);
         page.show();
         page.activateWindow();

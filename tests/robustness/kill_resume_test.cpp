@@ -9,8 +9,12 @@
 #include <QProcess>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "support/smtp_real_server.h"
 #include "support/temp_dir.h"
 
 namespace qc::robustness {
@@ -23,7 +27,7 @@ enum class Asks { Yes, No, Either };
 
 struct KillPoint {
     const char* name;
-    const char* point;  // where the server stops (see kill_point_server.py)
+    const char* point;  // where the server stops (--stop-at of support/smtp_real_server.py)
     Asks asks;  // whether the start-up asks: after a reply the kill may fall either side of the record
     const char* named;  // the entry the question must name, "" where it may name one or none
     const char* question;
@@ -46,7 +50,7 @@ const KillPoint kKillPoints[] = {
 class KillResumeTest : public ::testing::Test {
 protected:
     test::TempDir dir;
-    QProcess server;
+    std::unique_ptr<test::RealSmtpServer> server;
 
     void SetUp() override {
         std::string group;
@@ -60,24 +64,14 @@ protected:
                       dir.file("programme.txt") + "\r\n");
         std::filesystem::create_directory(dir.file("server"));
     }
-    void TearDown() override {
-        server.closeWriteChannel();
-        if (!server.waitForFinished(10000)) server.kill();
-    }
+    void TearDown() override { server.reset(); }
 
-    std::string serverLine() {
-        while (!server.canReadLine())
-            if (!server.waitForReadyRead(60000)) return {};
-        return server.readLine().trimmed().toStdString();
-    }
+    std::string serverLine() { return server->nextLine(); }
     // keepConnection: the Send page's "Keep the connection between mails".
     void startServer(const char* point, const char* keepConnection) {
-        server.start(QUILLCAST_TEST_PYTHON, {QString(QUILLCAST_ROBUSTNESS_DIR) + "/kill_point_server.py",
-                                             QString::fromStdString(dir.file("server")), point});
-        ASSERT_TRUE(server.waitForStarted());
-        const std::string port = serverLine();
-        ASSERT_FALSE(port.empty()) << "the server did not start";
-        dir.write("Quillcast.ini", "[Mail]\r\nServer=127.0.0.1:" + port +
+        server = std::make_unique<test::RealSmtpServer>(dir.file("server"), 0,
+                                                        std::vector<std::string>{"--stop-at", point});
+        dir.write("Quillcast.ini", "[Mail]\r\nServer=" + server->hostname() +
                                        "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n"
                                        "[Send]\r\nKeepConnection=" +
                                        keepConnection + "\r\n");

@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "robustness/wire_reading.h"
-#include "sending/send_fakes.h"
 #include "sending/send_job.h"
 #include "sending/sending_settings.h"
 #include "support/fake_prompts.h"
+#include "support/send_fakes.h"
 #include "support/smtp_script_server.h"
 #include "support/temp_dir.h"
 

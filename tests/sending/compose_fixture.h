@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "sending/compose.h"
-#include "sending/send_fakes.h"
 #include "sending/sending_settings.h"
+#include "support/send_fakes.h"
 #include "support/temp_dir.h"
 
 namespace qc::sending::test {

@@ -7,11 +7,13 @@
 
 #include <filesystem>
 
-#include "sending/local_smtp_server.h"
 #include "sending/send_job_fixture.h"
+#include "support/smtp_real_server.h"
 
 namespace qc::sending::test {
 namespace {
+
+using qc::test::RealSmtpServer;
 
 TEST(RateLimit, SpacesTheStartsOfTwoMailsAMinuteDividedByTheLimitApart) {
     EXPECT_FALSE(RateLimit(0).active());
@@ -31,7 +33,7 @@ TEST(RateLimit, SpacesTheStartsOfTwoMailsAMinuteDividedByTheLimitApart) {
 
 class RateLimitJobTest : public SendJobTest {
 protected:
-    std::unique_ptr<LocalSmtpServer> server;
+    std::unique_ptr<RealSmtpServer> server;
     std::int64_t ms = 0;
     std::vector<std::int64_t> waits;
     std::vector<std::string> times;
@@ -41,7 +43,7 @@ protected:
     void SetUp() override {
         SendJobTest::SetUp();
         std::filesystem::create_directory(dir.file("server"));
-        server = std::make_unique<LocalSmtpServer>(dir.file("server"));
+        server = std::make_unique<RealSmtpServer>(dir.file("server"), 0);
         settings.values[setting::Mail::Server] = server->hostname();
         settings.values[setting::Send::MaxPerMinute] = "30";  // two seconds apart
         job->setClock([this] { return ms / 1000; });

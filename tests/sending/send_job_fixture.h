@@ -8,10 +8,10 @@
 #include <QWidget>
 #include <memory>
 
-#include "sending/send_fakes.h"
 #include "sending/send_job.h"
 #include "sending/sending_settings.h"
 #include "support/fake_prompts.h"
+#include "support/send_fakes.h"
 #include "support/temp_dir.h"
 
 namespace qc::sending::test {

@@ -11,7 +11,6 @@
 
 #include "addresses/progress_form.h"
 #include "app/main_form.h"
-#include "sending/local_smtp_server.h"
 #include "sending/send_job.h"
 #include "support/fake_prompts.h"
 #include "support/smtp_real_server.h"
@@ -20,11 +19,14 @@
 namespace qc::sending::test {
 namespace {
 
+using qc::test::RealSmtpServer;
+using qc::test::ReceivedMail;
+
 TEST(SendWindow, AMailingFromTheGroupListToTheServer) {
     qc::test::TempDir dir;
     qc::test::FakePrompts prompts;
     std::filesystem::create_directory(dir.file("server"));
-    LocalSmtpServer server(dir.file("server"));
+    RealSmtpServer server(dir.file("server"), 0);
     dir.enter();
     dir.write("Quillcast.qcg", "carl@example.org\r\nAnn Lee <ann@example.org>\r\nBob [bob@example.org]\r\n");
     dir.write("Quillcast.ini", "[Mail]\r\nServer=" + server.hostname() +

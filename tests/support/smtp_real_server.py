@@ -16,12 +16,17 @@ is read back with Python's email package (policy default) into folder/<n>/:
                    (the message's and each part's own defects under "message")
   text             the decoded text part, text_charset its charset
   part-<k>.name, part-<k>.data   each attachment's file name and bytes
+  multipart        "yes" or "no"
+  header.<Name>    the field as written (folding kept), for To, From, Subject,
+                   Reply-To, Sender, Organization, X-Priority, Cc and Bcc when present
 
   session          "tls" or "plain", then the login mechanism used, if any
   sni              the server name the client asked for in its TLS handshake
 
+Every connection adds a line to folder/connections.log before the greeting.
 Texts are written in UTF-8. It stops by itself after the expected number of
-mails, when its stdin closes (the test has gone) or after two minutes.
+mails (COUNT 0: none expected, it serves until stopped), when its stdin closes
+(the test has gone) or after two minutes (five with --stop-at).
 usage: smtp_real_server.py FOLDER COUNT [options]
   --smtputf8             announce SMTPUTF8 (RFC 6531)
   --refuse-ehlo          answer EHLO with 502, as a server that knows only HELO
@@ -30,6 +35,18 @@ usage: smtp_real_server.py FOLDER COUNT [options]
   --implicit CERT KEY    TLS from the first byte (RFC 8314)
   --login USER PASSWORD  require a login; the server checks both
   --only MECHANISM       announce only this login mechanism (PLAIN or LOGIN)
+  --refuse-once N        refuse the N-th mail's data once with 554; the next try
+                         of it is taken (and numbered as the N-th mail)
+  --stop-at POINT        stop once at that point of a job and print "stopped" on
+                         stdout; the dialogue that reached it then waits for ever
+                         (the test kills the program meanwhile). Points: mail:N
+                         (at MAIL FROM of the N-th mail), rcpt:N (at its RCPT TO),
+                         mid-data:N (after the first kilobyte of its data), data:N
+                         (its data has arrived, before the reply to it), reply:N
+                         (right after the reply that took it), rcpt-to:ADDRESS
+                         (at RCPT TO of that address)
+
+Every mail taken also adds its recipients, one a line, to folder/received.
 """
 import asyncio
 import email
@@ -51,6 +68,9 @@ def decoded_raw(value):
     return str(email.header.make_header(email.header.decode_header(value)))
 
 
+RAW_FIELDS = ("To", "From", "Subject", "Reply-To", "Sender", "Organization", "X-Priority", "Cc", "Bcc")
+
+
 def unpack(folder, content):
     # A mail with UTF-8 in its header (an address under SMTPUTF8, RFC 6532) is
     # read as text; Python's byte parser would take those bytes as undecodable.
@@ -68,12 +88,17 @@ def unpack(folder, content):
     write(folder, "longest_line", str(max(len(line) for line in content.split(b"\r\n"))))
     write(folder, "subject", str(msg["Subject"]))
     write(folder, "message_id", str(msg["Message-ID"]))
-    write(folder, "from_name", msg["From"].addresses[0].display_name)
+    senders = msg["From"].addresses if msg["From"] is not None else ()
+    write(folder, "from_name", senders[0].display_name if senders else "")
     to = [a for field in msg.get_all("To", []) for a in field.addresses]
     write(folder, "to", "\n".join(str(a) for a in to))
     write(folder, "to_names", "\n".join(a.display_name for a in to))
     write(folder, "to_addresses", "\n".join(a.addr_spec for a in to))
     raw = email.message_from_bytes(content, policy=policy.compat32)
+    write(folder, "multipart", "yes" if raw.is_multipart() else "no")
+    for name in RAW_FIELDS:
+        if raw.get(name) is not None:
+            write(folder, "header." + name, str(raw.get(name)).encode("latin-1", "surrogateescape"))
     write(folder, "to_raw", "\n".join(decoded_raw("".join(str(v).splitlines())) for v in raw.get_all("To", [])))
     k = 0
     for part in msg.walk():
@@ -89,11 +114,17 @@ def unpack(folder, content):
 
 
 class Handler:
-    def __init__(self, folder, count, done):
+    def __init__(self, folder, count, done, refuse_once):
         self.folder, self.count, self.done, self.received = folder, count, done, 0
+        self.refuse_once, self.attempts = refuse_once, 0
 
     async def handle_DATA(self, server, session, envelope):
+        self.attempts += 1
+        if self.attempts == self.refuse_once:
+            return "554 Transaction failed"
         self.received += 1
+        with open(os.path.join(self.folder, "received"), "a") as f:
+            f.write("\n".join(envelope.rcpt_tos) + "\n")
         folder = os.path.join(self.folder, str(self.received))
         os.makedirs(folder, exist_ok=True)
         write(folder, "message.eml", envelope.original_content)
@@ -104,13 +135,78 @@ class Handler:
         encrypted = session.ssl is not None or server.transport.get_extra_info("ssl_object") is not None
         write(folder, "session", ("tls" if encrypted else "plain") +
               (" " + mechanism if mechanism else ""))
-        unpack(folder, envelope.original_content)
-        if self.received >= self.count:
+        try:
+            unpack(folder, envelope.original_content)
+        except Exception as error:  # the mail stays taken; the test finds what is missing
+            write(folder, "unpack_error", repr(error))
+        if self.count and self.received >= self.count:
             self.done.set()
         return "250 OK"
 
 
-class HeloOnly(SMTP):
+class StoppingHandler(Handler):
+    def __init__(self, folder, count, done, refuse_once, point):
+        super().__init__(folder, count, done, refuse_once)
+        self.kind, _, self.arg = point.partition(":")
+        self.mails = 0
+        self.reached = False
+
+    async def stop_here(self, kind, arg):
+        if self.reached or kind != self.kind or arg != self.arg:
+            return
+        self.reached = True
+        print("stopped", flush=True)
+        await asyncio.Event().wait()
+
+    async def handle_MAIL(self, server, session, envelope, address, options):
+        self.mails += 1
+        session.mail_number = str(self.mails)
+        await self.stop_here("mail", session.mail_number)
+        envelope.mail_from = address
+        envelope.mail_options.extend(options)
+        return "250 OK"
+
+    async def handle_RCPT(self, server, session, envelope, address, options):
+        await self.stop_here("rcpt", session.mail_number)
+        await self.stop_here("rcpt-to", address)
+        envelope.rcpt_tos.append(address)
+        envelope.rcpt_options.extend(options)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        number = getattr(session, "mail_number", "")
+        await self.stop_here("data", number)
+        reply = await super().handle_DATA(server, session, envelope)
+        if self.kind == "reply" and self.arg == number and not self.reached and reply.startswith("250"):
+            # Said once the reply has gone out.
+            self.reached = True
+            asyncio.get_running_loop().call_soon(lambda: print("stopped", flush=True))
+        return reply
+
+
+class Counting(SMTP):
+    def __init__(self, handler, **settings):
+        super().__init__(handler, **settings)
+        self.folder = handler.folder
+
+    def connection_made(self, transport):
+        with open(os.path.join(self.folder, "connections.log"), "a") as f:
+            f.write("connect\n")
+        super().connection_made(transport)
+
+    async def smtp_DATA(self, arg):
+        handler = self.event_handler
+        number = getattr(self.session, "mail_number", "")
+        if getattr(handler, "kind", "") == "mid-data" and handler.arg == number and not handler.reached:
+            handler.reached = True
+            await self.push("354 End data with <CR><LF>.<CR><LF>")
+            await self._reader.readexactly(1024)
+            print("stopped", flush=True)
+            await asyncio.Event().wait()
+        return await super().smtp_DATA(arg)
+
+
+class HeloOnly(Counting):
     async def smtp_EHLO(self, hostname):
         await self.push("502 5.5.1 EHLO not implemented")
 
@@ -120,7 +216,8 @@ def parse(args):
     i = 0
     while i < len(args):
         name = args[i].lstrip("-")
-        width = {"smtputf8": 0, "refuse-ehlo": 0, "starttls": 2, "implicit": 2, "login": 2, "only": 1}[name]
+        width = {"smtputf8": 0, "refuse-ehlo": 0, "starttls": 2, "implicit": 2, "login": 2, "only": 1,
+                 "refuse-once": 1, "stop-at": 1}[name]
         found[name] = args[i + 1:i + 1 + width]
         i += 1 + width
     return found
@@ -151,9 +248,14 @@ def authenticator(user, password):
 async def main(folder, count, args):
     loop = asyncio.get_running_loop()
     done = asyncio.Event()
-    handler = Handler(folder, count, done)
     opts = parse(args)
-    kind = HeloOnly if "refuse-ehlo" in opts else SMTP
+    os.makedirs(folder, exist_ok=True)
+    refuse_once = int(opts.get("refuse-once", ["0"])[0])
+    if "stop-at" in opts:
+        handler = StoppingHandler(folder, count, done, refuse_once, opts["stop-at"][0])
+    else:
+        handler = Handler(folder, count, done, refuse_once)
+    kind = HeloOnly if "refuse-ehlo" in opts else Counting
     settings = dict(decode_data=False, data_size_limit=None, enable_SMTPUTF8="smtputf8" in opts)
     listen_tls = None
     if "starttls" in opts:
@@ -171,10 +273,10 @@ async def main(folder, count, args):
     server = await loop.create_server(lambda: kind(handler, **settings), "127.0.0.1", 0, ssl=listen_tls)
     print(server.sockets[0].getsockname()[1], flush=True)
     stdin_closed = loop.run_in_executor(None, sys.stdin.buffer.read)
-    await asyncio.wait([asyncio.ensure_future(done.wait()), stdin_closed], timeout=120,
+    await asyncio.wait([asyncio.ensure_future(done.wait()), stdin_closed], timeout=300 if "stop-at" in opts else 120,
                        return_when=asyncio.FIRST_COMPLETED)
     server.close()
-    os._exit(0 if done.is_set() else 1)
+    os._exit(0 if done.is_set() or not count else 1)
 
 
 if __name__ == "__main__":

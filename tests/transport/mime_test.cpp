@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "common/file_error.h"
 #include "fixed_machine.h"
 #include "support/smtp_script_server.h"
 #include "support/temp_dir.h"
@@ -14,11 +13,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-constexpr const char* kBoundary = "9466310450501A8C0==";
-
-std::string b(const std::string& text) {
-    return text;
-}
+const std::string kBoundary = "9466310450501A8C0==";
 
 class Mime : public ::testing::Test {
 protected:
@@ -85,13 +80,13 @@ TEST_F(Mime, ExampleMessageArrivesLineByLine) {
 
 TEST_F(Mime, AMailWithoutBodyOrFilesIsStillMultipart) {
     mime_.Execute();
-    EXPECT_THAT(composedBody(), ElementsAre("", "--" + b(kBoundary) + "--"));
+    EXPECT_THAT(composedBody(), ElementsAre("", "--" + kBoundary + "--"));
     news_.ComposedLines.clear();
     news_.Body = {"plain"};
     mime_.Execute();
-    EXPECT_THAT(composedBody(), ElementsAre("", "--" + b(kBoundary), "Content-Type: text/plain",
+    EXPECT_THAT(composedBody(), ElementsAre("", "--" + kBoundary, "Content-Type: text/plain",
                                             "Content-Transfer-Encoding: quoted-printable", "", "plain", "",
-                                            "--" + b(kBoundary) + "--"));
+                                            "--" + kBoundary + "--"));
     // Two sends without emptying the header leave two sets of MIME lines.
     EXPECT_EQ(std::count(news_.Header.begin(), news_.Header.end(), "MIME-Version: 1.0"), 2);
     EXPECT_THAT(news_.Body, ElementsAre("plain"));
@@ -105,7 +100,7 @@ TEST_F(Mime, FilePartsComeInTheOrderAddedAndTheTextLast) {
     mime_.AddAttachment(dir_.file("empty.txt"));
     news_.Body = {"text"};
     mime_.Execute();
-    const std::string part = "--" + b(kBoundary);
+    const std::string part = "--" + kBoundary;
     EXPECT_THAT(composedBody(),
                 ElementsAre("", part, "Content-Type: application/octet-stream",
                             "Content-Disposition: attachment; filename=\"one.bin\"",
@@ -149,7 +144,7 @@ TEST_F(Mime, AttachmentsAreReadWhenAdded) {
     try {
         mime_.AddAttachment(missing);
         ADD_FAILURE() << "added";
-    } catch (const qc::FileError& e) {
+    } catch (const qc::transport::EFileError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing);
     }
     EXPECT_EQ(mime_.Attachments.size(), 1u);
@@ -254,7 +249,7 @@ TEST_F(Mime, AFailedSendLeavesTheMultipartLinesInTheMail) {
                                        qc::test::reply("554 go away")});
     smtp.Hostname = server.hostname();
     EXPECT_THROW(mime_.Execute(), EProtocolError);
-    const std::string part = "--" + b(kBoundary);
+    const std::string part = "--" + kBoundary;
     EXPECT_THAT(
         mail.Body,
         ElementsAre("", part, "Content-Type: application/octet-stream",
@@ -262,7 +257,7 @@ TEST_F(Mime, AFailedSendLeavesTheMultipartLinesInTheMail) {
                     "Content-Transfer-Encoding: base64", "", "YWJj", "", part, "Content-Type: text/plain",
                     "Content-Transfer-Encoding: quoted-printable", "", "Hi", "", part + "--"));
     EXPECT_THAT(mail.Header, ElementsAre("MIME-Version: 1.0",
-                                         "Content-Type: multipart/mixed; boundary=\"" + b(kBoundary) + "\"",
+                                         "Content-Type: multipart/mixed; boundary=\"" + kBoundary + "\"",
                                          "Content-Transfer-Encoding: 7bit"));
     EXPECT_EQ(mime_.Attachments.size(), 1u);
     EXPECT_THAT(mail.ComposedLines, IsEmpty());

@@ -1,4 +1,4 @@
-#include "sending/send_fakes.h"
+#include "support/send_fakes.h"
 
 #include "sending/compose.h"
 

@@ -1,0 +1,201 @@
+#pragma once
+// T_SMTP: the dialogue of RFC 5321 over a T_TcpIp connection, one session a
+// mail or a session kept between mails, with STARTTLS and the login. Refusals
+// are raised as EProtocolError, addresses the server cannot take as
+// EAddressError.
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "transport/composed_mail.h"
+#include "transport/smtp_extensions.h"
+#include "transport/tcp_connection.h"
+
+namespace qc::transport {
+
+// The server refused a step of the dialogue; the message is its reply text.
+class EProtocolError : public ETcpIpError {
+public:
+    EProtocolError(const std::string& message, std::int16_t replyCode, std::string protocol,
+                   std::string command = {})
+        : ETcpIpError(message),
+          ReplyCode(replyCode),
+          Protocol(std::move(protocol)),
+          Command(std::move(command)) {}
+    std::int16_t ReplyCode;
+    std::string Protocol;
+    // The command the reply answered ("MAIL", "RCPT", "DATA", "." for the end
+    // of the data), empty for the greeting.
+    std::string Command;
+};
+
+// An address the server cannot take: one with characters outside ASCII, when
+// the server does not announce SMTPUTF8.
+class EAddressError : public ETcpIpError {
+public:
+    using ETcpIpError::ETcpIpError;
+};
+
+// The mail before this one, whose "." went with this mail's envelope, was
+// not taken: this mail did not go and the session has ended.
+class EHeldEndFailed : public std::runtime_error {
+public:
+    EHeldEndFailed() : std::runtime_error("The previous mail was not taken") {}
+};
+
+// A reply that does not start with a number: "'%s' is not a valid integer value".
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How the connection to the SMTP server is protected.
+enum TSecurity {
+    secAutomatic = 0,    // TLS from the first byte on port 465, else STARTTLS when offered
+    secStartTls = 1,     // STARTTLS, and an error when the server does not offer it
+    secImplicitTls = 2,  // TLS from the first byte (RFC 8314)
+    secNone = 3,         // never encrypted
+};
+
+// A login may go over a plain connection only to this machine itself.
+bool plain_login_allowed(IpAddress address);
+
+class T_SMTP : public T_TcpIp {
+public:
+    T_SMTP();
+
+    TSecurity Security = secAutomatic;
+    // The login name; empty means no login.
+    std::string User;
+    // Gives the password when a login is about to be sent, and only then. The
+    // password goes to no trace and into no error text.
+    std::function<std::string()> OnPassword;
+    bool LoggedIn() const { return loggedIn_; }
+
+    std::string EnvelopeSender;
+    // The greeting argument: this host's fully qualified name, else the
+    // address literal of the connection's own address ("[127.0.0.1]").
+    std::string HeloName;
+    std::int32_t ReplyCode = 0;
+    std::string ReplyText;
+    // The text of every line of the last reply, after its code and separator.
+    std::vector<std::string> ReplyLines;
+    std::vector<std::string> EnvelopeRecipients;
+    // The message lines without line ends; a line that starts with "." goes
+    // out with the dot doubled, so the server receives it as written.
+    std::vector<std::string> MessageLines;
+    // What the server announced in its reply to EHLO; empty after HELO.
+    SmtpExtensions Extensions;
+
+    bool HasExtension(std::string_view keyword) const { return Extensions.Has(keyword); }
+    std::vector<std::string> ExtensionParameters(std::string_view keyword) const {
+        return Extensions.Parameters(keyword);
+    }
+
+    // Mails over one session: with KeepSession a mail's transaction follows
+    // the previous one on the same connection (RSET first after a refused
+    // one). A new connection is opened for the first mail, after
+    // MailsPerSession mails, when the connection settings changed and when
+    // the server closed the session or announced its end (421); a mail that
+    // finds the kept session ended before the server took its data goes once
+    // more over a new connection, so it is neither lost nor sent twice.
+    bool KeepSession = false;
+    int MailsPerSession = 100;
+    // Another mail follows at once on this session. With PIPELINING the
+    // final "." of this one is then held back and goes in the same write as
+    // the next mail's MAIL FROM, RCPT TO and DATA (RFC 2920), so that a mail
+    // costs one round trip; its reply is still read first, in order. It
+    // holds for the next Execute only.
+    bool HoldEnd = false;
+    // The last mail's data went out without its final ".": the next Execute
+    // sends it first, or SendHeldEnd alone; EndSession closes the connection
+    // without it, so that mail is not sent.
+    bool EndHeld() const { return endHeld_; }
+    // Sends the held "." alone and reads its reply; raises its refusal as
+    // the error of that mail. Nothing when no end is held.
+    void SendHeldEnd();
+    // Sends the held "." alone for a mail that was to carry it and failed or
+    // sent nothing first; its outcome goes to OnHeldEnd as if carried.
+    void CarryHeldEnd();
+    // Called on the held mail's outcome, once the reply to its "." was read
+    // before the next mail's replies: null when the server took it, else its
+    // error. A failure of the held mail ends the session and the next mail
+    // leaves with EHeldEndFailed, unsent. An error raised here leaves the
+    // next mail the same way, unsent.
+    std::function<void(std::exception_ptr)> OnHeldEnd;
+    // Whether a kept session is open.
+    bool SessionOpen() const { return sessionOpen_; }
+    // QUIT and close a kept session (only close one that failed); nothing
+    // when none is open.
+    void EndSession();
+
+    // One mail: without KeepSession the session (greeting, EHLO), the
+    // transaction (MAIL FROM, RCPT TO, DATA, the lines and "."), then QUIT
+    // and close; with it, the transaction over the kept session. A refusal
+    // raises the protocol error and leaves the connection open until the
+    // next Connect or Disconnect (or, kept, for the next mail after RSET).
+    void Execute() override;
+    // Execute for one composed mail: its recipients and lines go into
+    // EnvelopeRecipients and MessageLines, where they stay, and its sender
+    // into EnvelopeSender for the time of the send when that is empty. After
+    // an error the mail holds its lines again.
+    void Send(TComposedMail& mail);
+    void ReadReply();
+
+    // The steps of Execute, for a caller that keeps the session between mails.
+    // Connects (TLS from the first byte on port 465 or when chosen), reads the
+    // greeting and greets (Greet); then STARTTLS with a fresh EHLO when
+    // offered or required, and the login when a user is given.
+    void OpenSession();
+    // EHLO, and HELO when the server refuses EHLO with a 5xx reply; fills
+    // HeloName and Extensions. Raises the protocol error on any other refusal.
+    void Greet();
+    // MAIL FROM, RCPT TO, DATA and the message over the open session. When
+    // the server announces PIPELINING (RFC 2920) the three commands go as one
+    // group and their replies are read in order, each with its meaning.
+    void Transfer();
+    // QUIT and close; the mail has been taken by then, so a server that
+    // closes or stalls instead of answering changes nothing.
+    void Quit();
+
+private:
+    void SendMessageLine(std::string_view line);
+    // Checks the envelope addresses against SMTPUTF8; true when the mail needs it.
+    bool NeedsUtf8();
+    // The protocol error of the last reply; the command names the step it answered.
+    EProtocolError ProtocolError(const char* command) const;
+    [[noreturn]] void RaiseProtocolError(const char* command) const;
+    bool ImplicitTls() const;
+    void Login();
+    void LoginStep(const std::string& line, const std::string& shown, int expected);
+
+    // What a kept session was opened for: another server, port, security or
+    // user needs a session of its own.
+    std::string SessionKey() const;
+    void OpenKeptSession();
+    // The transaction over a kept session; false when the session turned out
+    // to have ended before the server took the mail's data.
+    bool TransferKept(bool reused);
+
+    bool loggedIn_ = false;
+    bool sessionOpen_ = false;
+    std::string sessionKey_;
+    int mailsInSession_ = 0;
+    // A transaction was begun and not completed: RSET before the next one.
+    bool transactionOpen_ = false;
+    // The final "." went out: from then on the server may have taken the mail.
+    bool dataEnded_ = false;
+    bool endHeld_ = false;
+    // HoldEnd as the running Execute found it.
+    bool holdEnd_ = false;
+    // Reads the reply to the held "." sent with this mail's envelope (unless
+    // sending it failed already) and reports it to OnHeldEnd.
+    void SettleHeldEnd(std::exception_ptr failure = nullptr);
+};
+
+}  // namespace qc::transport

@@ -1,0 +1,3 @@
+#include <QString>
+
+#include "addresses/address_entry.h"
