@@ -41,6 +41,11 @@ void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings) 
 
 namespace {
 
+// An entry written NAME [MAIL] goes out as NAME <MAIL>.
+std::string mailedAs(const std::string& recipient) {
+    return addresses::ReplaceAll(addresses::ReplaceAll(recipient, "[", "<"), "]", ">");
+}
+
 // The recipient's row of the message's data file: npos without a row; no
 // table without a data file. A data file that could not be read stops the
 // mail before anything is sent.
@@ -64,6 +69,10 @@ std::string expand(const std::string& text, const std::string& to, const Setting
 
 }  // namespace
 
+std::string sentLogLine(const std::string& recipient) {
+    return "Send: " + mailedAs(recipient);
+}
+
 std::string composeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
                         const MessageView& message, std::vector<std::string>* attached) {
     transport::T_Mail& m = mail.MailClient;
@@ -75,8 +84,7 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
     mail.MimeClient.ReuseLines(std::move(mail.SmtpClient.MessageLines));
     mail.SmtpClient.MessageLines.clear();
 
-    // An entry written NAME [MAIL] goes out as NAME <MAIL>.
-    const std::string to = addresses::ReplaceAll(addresses::ReplaceAll(recipient, "[", "<"), "]", ">");
+    const std::string to = mailedAs(recipient);
     m.Recipients.push_back(to);
     const RecipientRow row = rowOf(message, to);
 
@@ -124,7 +132,8 @@ void ComposeForRecipient(const std::string& recipient, MailComponents& mail, con
     const std::string to = composeMail(recipient, mail, settings, message);
     if (!settings.boolean(setting::Send::Simulate)) mail.MimeClient.Execute();
 
-    if (settings.boolean(setting::Program::KeepLog)) mail.LogFile.WriteLine("Send: " + to);
+    if (settings.boolean(setting::Program::KeepLog) && !mail.SmtpClient.EndHeld())
+        mail.LogFile.WriteLine(sentLogLine(recipient));
 }
 
 }  // namespace qc::sending

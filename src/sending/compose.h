@@ -27,6 +27,9 @@ std::vector<std::string> splitLines(const std::string& text);
 // The server, its security and the login name from the settings.
 void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings);
 
+// The log line of a mail that went out to the entry.
+std::string sentLogLine(const std::string& recipient);
+
 // Composes the mail to one recipient entry into the components, without
 // sending it: the recipient text (brackets made angle brackets), the header,
 // the subject and body after the macros and the data file's fields, the
@@ -40,7 +43,9 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
 
 // Composes, sends (unless "Send.Simulate") and logs the mail to one recipient
 // entry. Errors of the attachments, the transport and the log go to the
-// caller; a mail that fails leaves no log line.
+// caller; a mail that fails leaves no log line, and neither does one whose
+// final "." the transport holds back for the next mail (its line is written
+// once the server took it).
 void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
                          const MessageView& message);
 

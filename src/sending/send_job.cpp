@@ -65,6 +65,18 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
     MailClient.SMTP = &SmtpClient;
     MimeClient.Mail = &MailClient;
     LogFile.LogFile = kLogName;
+    // The mail whose end went with the next one's envelope: taken, it is done
+    // on the window's thread before the next one goes on; not taken, the
+    // next one leaves unsent and the failure is met as that mail's own.
+    SmtpClient.OnHeldEnd = [this](std::exception_ptr failure) {
+        heldReported_ = true;
+        if (!failure) return worker_.onWindow([this] { heldMailTaken(); });
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            heldFailure_ = Attempt{describeFailure(e, SmtpClient), failure};
+        }
+    };
     // The window's buttons run them from their click signals.
     sendForm_->setHandlers(guarded(prompts_, [this] { PauseContinue(); }),
                            guarded(prompts_, [this] { StopSending(); }));
@@ -126,24 +138,7 @@ void SendJob::rExecuteClick() {
 void SendJob::RunSendLoop() {
     if (loopActive_) return;
     LoopMark mark(loopActive_);
-    const std::int64_t start = clock_();
-    // The step's time text as it reads if the step ends now.
-    const auto stepTime = [&] {
-        const auto elapsed = static_cast<std::int32_t>(clock_() - start);
-        std::int32_t estimated = 0, remaining = 0;
-        // After the first step alone there is nothing to estimate from: both stay 0.
-        if (sentCount_ >= 1) {
-            estimated = estimatedTotal(elapsed, totalCount_, sentCount_);
-            remaining = estimated - elapsed;
-        }
-        // The mails still to go wait for the rate limit at the least.
-        const std::int32_t waits = rateLimit_.secondsFor(totalCount_ - sentCount_ - 1);
-        if (waits > remaining) {
-            remaining = waits;
-            estimated = elapsed + remaining;
-        }
-        return timeText(elapsed, estimated, remaining);
-    };
+    loopStart_ = clock_();
     FramePacer pacer{sendForm_.get(), mainWindow_};
     const WhileOnWire whileOnWire{[&] { sendForm_->setTime(stepTime()); }, [&] { pacer.drawNow(); }};
     copies_ = copyDocuments(settings_, message_);
@@ -157,14 +152,29 @@ void SendJob::RunSendLoop() {
         // A simulation sends nothing that a provider would count.
         if (mails && !settings_.boolean(setting::Send::Simulate) && !awaitRateLimit(pacer)) break;
         if (!backupStep) {
-            const std::string entry = recipients_.entry(0);
+            // Behind a mail whose end is held, the next entry's mail carries that end.
+            const int at = endHeld_ ? 1 : 0;
+            const std::string entry = recipients_.entry(at);
             sendForm_->setMessage("Sending: " + entry);
+            // Without a rate limit a mail that another follows may leave its end to it.
+            const bool follows = recipients_.count() > at + 1 && settings_.integer(setting::Send::MaxPerMinute) <= 0;
             // Stopped on the wire: the entry stays first.
-            const Outcome outcome = sendMail(entry, true, pacer, whileOnWire);
+            Outcome outcome = sendMail(entry, true, pacer, whileOnWire, follows);
+            if (outcome == Outcome::Deferred) {
+                // The held mail was not taken: its failure is met as its own,
+                // and this entry's mail goes after it.
+                endHeld_ = false;
+                outcome = sendMail(recipients_.entry(0), true, pacer, whileOnWire, recipients_.count() > 1,
+                                   false, std::exchange(heldFailure_, std::nullopt));
+            }
             if (outcome == Outcome::Interrupted) break;
-            recipients_.remove(0);
-            if (outcome == Outcome::Sent) journal_.sent();
+            if (outcome == Outcome::Held) {
+                eventStep(pacer);
+                continue;
+            }
+            finishStep(outcome);
         } else {
+            // No end is held here: only a recipient's mail that another follows holds one.
             if (mails) {
                 sendForm_->setMessage("Sending backup copy");
                 if (sendMail(settings_.text(setting::Mail::FromMail), false, pacer, whileOnWire) ==
@@ -173,24 +183,48 @@ void SendJob::RunSendLoop() {
             }
             sendRunning_ = false;
         }
-        sendForm_->setProgress(barPosition(sentCount_, totalCount_));
-        sendForm_->setCount(countText(sentCount_ + 1, totalCount_));
-        sendForm_->setTime(stepTime());
-
-        // The step's events run with the drawing held; a frame then draws
-        // what changed in both windows, the step's texts and status included,
-        // in one go.
-        state_.UpdateStatus();
-        QCoreApplication::processEvents();
-        pacer.frameDue();
-        pacer.stepDone();
-        ++sentCount_;
+        countStep();
+        eventStep(pacer);
     }
+    settleHeld(pacer, whileOnWire);
     if (sentCount_ != totalCount_) {
         sendForm_->setMessage("Paused!");
         return;
     }
     complete();
+}
+
+std::string SendJob::stepTime() const {
+    const auto elapsed = static_cast<std::int32_t>(clock_() - loopStart_);
+    std::int32_t estimated = 0, remaining = 0;
+    // After the first step alone there is nothing to estimate from: both stay 0.
+    if (sentCount_ >= 1) {
+        estimated = estimatedTotal(elapsed, totalCount_, sentCount_);
+        remaining = estimated - elapsed;
+    }
+    // The mails still to go wait for the rate limit at the least.
+    const std::int32_t waits = rateLimit_.secondsFor(totalCount_ - sentCount_ - 1);
+    if (waits > remaining) {
+        remaining = waits;
+        estimated = elapsed + remaining;
+    }
+    return timeText(elapsed, estimated, remaining);
+}
+
+void SendJob::countStep() {
+    sendForm_->setProgress(barPosition(sentCount_, totalCount_));
+    sendForm_->setCount(countText(sentCount_ + 1, totalCount_));
+    sendForm_->setTime(stepTime());
+    state_.UpdateStatus();
+    ++sentCount_;
+}
+
+void SendJob::eventStep(FramePacer& pacer) {
+    // The step's events run with the drawing held; a frame then draws what
+    // changed in both windows, the step's texts and status included, in one go.
+    QCoreApplication::processEvents();
+    pacer.frameDue();
+    pacer.stepDone();
 }
 
 void SendJob::complete() {

@@ -103,13 +103,36 @@ private:
         MailFailure failure;
         std::exception_ptr error;
     };
-    std::optional<Attempt> sendOneMail(const std::string& recipient, const WhileOnWire& whileOnWire);
-    enum class Outcome { Sent, SetAside, Interrupted };
+    // follows: another recipient's mail comes next, so the transport may
+    // hold back this one's final "." for it; endOnly: only the held "." of
+    // the first entry's mail goes, alone.
+    std::optional<Attempt> sendOneMail(const std::string& recipient, const WhileOnWire& whileOnWire,
+                                       bool follows, bool endOnly);
+    // Held: the mail's data went without its final ".", which goes with the
+    // next mail; its entry stays first until the server took it. Deferred:
+    // the held mail before this one was not taken, and this one did not go.
+    enum class Outcome { Sent, SetAside, Interrupted, Held, Deferred };
     // One mail, tried again after temporary failures as the settings allow;
     // an error that halts the job leaves as an exception. Interrupted also
     // when Stop ended the mail on the wire: its entry stays, with no log line.
-    Outcome sendMail(const std::string& to, bool recipient, FramePacer& pacer,
-                     const WhileOnWire& whileOnWire);
+    // A failure given as earlier is met first, as this mail's own.
+    Outcome sendMail(const std::string& to, bool recipient, FramePacer& pacer, const WhileOnWire& whileOnWire,
+                     bool follows = false, bool endOnly = false, std::optional<Attempt> earlier = {});
+    // The held mail of the first entry was taken (on the window's thread,
+    // while the next mail waits at its envelope): its log line, its entry
+    // removed, its step counted, and the next mail's start in the journal.
+    void heldMailTaken();
+    // A mail's entry goes from the list after its step.
+    void finishStep(Outcome outcome);
+    // The step's texts; the step is counted.
+    void countStep();
+    // The step's events, then a frame of what changed.
+    void eventStep(FramePacer& pacer);
+    // The held "." goes alone before anything else happens (a pause, the
+    // backup copy, the end); after a Stop it never goes.
+    void settleHeld(FramePacer& pacer, const WhileOnWire& whileOnWire);
+    // The time text of the step as it reads if the step ends now.
+    std::string stepTime() const;
     void setAside(const std::string& entry, const std::string& reply);
     // The job ended (complete or stopped): the journal goes, the refused are saved.
     void endJob();
@@ -160,6 +183,13 @@ private:
     bool loopActive_ = false;
     // The worker is on a mail and the window waits for it.
     bool mailOnWire_ = false;
+    // The first entry's mail waits for its final ".", held by the transport.
+    bool endHeld_ = false;
+    // The held mail's failure, found while the next mail's envelope went.
+    std::optional<Attempt> heldFailure_;
+    // On the worker: the mail on the wire reported the held end it carried.
+    bool heldReported_ = false;
+    std::int64_t loopStart_ = 0;
 };
 
 }  // namespace qc::sending

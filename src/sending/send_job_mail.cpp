@@ -19,17 +19,36 @@ bool isTransportError(const std::exception& e) {
 }  // namespace
 
 std::optional<SendJob::Attempt> SendJob::sendOneMail(const std::string& recipient,
-                                                     const WhileOnWire& whileOnWire) {
-    rateLimit_.started(nowMs_());
+                                                     const WhileOnWire& whileOnWire, bool follows,
+                                                     bool endOnly) {
+    if (!endOnly) rateLimit_.started(nowMs_());
     std::optional<Attempt> failed;
     mailOnWire_ = true;
     const auto offTheWire = [this] { mailOnWire_ = false; };
     try {
         onWorker(
-            [this, recipient, copies = copies_, &failed] {
+            [this, recipient, copies = copies_, &failed, follows, endOnly] {
+                // A held end this mail was to carry and did not (it failed
+                // first, or sent nothing) goes alone, its outcome its own.
+                const bool carrying = !endOnly && SmtpClient.EndHeld();
+                heldReported_ = false;
+                const auto carried = [&] {
+                    if (carrying && !heldReported_) SmtpClient.CarryHeldEnd();
+                };
                 try {
-                    ComposeForRecipient(recipient, components_, *copies.settings, *copies.message);
+                    SmtpClient.HoldEnd = follows;
+                    if (endOnly)
+                        SmtpClient.SendHeldEnd();
+                    else
+                        ComposeForRecipient(recipient, components_, *copies.settings, *copies.message);
+                    carried();
                 } catch (const std::exception& e) {
+                    try {
+                        carried();
+                    } catch (...) {
+                        SmtpClient.EndSession();
+                        throw;
+                    }
                     if (isTransportError(e)) {
                         failed = Attempt{describeFailure(e, SmtpClient), std::current_exception()};
                         return;
@@ -37,6 +56,10 @@ std::optional<SendJob::Attempt> SendJob::sendOneMail(const std::string& recipien
                     SmtpClient.EndSession();
                     throw;
                 } catch (...) {
+                    try {
+                        carried();
+                    } catch (...) {
+                    }
                     SmtpClient.EndSession();
                     throw;
                 }
@@ -51,22 +74,37 @@ std::optional<SendJob::Attempt> SendJob::sendOneMail(const std::string& recipien
 }
 
 SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FramePacer& pacer,
-                                   const WhileOnWire& whileOnWire) {
+                                   const WhileOnWire& whileOnWire, bool follows, bool endOnly,
+                                   std::optional<Attempt> earlier) {
     for (int retries = 0;; ++retries) {
         // A session ended after a Stop may still be saying goodbye.
         freeWorker();
         if (!jobActive_) return Outcome::Interrupted;
-        if (recipient) journal_.onWire();
-        std::optional<Attempt> failed;
-        try {
-            failed = sendOneMail(to, whileOnWire);
-        } catch (...) {
-            // After a Stop the mail's error is the stop's doing.
-            if (!jobActive_) return Outcome::Interrupted;
-            throw;
+        std::optional<Attempt> failed = std::exchange(earlier, std::nullopt);
+        // A try again sends the whole mail.
+        const bool justTheEnd = endOnly && retries == 0;
+        if (!failed) {
+            // Behind a held mail the journal records this one once that one is taken.
+            if (recipient && !endHeld_ && !justTheEnd) journal_.onWire();
+            try {
+                failed = sendOneMail(to, whileOnWire, follows, justTheEnd);
+            } catch (...) {
+                // After a Stop the mail's error is the stop's doing.
+                if (!jobActive_) return Outcome::Interrupted;
+                if (heldFailure_) return Outcome::Deferred;
+                throw;
+            }
+            if (!failed) {
+                // Its end waits for the next mail; with a Stop meanwhile it is not sent.
+                if (SmtpClient.EndHeld()) {
+                    endHeld_ = true;
+                    return Outcome::Held;
+                }
+                if (justTheEnd && settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine(sentLogLine(to));
+                // A mail that got through before a Stop is done, and its entry goes.
+                return Outcome::Sent;
+            }
         }
-        // A mail that got through before a Stop is done, and its entry goes.
-        if (!failed) return Outcome::Sent;
         const std::optional<int> wait = retryWait(settings_.integer(setting::Send::RetryMinutes), retries);
         const FailureAction action = decideFailure(
             failed->failure, recipient && settings_.boolean(setting::Send::SkipRefused), wait.has_value());
@@ -95,6 +133,34 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
         if (!sendRunning_ || !jobActive_) return Outcome::Interrupted;
         sendForm_->setMessage(sending);
     }
+}
+
+void SendJob::heldMailTaken() {
+    endHeld_ = false;
+    if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine(sentLogLine(recipients_.entry(0)));
+    finishStep(Outcome::Sent);
+    countStep();
+    // The mail that carried the end goes on to its data.
+    journal_.onWire();
+}
+
+void SendJob::finishStep(Outcome outcome) {
+    recipients_.remove(0);
+    if (outcome == Outcome::Sent) journal_.sent();
+}
+
+void SendJob::settleHeld(FramePacer& pacer, const WhileOnWire& whileOnWire) {
+    if (!std::exchange(endHeld_, false)) return;
+    heldFailure_.reset();
+    if (!jobActive_) {
+        // Stopped: the held mail is not sent, its entry stays.
+        endSession();
+        return;
+    }
+    const Outcome outcome = sendMail(recipients_.entry(0), true, pacer, whileOnWire, false, true);
+    if (outcome == Outcome::Interrupted) return;
+    finishStep(outcome);
+    countStep();
 }
 
 void SendJob::setAside(const std::string& entry, const std::string& reply) {

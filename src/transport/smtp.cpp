@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -112,12 +113,24 @@ void T_SMTP::Transfer() {
         if (ReplyCode >= 300) return ProtocolError("MAIL");
         return std::nullopt;
     };
-    if (HasExtension("PIPELINING")) {
+    const bool pipelining = HasExtension("PIPELINING");
+    if (pipelining) {
         // One group, one wait; the replies come in the order of the commands
-        // and the first refusal among them is the mail's error.
-        WriteCommand(mailFrom);
-        for (const auto& address : recipients) WriteCommand("RCPT TO:<" + address + ">");
-        WriteCommand("DATA");
+        // and the first refusal among them is the mail's error. The previous
+        // mail's held "." leads the group, and its reply comes first.
+        const bool held = std::exchange(endHeld_, false);
+        // Until its reply is read, no mail of this group goes again.
+        if (held) dataEnded_ = true;
+        try {
+            if (held) SendText(Socket(), ".\r\n");
+            WriteCommand(mailFrom);
+            for (const auto& address : recipients) WriteCommand("RCPT TO:<" + address + ">");
+            WriteCommand("DATA");
+        } catch (...) {
+            if (held) SettleHeldEnd(std::current_exception());
+            throw;
+        }
+        if (held) SettleHeldEnd();
         ReadReply();
         std::optional<EProtocolError> refused = mailRefusal();
         for (std::size_t i = 0; i < recipients.size(); ++i) {
@@ -148,9 +161,70 @@ void T_SMTP::Transfer() {
     // Any answer but 354 means the server takes no message, whatever its code.
     if (ReplyCode != 354) RaiseProtocolError("DATA");
     for (const auto& line : MessageLines) SendMessageLine(line);
+    // The next mail of the session carries this one's end.
+    if (std::exchange(holdEnd_, false) && KeepSession && pipelining &&
+        mailsInSession_ + 1 < MailsPerSession) {
+        endHeld_ = true;
+        return;
+    }
     dataEnded_ = true;
     SendText(Socket(), ".\r\n");
     ReadReply();
+    if (ReplyCode >= 300) RaiseProtocolError(".");
+}
+
+void T_SMTP::SettleHeldEnd(std::exception_ptr failure) {
+    if (!failure) {
+        try {
+            ReadReply();
+            if (ReplyCode >= 300) RaiseProtocolError(".");
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    try {
+        if (OnHeldEnd) OnHeldEnd(failure);
+    } catch (...) {
+        // This mail waits at its DATA: only closing the connection ends it unsent.
+        Disconnect();
+        sessionOpen_ = false;
+        throw;
+    }
+    if (failure) {
+        Disconnect();
+        sessionOpen_ = false;
+        throw EHeldEndFailed();
+    }
+    dataEnded_ = false;  // the held mail is settled; nothing of this one is taken yet
+}
+
+void T_SMTP::CarryHeldEnd() {
+    if (!std::exchange(endHeld_, false)) return;
+    dataEnded_ = true;
+    try {
+        SendText(Socket(), ".\r\n");
+    } catch (...) {
+        SettleHeldEnd(std::current_exception());
+    }
+    SettleHeldEnd();
+}
+
+void T_SMTP::SendHeldEnd() {
+    if (!std::exchange(endHeld_, false)) return;
+    dataEnded_ = true;
+    try {
+        SendText(Socket(), ".\r\n");
+        ReadReply();
+    } catch (...) {
+        // A connection that ended or answered nonsense is of no further use.
+        sessionOpen_ = false;
+        Disconnect();
+        throw;
+    }
+    if (ReplyCode == 421) {
+        sessionOpen_ = false;
+        Disconnect();
+    }
     if (ReplyCode >= 300) RaiseProtocolError(".");
 }
 

@@ -4,6 +4,7 @@
 // are raised as EProtocolError, addresses the server cannot take as
 // EAddressError.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,13 @@ public:
 class EAddressError : public ETcpIpError {
 public:
     using ETcpIpError::ETcpIpError;
+};
+
+// The mail before this one, whose "." went with this mail's envelope, was
+// not taken: this mail did not go and the session has ended.
+class EHeldEndFailed : public std::runtime_error {
+public:
+    EHeldEndFailed() : std::runtime_error("The previous mail was not taken") {}
 };
 
 // A reply that does not start with a number: "'%s' is not a valid integer value".
@@ -98,6 +106,28 @@ public:
     // more over a new connection, so it is neither lost nor sent twice.
     bool KeepSession = false;
     int MailsPerSession = 100;
+    // Another mail follows at once on this session. With PIPELINING the
+    // final "." of this one is then held back and goes in the same write as
+    // the next mail's MAIL FROM, RCPT TO and DATA (RFC 2920), so that a mail
+    // costs one round trip; its reply is still read first, in order. It
+    // holds for the next Execute only.
+    bool HoldEnd = false;
+    // The last mail's data went out without its final ".": the next Execute
+    // sends it first, or SendHeldEnd alone; EndSession closes the connection
+    // without it, so that mail is not sent.
+    bool EndHeld() const { return endHeld_; }
+    // Sends the held "." alone and reads its reply; raises its refusal as
+    // the error of that mail. Nothing when no end is held.
+    void SendHeldEnd();
+    // Sends the held "." alone for a mail that was to carry it and failed or
+    // sent nothing first; its outcome goes to OnHeldEnd as if carried.
+    void CarryHeldEnd();
+    // Called on the held mail's outcome, once the reply to its "." was read
+    // before the next mail's replies: null when the server took it, else its
+    // error. A failure of the held mail ends the session and the next mail
+    // leaves with EHeldEndFailed, unsent. An error raised here leaves the
+    // next mail the same way, unsent.
+    std::function<void(std::exception_ptr)> OnHeldEnd;
     // Whether a kept session is open.
     bool SessionOpen() const { return sessionOpen_; }
     // QUIT and close a kept session (only close one that failed); nothing
@@ -160,6 +190,12 @@ private:
     bool transactionOpen_ = false;
     // The final "." went out: from then on the server may have taken the mail.
     bool dataEnded_ = false;
+    bool endHeld_ = false;
+    // HoldEnd as the running Execute found it.
+    bool holdEnd_ = false;
+    // Reads the reply to the held "." sent with this mail's envelope (unless
+    // sending it failed already) and reports it to OnHeldEnd.
+    void SettleHeldEnd(std::exception_ptr failure = nullptr);
 };
 
 }  // namespace qc::transport

@@ -1,5 +1,7 @@
 // Many mails over one SMTP session: each mail is its own transaction (MAIL
 // FROM, RCPT TO, DATA) on the connection the previous mail left open.
+#include <utility>
+
 #include "transport/smtp.h"
 
 namespace qc::transport {
@@ -16,6 +18,7 @@ std::string T_SMTP::SessionKey() const {
 }
 
 void T_SMTP::Execute() {
+    holdEnd_ = std::exchange(HoldEnd, false);
     if (EnvelopeRecipients.empty() || MessageLines.empty() || EnvelopeSender.empty()) return;
     if (!KeepSession) {
         EndSession();
@@ -32,8 +35,11 @@ void T_SMTP::Execute() {
     }
     // A server that spoke between two mails has ended the session or is
     // about to (a 421 of its own); the settings may name another server.
+    // A held end goes with this mail, whatever the server said meanwhile:
+    // its reply, read first, tells.
     const bool reusable =
-        sessionOpen_ && mailsInSession_ < MailsPerSession && SessionKey() == sessionKey_ && !PeerSpoke();
+        sessionOpen_ &&
+        (endHeld_ || (mailsInSession_ < MailsPerSession && SessionKey() == sessionKey_ && !PeerSpoke()));
     if (sessionOpen_ && !reusable) EndSession();
     if (!sessionOpen_) {
         OpenKeptSession();
@@ -49,6 +55,7 @@ void T_SMTP::Execute() {
 
 void T_SMTP::OpenKeptSession() {
     sessionOpen_ = false;
+    endHeld_ = false;
     transactionOpen_ = false;
     mailsInSession_ = 0;
     try {
@@ -94,7 +101,11 @@ bool T_SMTP::TransferKept(bool reused) {
 }
 
 void T_SMTP::EndSession() {
-    if (sessionOpen_) {
+    if (std::exchange(endHeld_, false)) {
+        // The mail whose "." is held is not sent: the connection closes without it.
+        sessionOpen_ = false;
+        Disconnect();
+    } else if (sessionOpen_) {
         sessionOpen_ = false;
         Quit();
     } else if (Connected()) {

@@ -65,17 +65,6 @@ protected:
         SendFixture::SetUp();
         settings.values[setting::Send::KeepConnection] = "1";
     }
-    // The To header of every message each connection's server received.
-    static std::vector<std::vector<std::string>> toPerConnection(const test::SmtpScriptServer& server) {
-        std::vector<std::vector<std::string>> all;
-        for (const auto& c : server.connections()) {
-            std::vector<std::string> to;
-            for (const auto& line : wireLines(c.bytes))
-                if (line.rfind("To: ", 0) == 0) to.push_back(line.substr(4));
-            all.push_back(to);
-        }
-        return all;
-    }
 };
 
 TEST_F(KeptSessionFaultTest, EveryEntryIsTakenOnceWhateverEndsTheSession) {

@@ -41,6 +41,18 @@ inline std::vector<std::string> deliveredTo(const test::SmtpScriptServer& server
     return out;
 }
 
+// The To header of every message each connection's server received.
+inline std::vector<std::vector<std::string>> toPerConnection(const test::SmtpScriptServer& server) {
+    std::vector<std::vector<std::string>> all;
+    for (const auto& c : server.connections()) {
+        std::vector<std::string> to;
+        for (const auto& line : wireLines(c.bytes))
+            if (line.rfind("To: ", 0) == 0) to.push_back(line.substr(4));
+        all.push_back(to);
+    }
+    return all;
+}
+
 class SendFixture : public ::testing::Test {
 protected:
     test::TempDir dir;

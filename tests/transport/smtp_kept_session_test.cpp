@@ -263,5 +263,137 @@ TEST_F(KeptSession, AGroupWhoseDataIsAcceptedAfterARefusedRecipientSendsNoMessag
     EXPECT_EQ(dataEndedPerConnection(server), (std::vector<std::vector<std::string>>{{}, {"b@x.y"}}));
 }
 
+// A mail that another follows leaves its final "." to the next one: the
+// script reads Ann's "." and Bob's whole envelope before it answers either,
+// so a client that waited for the "." reply would time out. The reply to the
+// "." comes first and reaches OnHeldEnd before the next mail goes on.
+class HeldEnd : public KeptSession {
+protected:
+    std::vector<std::string> outcomes;  // what OnHeldEnd heard, in order
+    void SetUp() override {
+        KeptSession::SetUp();
+        smtp.OnHeldEnd = [this](std::exception_ptr failure) {
+            if (!failure) return outcomes.push_back("taken");
+            try {
+                std::rethrow_exception(failure);
+            } catch (const EProtocolError& e) {
+                outcomes.push_back(std::to_string(e.ReplyCode) + " " + e.Command + " " + e.what());
+            }
+        };
+    }
+    static Steps envelope(const std::string& to) {
+        return {expect("MAIL FROM:<ann@x.y>"), expect("RCPT TO:<" + to + ">"), expect("DATA")};
+    }
+    static Steps go() { return {reply("250 ok"), reply("250 ok"), reply("354 go"), data()}; }
+    void sendHolding(const SmtpScriptServer& server, const std::string& to, bool follows) {
+        smtp.HoldEnd = follows;
+        send(server, to);
+        EXPECT_EQ(smtp.EndHeld(), follows) << to;
+    }
+};
+
+TEST_F(HeldEnd, ThreeMailsGoInOneRoundTripEachAndEveryReplyIsReadInOrder) {
+    SmtpScriptServer server(kPipeliningGreeting + envelope("a@x.y") + go() + envelope("b@x.y") +
+                            Steps{raw("250 queued a\r\n250 ok\r\n25"), raw("0 ok\r\n354 go\r\n"), data()} +
+                            envelope("c@x.y") + Steps{reply("250 queued b")} + go() +
+                            Steps{reply("250 queued c")} + kQuit);
+    sendHolding(server, "a@x.y", true);
+    EXPECT_THAT(outcomes, IsEmpty()) << "nothing is known of a held mail";
+    sendHolding(server, "b@x.y", true);
+    EXPECT_THAT(outcomes, ElementsAre("taken"));
+    send(server, "c@x.y");  // HoldEnd holds for one mail only
+    EXPECT_FALSE(smtp.EndHeld());
+    EXPECT_THAT(outcomes, ElementsAre("taken", "taken"));
+    smtp.EndSession();
+    server.finish();
+    EXPECT_THAT(server.mismatches(), IsEmpty());
+    EXPECT_EQ(dataEndedPerConnection(server),
+              (std::vector<std::vector<std::string>>{{"a@x.y", "b@x.y", "c@x.y"}}));
+}
+
+TEST_F(HeldEnd, ARefusedEndIsThatMailsFailureAndTheNextMailDoesNotGo) {
+    SmtpScriptServer server(
+        perConnection,
+        {kPipeliningGreeting + envelope("a@x.y") + go() + envelope("b@x.y") +
+             Steps{reply("554 5.7.1 rejected"), reply("250 ok"), reply("250 ok"), reply("354 go")},
+         kPipeliningGreeting + envelope("b@x.y") + go() + Steps{reply("250 queued")} + kQuit});
+    sendHolding(server, "a@x.y", true);
+    smtp.HoldEnd = false;
+    EXPECT_THROW(send(server, "b@x.y"), EHeldEndFailed);
+    EXPECT_THAT(outcomes, ElementsAre("554 . 5.7.1 rejected"));
+    EXPECT_FALSE(smtp.Connected()) << "only closing ends the next mail's transaction that waits for its data";
+    send(server, "b@x.y");
+    smtp.EndSession();
+    EXPECT_THAT(server.mismatches(), IsEmpty());
+    EXPECT_EQ(dataEndedPerConnection(server), (std::vector<std::vector<std::string>>{{"a@x.y"}, {"b@x.y"}}))
+        << "b's data went once, over the new connection";
+}
+
+TEST_F(HeldEnd, ARefusalOfTheNextEnvelopeLeavesTheHeldMailTaken) {
+    SmtpScriptServer server(kPipeliningGreeting + envelope("a@x.y") + go() + envelope("gone@x.y") +
+                            Steps{reply("250 queued a"), reply("250 ok"), reply("550 5.1.1 no such user"),
+                                  reply("554 no valid recipients")} +
+                            kQuit);
+    sendHolding(server, "a@x.y", true);
+    try {
+        send(server, "gone@x.y");
+        ADD_FAILURE() << "no error";
+    } catch (const EProtocolError& e) {
+        EXPECT_EQ(e.ReplyCode, 550);
+        EXPECT_EQ(e.Command, "RCPT");
+    }
+    EXPECT_THAT(outcomes, ElementsAre("taken"));
+    EXPECT_FALSE(smtp.EndHeld());
+    smtp.EndSession();
+    server.finish();
+    EXPECT_THAT(server.mismatches(), IsEmpty());
+}
+
+TEST_F(HeldEnd, AHeldEndGoesAloneWhenAskedAndIsNeverSentWhenTheSessionEnds) {
+    // SendHeldEnd: the "." alone, its reply read, the session still good.
+    SmtpScriptServer alone(kPipeliningGreeting + envelope("a@x.y") + go() + Steps{reply("250 queued")} +
+                           kQuit);
+    sendHolding(alone, "a@x.y", true);
+    smtp.SendHeldEnd();
+    EXPECT_FALSE(smtp.EndHeld());
+    EXPECT_TRUE(smtp.SessionOpen());
+    smtp.EndSession();
+    alone.finish();
+    EXPECT_THAT(alone.mismatches(), IsEmpty());
+
+    // EndSession while a "." is held (a Stop): the connection closes without
+    // it, and without QUIT, which the server would take as message data.
+    SmtpScriptServer never(kPipeliningGreeting + envelope("b@x.y") +
+                           Steps{reply("250 ok"), reply("250 ok"), reply("354 go")});
+    sendHolding(never, "b@x.y", true);
+    smtp.EndSession();
+    EXPECT_FALSE(smtp.Connected());
+    EXPECT_FALSE(smtp.EndHeld());
+    never.finish();
+    ASSERT_EQ(never.connections().size(), 1u);
+    const std::string bytes = never.connections().front().bytes;
+    EXPECT_EQ(bytes.find("\r\n.\r\n"), std::string::npos) << "no end of data went";
+    EXPECT_EQ(bytes.find("QUIT"), std::string::npos);
+}
+
+TEST_F(HeldEnd, NoEndIsHeldWithoutPipeliningOrBeforeTheSessionsLastMail) {
+    smtp.HoldEnd = true;
+    SmtpScriptServer plain(kGreeting + mailTo("a@x.y") + kQuit);
+    send(plain, "a@x.y");
+    EXPECT_FALSE(smtp.EndHeld());
+    smtp.EndSession();
+    EXPECT_THAT(plain.mismatches(), IsEmpty());
+
+    smtp.MailsPerSession = 1;  // the next mail needs a session of its own
+    SmtpScriptServer last(kPipeliningGreeting + envelope("a@x.y") + go() + Steps{reply("250 queued")} +
+                          kQuit);
+    smtp.HoldEnd = true;
+    send(last, "a@x.y");
+    EXPECT_FALSE(smtp.EndHeld());
+    smtp.EndSession();
+    last.finish();
+    EXPECT_THAT(last.mismatches(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace qc::transport
