@@ -1,5 +1,5 @@
 # A thin front over the CMake presets.
-.PHONY: all build program run test test-sanitize test-tsan bench demo deps clean fuzz tidy deb screenshots
+.PHONY: all check-format build program run test test-sanitize test-tsan bench demo deps clean fuzz tidy deb screenshots
 
 all: build
 
@@ -18,15 +18,21 @@ program: deps
 run: program
 	./build/default/src/app/quillcast
 
-test: build
+test: check-format build
 	@ctest --preset default
 	@$(MAKE) --no-print-directory test-sanitize
 	@$(MAKE) --no-print-directory test-tsan
 
+# The sanitizer build also holds the fuzz targets: each runs a few seconds on its corpus.
 test-sanitize:
 	@cmake --preset sanitize >/dev/null
 	@cmake --build --preset sanitize
 	@ctest --preset sanitize
+	@FUZZ_PRESET=sanitize FUZZ_SECONDS=4 scripts/fuzz
+
+check-format:
+	@scripts/install-deps
+	@scripts/check-format
 
 # The threads of a send job under ThreadSanitizer: only the tests that run them are built.
 test-tsan:

@@ -2,6 +2,14 @@
 # Builds one test binary for an area and registers it with CTest. WIDGETS links
 # the shared main that starts a QApplication on the offscreen platform; without
 # it the binary uses GoogleTest's own main (plain logic, no Qt needed).
+# Test code compiles at -O1 with line tables only: it waits on files, servers
+# and events rather than computing, stack traces still name file and line, and
+# it builds in about half the time of -O2 with full debug information. The
+# program's own libraries keep the preset's flags.
+function(quillcast_test_compile_options target)
+  target_compile_options(${target} PRIVATE -O1 -g1)
+endfunction()
+
 function(quillcast_add_test name)
   cmake_parse_arguments(T "WIDGETS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -11,6 +19,7 @@ function(quillcast_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  quillcast_test_compile_options(${name})
   add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=offscreen;QUILLCAST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(QUILLCAST_SANITIZE)
