@@ -15,11 +15,11 @@ std::string testConnection(const SettingsView& settings, Credentials* credential
     applyServerSettings(smtp, settings);
     passwordFrom(smtp, credentials);
     smtp.OpenSession();
-    const std::string version = smtp.TlsVersion();
+    const std::string version = smtp.tlsVersion();
     smtp.Quit();
     const std::string protection = version.empty() ? "not encrypted" : version;
     const std::string login = smtp.LoggedIn() ? "logged in as " + smtp.User : "no login";
-    return "Connection to " + smtp.ServerName() + " works: " + protection + ", " + login + ".";
+    return "Connection to " + smtp.serverName() + " works: " + protection + ", " + login + ".";
 }
 
 }  // namespace qc::sending

@@ -19,7 +19,7 @@ T_SMTP::T_SMTP() {
 }
 
 void T_SMTP::Greet() {
-    HeloName = greeting_name(my_hostname(), LocalAddress());
+    HeloName = greeting_name(my_hostname(), localAddress());
     Extensions.Clear();
     WriteCommand("EHLO " + HeloName);
     ReadReply();
@@ -233,7 +233,7 @@ void T_SMTP::Quit() {
     try {
         // The answer (221) is read and traced; what it says changes nothing.
         while (const std::optional<std::string> line = ReceiveLine(Socket())) {
-            Trace(*line, tlReply);
+            trace(*line, tlReply);
             if (line->find('-') != 3) break;
         }
     } catch (const ETcpIpError&) {
@@ -278,7 +278,7 @@ void T_SMTP::SendMessageLine(std::string_view line) {
         const std::size_t cut = lineBreakIn(line);
         const std::string_view piece = line.substr(0, cut);
         const bool dotted = !piece.empty() && piece.front() == '.';
-        SendTextLine(Socket(), std::string_view(".", dotted ? 1 : 0), piece);
+        sendTextLine(Socket(), std::string_view(".", dotted ? 1 : 0), piece);
         if (cut == std::string_view::npos) return;
         const std::size_t next = line.compare(cut, 2, "\r\n") == 0 ? cut + 2 : cut + 1;
         line.remove_prefix(next);
@@ -288,7 +288,7 @@ void T_SMTP::SendMessageLine(std::string_view line) {
 void T_SMTP::ReadReply() {
     std::optional<std::string> read = ReceiveLine(Socket());
     std::string line = read.value_or("");
-    if (read) Trace(line, tlReply);
+    if (read) trace(line, tlReply);
     const std::string digits = line.substr(0, 3);
     const char* first = digits.data();
     if (!digits.empty() && *first == '+') ++first;
@@ -303,7 +303,7 @@ void T_SMTP::ReadReply() {
         read = ReceiveLine(Socket());
         if (!read) break;
         line = std::move(*read);
-        Trace(line, tlReply);
+        trace(line, tlReply);
         ReplyLines.push_back(line.size() > 4 ? line.substr(4) : std::string());
     }
 }

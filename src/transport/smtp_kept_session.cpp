@@ -14,7 +14,7 @@ constexpr std::int32_t kClosing = 421;
 }  // namespace
 
 std::string T_SMTP::SessionKey() const {
-    return HostPart() + ":" + std::to_string(EffectivePort()) + "/" + std::to_string(Security) + "/" + User;
+    return hostPart() + ":" + std::to_string(effectivePort()) + "/" + std::to_string(Security) + "/" + User;
 }
 
 void T_SMTP::Execute() {
@@ -39,7 +39,7 @@ void T_SMTP::Execute() {
     // its reply, read first, tells.
     const bool reusable =
         sessionOpen_ &&
-        (endHeld_ || (mailsInSession_ < MailsPerSession && SessionKey() == sessionKey_ && !PeerSpoke()));
+        (endHeld_ || (mailsInSession_ < MailsPerSession && SessionKey() == sessionKey_ && !peerSpoke()));
     if (sessionOpen_ && !reusable) EndSession();
     if (!sessionOpen_) {
         OpenKeptSession();

@@ -35,26 +35,26 @@ bool plain_login_allowed(IpAddress address) {
 }
 
 bool T_SMTP::ImplicitTls() const {
-    return Security == secImplicitTls || (Security == secAutomatic && EffectivePort() == kSubmissionsPort);
+    return Security == secImplicitTls || (Security == secAutomatic && effectivePort() == kSubmissionsPort);
 }
 
 void T_SMTP::OpenSession() {
     loggedIn_ = false;
     Extensions.Clear();
     Connect();
-    if (ImplicitTls()) StartTls();
+    if (ImplicitTls()) startTls();
     // The greeting's code is not tested: a server that means it answers EHLO the same way.
     ReadReply();
     Greet();
-    if (!Encrypted() && Security != secNone) {
+    if (!encrypted() && Security != secNone) {
         const bool offered = HasExtension("STARTTLS");
         if (Security == secStartTls && !offered)
-            throw ETlsError("The server " + ServerName() + " does not offer STARTTLS");
+            throw ETlsError("The server " + serverName() + " does not offer STARTTLS");
         if (offered) {
             WriteCommand("STARTTLS");
             ReadReply();
             if (ReplyCode != 220) RaiseProtocolError("STARTTLS");
-            StartTls();
+            startTls();
             // Nothing the server said before the handshake counts any more:
             // Greet forgets the extensions and asks anew.
             Greet();
@@ -65,16 +65,16 @@ void T_SMTP::OpenSession() {
 
 void T_SMTP::Login() {
     // Checked before anything of the login is sent.
-    if (!Encrypted() && !plain_login_allowed(Address()))
-        throw ETcpIpError("The connection to " + ServerName() +
+    if (!encrypted() && !plain_login_allowed(Address()))
+        throw ETcpIpError("The connection to " + serverName() +
                           " is not encrypted: the password is not sent over it");
-    if (!HasExtension("AUTH")) throw ETcpIpError("The server " + ServerName() + " does not offer a login");
+    if (!HasExtension("AUTH")) throw ETcpIpError("The server " + serverName() + " does not offer a login");
     const std::vector<std::string> mechanisms = ExtensionParameters("AUTH");
     const bool plain = offers(mechanisms, "PLAIN");
     if (!plain && !offers(mechanisms, "LOGIN")) {
         std::string named;
         for (const std::string& m : mechanisms) named += (named.empty() ? "" : " ") + m;
-        throw ETcpIpError("The server " + ServerName() + " offers no login method that Quillcast knows (" +
+        throw ETcpIpError("The server " + serverName() + " offers no login method that Quillcast knows (" +
                           named + ")");
     }
     const std::string password = OnPassword ? OnPassword() : std::string();
@@ -91,7 +91,7 @@ void T_SMTP::Login() {
 }
 
 void T_SMTP::LoginStep(const std::string& line, const std::string& shown, int expected) {
-    WriteSecret(line, shown);
+    writeSecret(line, shown);
     ReadReply();
     if (ReplyCode == expected) return;
     throw EProtocolError("Login refused by the server: " + std::to_string(ReplyCode) + " " + ReplyText,
