@@ -132,7 +132,7 @@ void ComposeForRecipient(const std::string& recipient, MailComponents& mail, con
     const std::string to = composeMail(recipient, mail, settings, message);
     if (!settings.boolean(setting::Send::Simulate)) mail.MimeClient.Execute();
 
-    if (settings.boolean(setting::Program::KeepLog) && !mail.SmtpClient.EndHeld())
+    if (settings.boolean(setting::Program::KeepLog) && !mail.SmtpClient.endHeld())
         mail.LogFile.WriteLine(sentLogLine(recipient));
 }
 

@@ -253,7 +253,7 @@ void SendJob::onWorker(MailWorker::Task task, const WhileOnWire& whileOnWire) {
 }
 
 void SendJob::endSession() {
-    onWorker([this] { SmtpClient.EndSession(); });
+    onWorker([this] { SmtpClient.endSession(); });
 }
 bool SendJob::awaitRateLimit(FramePacer& pacer) {
     const std::optional<std::int64_t> until = rateLimit_.waitUntil(nowMs_());
@@ -301,10 +301,10 @@ void SendJob::rSendTestClick() {
                 MailClient.Subject = "[Test] " + MailClient.Subject;
                 MimeClient.Execute();
             } catch (...) {
-                SmtpClient.EndSession();
+                SmtpClient.endSession();
                 throw;
             }
-            SmtpClient.EndSession();
+            SmtpClient.endSession();
         });
     } catch (...) {
         enableMainWindow(true);

@@ -97,7 +97,7 @@ TComposedMail T_Mail::Compose(std::vector<std::string>&& body) {
 }
 
 void T_Mail::Deliver(TComposedMail& mail) {
-    SMTP->Send(mail);
+    SMTP->send(mail);
 }
 
 void T_Mail::Execute() {

@@ -131,7 +131,7 @@ TEST_F(SecureSubmission, MailGoesOutEncryptedAfterALogin) {
         auto& server = serve(c.options, c.host);
         mail_.Execute();
         EXPECT_THAT(trace_, HasSubstr(" started with " + smtp_.serverName()));
-        EXPECT_TRUE(smtp_.LoggedIn());
+        EXPECT_TRUE(smtp_.loggedIn());
         smtp_.Disconnect();
         ASSERT_TRUE(server.finish());
         EXPECT_EQ(server.read(1, "session"), c.session);
@@ -266,7 +266,7 @@ TEST_F(ScriptedSecureSubmission, AnAbortEndsAWaitingHandshakeFromAnotherThread) 
     });
     std::string error = "(no error)";
     try {
-        smtp_.OpenSession();
+        smtp_.openSession();
     } catch (const std::exception& e) {
         error = e.what();
     }
