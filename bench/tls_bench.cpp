@@ -78,8 +78,8 @@ void BM_SessionStepsOnly(benchmark::State& state) {
         smtp.Security = secNone;
     }
     for (auto _ : state) {
-        smtp.OpenSession();
-        smtp.Quit();
+        smtp.openSession();
+        smtp.quit();
     }
     state.SetLabel(tls ? "STARTTLS" : "plain");
 }

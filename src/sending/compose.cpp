@@ -81,7 +81,7 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
     // The previous mail's lines as they went to the server are of no further
     // use; their storage takes the next mail's lines, which keeps one mail, not
     // two, in memory and spares a large attachment an allocation per line.
-    mail.MimeClient.ReuseLines(std::move(mail.SmtpClient.MessageLines));
+    mail.MimeClient.reuseLines(std::move(mail.SmtpClient.MessageLines));
     mail.SmtpClient.MessageLines.clear();
 
     const std::string to = mailedAs(recipient);
@@ -132,7 +132,7 @@ void ComposeForRecipient(const std::string& recipient, MailComponents& mail, con
     const std::string to = composeMail(recipient, mail, settings, message);
     if (!settings.boolean(setting::Send::Simulate)) mail.MimeClient.Execute();
 
-    if (settings.boolean(setting::Program::KeepLog) && !mail.SmtpClient.EndHeld())
+    if (settings.boolean(setting::Program::KeepLog) && !mail.SmtpClient.endHeld())
         mail.LogFile.WriteLine(sentLogLine(recipient));
 }
 

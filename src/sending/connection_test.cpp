@@ -14,12 +14,12 @@ std::string testConnection(const SettingsView& settings, Credentials* credential
     transport::T_SMTP smtp;
     applyServerSettings(smtp, settings);
     passwordFrom(smtp, credentials);
-    smtp.OpenSession();
-    const std::string version = smtp.TlsVersion();
-    smtp.Quit();
+    smtp.openSession();
+    const std::string version = smtp.tlsVersion();
+    smtp.quit();
     const std::string protection = version.empty() ? "not encrypted" : version;
-    const std::string login = smtp.LoggedIn() ? "logged in as " + smtp.User : "no login";
-    return "Connection to " + smtp.ServerName() + " works: " + protection + ", " + login + ".";
+    const std::string login = smtp.loggedIn() ? "logged in as " + smtp.User : "no login";
+    return "Connection to " + smtp.serverName() + " works: " + protection + ", " + login + ".";
 }
 
 }  // namespace qc::sending

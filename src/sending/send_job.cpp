@@ -83,7 +83,7 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
 }
 
 SendJob::~SendJob() {
-    SmtpClient.Abort();
+    SmtpClient.abort();
 }
 
 void SendJob::setCredentials(Credentials* credentials) {
@@ -246,14 +246,14 @@ void SendJob::freeWorker() {
 
 void SendJob::onWorker(MailWorker::Task task, const WhileOnWire& whileOnWire) {
     freeWorker();
-    SmtpClient.ResetAbort();
+    SmtpClient.resetAbort();
     worker_.start(std::move(task));
     mailWait_.untilEnded(worker_, whileOnWire);
     if (const std::exception_ptr error = worker_.error()) std::rethrow_exception(error);
 }
 
 void SendJob::endSession() {
-    onWorker([this] { SmtpClient.EndSession(); });
+    onWorker([this] { SmtpClient.endSession(); });
 }
 bool SendJob::awaitRateLimit(FramePacer& pacer) {
     const std::optional<std::int64_t> until = rateLimit_.waitUntil(nowMs_());
@@ -301,10 +301,10 @@ void SendJob::rSendTestClick() {
                 MailClient.Subject = "[Test] " + MailClient.Subject;
                 MimeClient.Execute();
             } catch (...) {
-                SmtpClient.EndSession();
+                SmtpClient.endSession();
                 throw;
             }
-            SmtpClient.EndSession();
+            SmtpClient.endSession();
         });
     } catch (...) {
         enableMainWindow(true);
@@ -335,7 +335,7 @@ void SendJob::StopSending() {
     if (waiting_) waiting_->quit();
     // The mail on the wire ends now: its connection is closed, with no QUIT
     // and no end of data (the worker then lets the session go).
-    if (mailOnWire_) SmtpClient.Abort();
+    if (mailOnWire_) SmtpClient.abort();
     sendForm_->hide();
     enableMainWindow(true);
     // An idle kept session ends with QUIT, while the window answers.

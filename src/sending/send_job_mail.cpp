@@ -30,15 +30,15 @@ std::optional<SendJob::Attempt> SendJob::sendOneMail(const std::string& recipien
             [this, recipient, copies = copies_, &failed, follows, endOnly] {
                 // A held end this mail was to carry and did not (it failed
                 // first, or sent nothing) goes alone, its outcome its own.
-                const bool carrying = !endOnly && SmtpClient.EndHeld();
+                const bool carrying = !endOnly && SmtpClient.endHeld();
                 heldReported_ = false;
                 const auto carried = [&] {
-                    if (carrying && !heldReported_) SmtpClient.CarryHeldEnd();
+                    if (carrying && !heldReported_) SmtpClient.carryHeldEnd();
                 };
                 try {
                     SmtpClient.HoldEnd = follows;
                     if (endOnly)
-                        SmtpClient.SendHeldEnd();
+                        SmtpClient.sendHeldEnd();
                     else
                         ComposeForRecipient(recipient, components_, *copies.settings, *copies.message);
                     carried();
@@ -46,21 +46,21 @@ std::optional<SendJob::Attempt> SendJob::sendOneMail(const std::string& recipien
                     try {
                         carried();
                     } catch (...) {
-                        SmtpClient.EndSession();
+                        SmtpClient.endSession();
                         throw;
                     }
                     if (isTransportError(e)) {
                         failed = Attempt{describeFailure(e, SmtpClient), std::current_exception()};
                         return;
                     }
-                    SmtpClient.EndSession();
+                    SmtpClient.endSession();
                     throw;
                 } catch (...) {
                     try {
                         carried();
                     } catch (...) {
                     }
-                    SmtpClient.EndSession();
+                    SmtpClient.endSession();
                     throw;
                 }
             },
@@ -96,7 +96,7 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
             }
             if (!failed) {
                 // Its end waits for the next mail; with a Stop meanwhile it is not sent.
-                if (SmtpClient.EndHeld()) {
+                if (SmtpClient.endHeld()) {
                     endHeld_ = true;
                     return Outcome::Held;
                 }

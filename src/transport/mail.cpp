@@ -36,11 +36,11 @@ std::string messageId(std::int64_t now, std::string_view from) {
 }  // namespace
 
 void T_MailNews::Execute() {
-    TComposedMail mail = Compose(std::vector<std::string>(Body));
-    Deliver(mail);
+    TComposedMail mail = compose(std::vector<std::string>(Body));
+    deliver(mail);
 }
 
-TComposedMail T_MailNews::Compose(std::vector<std::string>&& body) {
+TComposedMail T_MailNews::compose(std::vector<std::string>&& body) {
     const std::int64_t now = local_now();
     std::vector<std::string> lines;
     append_header(lines, "From", From, HeaderKind::Address);
@@ -64,16 +64,16 @@ TComposedMail T_MailNews::Compose(std::vector<std::string>&& body) {
     return mail;
 }
 
-void T_MailNews::Deliver(TComposedMail& mail) {
+void T_MailNews::deliver(TComposedMail& mail) {
     ComposedLines = std::move(mail.Lines);
     mail.Lines.clear();
 }
 
-bool T_Mail::Deliverable() const {
+bool T_Mail::deliverable() const {
     return SMTP && !Recipients.empty() && !From.empty();
 }
 
-TComposedMail T_Mail::Compose(std::vector<std::string>&& body) {
+TComposedMail T_Mail::compose(std::vector<std::string>&& body) {
     const AtScopeEnd reset([&] { ComposedLines.clear(); });
     if (Disclose_Receipts) {
         ComposedLines.push_back("To: disclosed recipients list");
@@ -87,7 +87,7 @@ TComposedMail T_Mail::Compose(std::vector<std::string>&& body) {
         envelope.push_back(entry);
     }
     envelope.insert(envelope.end(), BCC.begin(), BCC.end());
-    TComposedMail mail = T_MailNews::Compose(std::move(body));
+    TComposedMail mail = T_MailNews::compose(std::move(body));
     if (SMTP && !SMTP->EnvelopeSender.empty())
         mail.EnvelopeSender = SMTP->EnvelopeSender;
     else
@@ -96,14 +96,14 @@ TComposedMail T_Mail::Compose(std::vector<std::string>&& body) {
     return mail;
 }
 
-void T_Mail::Deliver(TComposedMail& mail) {
-    SMTP->Send(mail);
+void T_Mail::deliver(TComposedMail& mail) {
+    SMTP->send(mail);
 }
 
 void T_Mail::Execute() {
-    if (!Deliverable()) return;
-    TComposedMail mail = Compose(std::vector<std::string>(Body));
-    Deliver(mail);
+    if (!deliverable()) return;
+    TComposedMail mail = compose(std::vector<std::string>(Body));
+    deliver(mail);
 }
 
 }  // namespace qc::transport

@@ -29,13 +29,13 @@ public:
     virtual void Execute();
 
     // Whether the mail can be composed and delivered at all.
-    virtual bool Deliverable() const { return true; }
+    virtual bool deliverable() const { return true; }
     // The mail with `body` as its body (moved, not copied): the header of the
     // fields above, with the lines ComposedLines holds after the Subject, an
     // empty line, then the body.
-    virtual TComposedMail Compose(std::vector<std::string>&& body);
+    virtual TComposedMail compose(std::vector<std::string>&& body);
     // Hands the composed mail on; after an error the mail still holds its lines.
-    virtual void Deliver(TComposedMail& mail);
+    virtual void deliver(TComposedMail& mail);
 };
 
 class T_Mail : public T_MailNews {
@@ -50,12 +50,12 @@ public:
     // a recipient or a From.
     void Execute() override;
 
-    bool Deliverable() const override;
+    bool deliverable() const override;
     // Adds the To and CC lines and the envelope: the sender SMTP names, else
     // Sender, else From; the recipients, the CC and the BCC.
-    TComposedMail Compose(std::vector<std::string>&& body) override;
+    TComposedMail compose(std::vector<std::string>&& body) override;
     // Sends the mail through SMTP.
-    void Deliver(TComposedMail& mail) override;
+    void deliver(TComposedMail& mail) override;
 };
 
 }  // namespace qc::transport

@@ -118,7 +118,7 @@ T_Mime::~T_Mime() {
     }
 }
 
-void T_Mime::ReuseLines(std::vector<std::string>&& spent) {
+void T_Mime::reuseLines(std::vector<std::string>&& spent) {
     spare_ = std::move(spent);
     spent.clear();
 }
@@ -176,7 +176,7 @@ void T_Mime::Execute() {
     const AtScopeEnd restoreBody([&] {
         if (textPart >= 0 && Mail->Body.empty()) Mail->Body = std::move(Attachments[textPart].Lines);
     });
-    if (!Mail->Deliverable()) return;
+    if (!Mail->deliverable()) return;
 
     // The lines go into the storage of the last mail's lines where there is
     // some, and the list has room for the header from the start: one
@@ -217,10 +217,10 @@ void T_Mime::Execute() {
     const std::size_t multipartLines = body.size();
     TComposedMail mail;
     try {
-        mail = Mail->Compose(std::move(body));
-        Mail->Deliver(mail);
+        mail = Mail->compose(std::move(body));
+        Mail->deliver(mail);
     } catch (...) {
-        // Compose takes the body lines only once it has the header, so
+        // compose takes the body lines only once it has the header, so
         // they are still in body when it failed.
         std::vector<std::string>& lines = mail.Lines.empty() ? body : mail.Lines;
         if (lines.size() >= multipartLines)

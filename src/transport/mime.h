@@ -45,7 +45,7 @@ public:
     // The lines of a mail that went out: the next Execute writes its lines
     // into their storage instead of allocating each line anew (what they
     // hold does not matter).
-    void ReuseLines(std::vector<std::string>&& spent);
+    void reuseLines(std::vector<std::string>&& spent);
 
 private:
     std::vector<std::string> spare_;

@@ -18,9 +18,9 @@ T_SMTP::T_SMTP() {
     Port = 25;
 }
 
-void T_SMTP::Greet() {
-    HeloName = greeting_name(my_hostname(), LocalAddress());
-    Extensions.Clear();
+void T_SMTP::greet() {
+    HeloName = greeting_name(my_hostname(), localAddress());
+    Extensions.clear();
     WriteCommand("EHLO " + HeloName);
     ReadReply();
     if (ReplyCode >= 500 && ReplyCode < 600) {
@@ -36,14 +36,14 @@ void T_SMTP::Greet() {
             ReplyCode = refusedCode;
             ReplyText = refusedText;
         }
-        if (ReplyCode >= 300) RaiseProtocolError("HELO");
+        if (ReplyCode >= 300) raiseProtocolError("HELO");
         return;
     }
-    if (ReplyCode >= 300) RaiseProtocolError("EHLO");
-    Extensions.Read(std::vector<std::string>(ReplyLines.begin() + 1, ReplyLines.end()));
+    if (ReplyCode >= 300) raiseProtocolError("EHLO");
+    Extensions.read(std::vector<std::string>(ReplyLines.begin() + 1, ReplyLines.end()));
 }
 
-void T_SMTP::Send(TComposedMail& mail) {
+void T_SMTP::send(TComposedMail& mail) {
     const bool borrowed = EnvelopeSender.empty();
     if (borrowed) EnvelopeSender = mail.EnvelopeSender;
     const AtScopeEnd reset([&] {
@@ -87,7 +87,7 @@ std::vector<std::string> addressesOutsideAscii(const std::string& sender,
 
 }  // namespace
 
-void T_SMTP::Transfer() {
+void T_SMTP::transfer() {
     const std::string sender = address_from(EnvelopeSender, 1);
     std::vector<std::string> recipients;
     for (const auto& recipient : EnvelopeRecipients)
@@ -100,7 +100,7 @@ void T_SMTP::Transfer() {
     // server that announces SMTPUTF8 (RFC 6531); no server is asked otherwise.
     const std::vector<std::string> wide = addressesOutsideAscii(sender, recipients, MessageLines);
     const bool utf8 = !wide.empty();
-    if (utf8 && !HasExtension("SMTPUTF8"))
+    if (utf8 && !hasExtension("SMTPUTF8"))
         throw EAddressError(
             "The server cannot deliver to an address with non-ASCII characters: " + wide.front() + ".");
     const std::string mailFrom = "MAIL FROM:<" + sender + (utf8 ? "> SMTPUTF8" : ">");
@@ -110,10 +110,10 @@ void T_SMTP::Transfer() {
         if (ReplyCode == 530 && User.empty() && ReplyText.find("STARTTLS") == std::string::npos)
             return EProtocolError("The server requires a login: enter a user name on the Mail Sending page",
                                   530, "SMTP", "MAIL");
-        if (ReplyCode >= 300) return ProtocolError("MAIL");
+        if (ReplyCode >= 300) return protocolError("MAIL");
         return std::nullopt;
     };
-    const bool pipelining = HasExtension("PIPELINING");
+    const bool pipelining = hasExtension("PIPELINING");
     if (pipelining) {
         // One group, one wait; the replies come in the order of the commands
         // and the first refusal among them is the mail's error. The previous
@@ -127,15 +127,15 @@ void T_SMTP::Transfer() {
             for (const auto& address : recipients) WriteCommand("RCPT TO:<" + address + ">");
             WriteCommand("DATA");
         } catch (...) {
-            if (held) SettleHeldEnd(std::current_exception());
+            if (held) settleHeldEnd(std::current_exception());
             throw;
         }
-        if (held) SettleHeldEnd();
+        if (held) settleHeldEnd();
         ReadReply();
         std::optional<EProtocolError> refused = mailRefusal();
         for (std::size_t i = 0; i < recipients.size(); ++i) {
             ReadReply();
-            if (!refused && ReplyCode >= 300) refused = ProtocolError("RCPT");
+            if (!refused && ReplyCode >= 300) refused = protocolError("RCPT");
         }
         ReadReply();
         if (refused) {
@@ -153,14 +153,14 @@ void T_SMTP::Transfer() {
         for (const auto& address : recipients) {
             WriteCommand("RCPT TO:<" + address + ">");
             ReadReply();
-            if (ReplyCode >= 300) RaiseProtocolError("RCPT");
+            if (ReplyCode >= 300) raiseProtocolError("RCPT");
         }
         WriteCommand("DATA");
         ReadReply();
     }
     // Any answer but 354 means the server takes no message, whatever its code.
-    if (ReplyCode != 354) RaiseProtocolError("DATA");
-    for (const auto& line : MessageLines) SendMessageLine(line);
+    if (ReplyCode != 354) raiseProtocolError("DATA");
+    for (const auto& line : MessageLines) sendMessageLine(line);
     // The next mail of the session carries this one's end.
     if (std::exchange(holdEnd_, false) && KeepSession && pipelining &&
         mailsInSession_ + 1 < MailsPerSession) {
@@ -170,14 +170,14 @@ void T_SMTP::Transfer() {
     dataEnded_ = true;
     SendText(Socket(), ".\r\n");
     ReadReply();
-    if (ReplyCode >= 300) RaiseProtocolError(".");
+    if (ReplyCode >= 300) raiseProtocolError(".");
 }
 
-void T_SMTP::SettleHeldEnd(std::exception_ptr failure) {
+void T_SMTP::settleHeldEnd(std::exception_ptr failure) {
     if (!failure) {
         try {
             ReadReply();
-            if (ReplyCode >= 300) RaiseProtocolError(".");
+            if (ReplyCode >= 300) raiseProtocolError(".");
         } catch (...) {
             failure = std::current_exception();
         }
@@ -198,18 +198,18 @@ void T_SMTP::SettleHeldEnd(std::exception_ptr failure) {
     dataEnded_ = false;  // the held mail is settled; nothing of this one is taken yet
 }
 
-void T_SMTP::CarryHeldEnd() {
+void T_SMTP::carryHeldEnd() {
     if (!std::exchange(endHeld_, false)) return;
     dataEnded_ = true;
     try {
         SendText(Socket(), ".\r\n");
     } catch (...) {
-        SettleHeldEnd(std::current_exception());
+        settleHeldEnd(std::current_exception());
     }
-    SettleHeldEnd();
+    settleHeldEnd();
 }
 
-void T_SMTP::SendHeldEnd() {
+void T_SMTP::sendHeldEnd() {
     if (!std::exchange(endHeld_, false)) return;
     dataEnded_ = true;
     try {
@@ -225,15 +225,15 @@ void T_SMTP::SendHeldEnd() {
         sessionOpen_ = false;
         Disconnect();
     }
-    if (ReplyCode >= 300) RaiseProtocolError(".");
+    if (ReplyCode >= 300) raiseProtocolError(".");
 }
 
-void T_SMTP::Quit() {
+void T_SMTP::quit() {
     WriteCommand("QUIT");
     try {
         // The answer (221) is read and traced; what it says changes nothing.
         while (const std::optional<std::string> line = ReceiveLine(Socket())) {
-            Trace(*line, tlReply);
+            trace(*line, tlReply);
             if (line->find('-') != 3) break;
         }
     } catch (const ETcpIpError&) {
@@ -273,12 +273,12 @@ std::size_t lineBreakIn(std::string_view text) {
 // A line that starts with "." goes with the dot doubled, so the server keeps it
 // as written and no line of the message can end the data early. A line break
 // inside a line goes as a line end of its own, under the same rule.
-void T_SMTP::SendMessageLine(std::string_view line) {
+void T_SMTP::sendMessageLine(std::string_view line) {
     while (true) {
         const std::size_t cut = lineBreakIn(line);
         const std::string_view piece = line.substr(0, cut);
         const bool dotted = !piece.empty() && piece.front() == '.';
-        SendTextLine(Socket(), std::string_view(".", dotted ? 1 : 0), piece);
+        sendTextLine(Socket(), std::string_view(".", dotted ? 1 : 0), piece);
         if (cut == std::string_view::npos) return;
         const std::size_t next = line.compare(cut, 2, "\r\n") == 0 ? cut + 2 : cut + 1;
         line.remove_prefix(next);
@@ -288,7 +288,7 @@ void T_SMTP::SendMessageLine(std::string_view line) {
 void T_SMTP::ReadReply() {
     std::optional<std::string> read = ReceiveLine(Socket());
     std::string line = read.value_or("");
-    if (read) Trace(line, tlReply);
+    if (read) trace(line, tlReply);
     const std::string digits = line.substr(0, 3);
     const char* first = digits.data();
     if (!digits.empty() && *first == '+') ++first;
@@ -303,17 +303,17 @@ void T_SMTP::ReadReply() {
         read = ReceiveLine(Socket());
         if (!read) break;
         line = std::move(*read);
-        Trace(line, tlReply);
+        trace(line, tlReply);
         ReplyLines.push_back(line.size() > 4 ? line.substr(4) : std::string());
     }
 }
 
-EProtocolError T_SMTP::ProtocolError(const char* command) const {
+EProtocolError T_SMTP::protocolError(const char* command) const {
     return EProtocolError(ReplyText, static_cast<std::int16_t>(ReplyCode), "SMTP", command);
 }
 
-void T_SMTP::RaiseProtocolError(const char* command) const {
-    throw ProtocolError(command);
+void T_SMTP::raiseProtocolError(const char* command) const {
+    throw protocolError(command);
 }
 
 }  // namespace qc::transport

@@ -75,7 +75,7 @@ public:
     // Gives the password when a login is about to be sent, and only then. The
     // password goes to no trace and into no error text.
     std::function<std::string()> OnPassword;
-    bool LoggedIn() const { return loggedIn_; }
+    bool loggedIn() const { return loggedIn_; }
 
     std::string EnvelopeSender;
     // The greeting argument: this host's fully qualified name, else the
@@ -92,9 +92,9 @@ public:
     // What the server announced in its reply to EHLO; empty after HELO.
     SmtpExtensions Extensions;
 
-    bool HasExtension(std::string_view keyword) const { return Extensions.Has(keyword); }
-    std::vector<std::string> ExtensionParameters(std::string_view keyword) const {
-        return Extensions.Parameters(keyword);
+    bool hasExtension(std::string_view keyword) const { return Extensions.has(keyword); }
+    std::vector<std::string> extensionParameters(std::string_view keyword) const {
+        return Extensions.parameters(keyword);
     }
 
     // Mails over one session: with KeepSession a mail's transaction follows
@@ -113,15 +113,15 @@ public:
     // holds for the next Execute only.
     bool HoldEnd = false;
     // The last mail's data went out without its final ".": the next Execute
-    // sends it first, or SendHeldEnd alone; EndSession closes the connection
+    // sends it first, or sendHeldEnd alone; endSession closes the connection
     // without it, so that mail is not sent.
-    bool EndHeld() const { return endHeld_; }
+    bool endHeld() const { return endHeld_; }
     // Sends the held "." alone and reads its reply; raises its refusal as
     // the error of that mail. Nothing when no end is held.
-    void SendHeldEnd();
+    void sendHeldEnd();
     // Sends the held "." alone for a mail that was to carry it and failed or
     // sent nothing first; its outcome goes to OnHeldEnd as if carried.
-    void CarryHeldEnd();
+    void carryHeldEnd();
     // Called on the held mail's outcome, once the reply to its "." was read
     // before the next mail's replies: null when the server took it, else its
     // error. A failure of the held mail ends the session and the next mail
@@ -129,10 +129,10 @@ public:
     // next mail the same way, unsent.
     std::function<void(std::exception_ptr)> OnHeldEnd;
     // Whether a kept session is open.
-    bool SessionOpen() const { return sessionOpen_; }
+    bool sessionOpen() const { return sessionOpen_; }
     // QUIT and close a kept session (only close one that failed); nothing
     // when none is open.
-    void EndSession();
+    void endSession();
 
     // One mail: without KeepSession the session (greeting, EHLO), the
     // transaction (MAIL FROM, RCPT TO, DATA, the lines and "."), then QUIT
@@ -144,43 +144,43 @@ public:
     // EnvelopeRecipients and MessageLines, where they stay, and its sender
     // into EnvelopeSender for the time of the send when that is empty. After
     // an error the mail holds its lines again.
-    void Send(TComposedMail& mail);
+    void send(TComposedMail& mail);
     void ReadReply();
 
     // The steps of Execute, for a caller that keeps the session between mails.
     // Connects (TLS from the first byte on port 465 or when chosen), reads the
-    // greeting and greets (Greet); then STARTTLS with a fresh EHLO when
+    // greeting and greets (greet); then STARTTLS with a fresh EHLO when
     // offered or required, and the login when a user is given.
-    void OpenSession();
+    void openSession();
     // EHLO, and HELO when the server refuses EHLO with a 5xx reply; fills
     // HeloName and Extensions. Raises the protocol error on any other refusal.
-    void Greet();
+    void greet();
     // MAIL FROM, RCPT TO, DATA and the message over the open session. When
     // the server announces PIPELINING (RFC 2920) the three commands go as one
     // group and their replies are read in order, each with its meaning.
-    void Transfer();
+    void transfer();
     // QUIT and close; the mail has been taken by then, so a server that
     // closes or stalls instead of answering changes nothing.
-    void Quit();
+    void quit();
 
 private:
-    void SendMessageLine(std::string_view line);
+    void sendMessageLine(std::string_view line);
     // Checks the envelope addresses against SMTPUTF8; true when the mail needs it.
-    bool NeedsUtf8();
+    bool needsUtf8();
     // The protocol error of the last reply; the command names the step it answered.
-    EProtocolError ProtocolError(const char* command) const;
-    [[noreturn]] void RaiseProtocolError(const char* command) const;
-    bool ImplicitTls() const;
-    void Login();
-    void LoginStep(const std::string& line, const std::string& shown, int expected);
+    EProtocolError protocolError(const char* command) const;
+    [[noreturn]] void raiseProtocolError(const char* command) const;
+    bool implicitTls() const;
+    void login();
+    void loginStep(const std::string& line, const std::string& shown, int expected);
 
     // What a kept session was opened for: another server, port, security or
     // user needs a session of its own.
-    std::string SessionKey() const;
-    void OpenKeptSession();
+    std::string sessionKey() const;
+    void openKeptSession();
     // The transaction over a kept session; false when the session turned out
     // to have ended before the server took the mail's data.
-    bool TransferKept(bool reused);
+    bool transferKept(bool reused);
 
     bool loggedIn_ = false;
     bool sessionOpen_ = false;
@@ -195,7 +195,7 @@ private:
     bool holdEnd_ = false;
     // Reads the reply to the held "." sent with this mail's envelope (unless
     // sending it failed already) and reports it to OnHeldEnd.
-    void SettleHeldEnd(std::exception_ptr failure = nullptr);
+    void settleHeldEnd(std::exception_ptr failure = nullptr);
 };
 
 }  // namespace qc::transport

@@ -30,7 +30,7 @@ std::vector<std::string> wordsOf(std::string_view line) {
 
 }  // namespace
 
-void SmtpExtensions::Read(const std::vector<std::string>& lines) {
+void SmtpExtensions::read(const std::vector<std::string>& lines) {
     entries_.clear();
     for (const auto& line : lines) {
         std::vector<std::string> words = wordsOf(line);
@@ -48,16 +48,16 @@ const std::vector<std::string>* SmtpExtensions::find(std::string_view keyword) c
     return nullptr;
 }
 
-bool SmtpExtensions::Has(std::string_view keyword) const {
+bool SmtpExtensions::has(std::string_view keyword) const {
     return find(keyword) != nullptr;
 }
 
-std::vector<std::string> SmtpExtensions::Parameters(std::string_view keyword) const {
+std::vector<std::string> SmtpExtensions::parameters(std::string_view keyword) const {
     const auto* parameters = find(keyword);
     return parameters ? *parameters : std::vector<std::string>{};
 }
 
-std::vector<std::string> SmtpExtensions::Keywords() const {
+std::vector<std::string> SmtpExtensions::keywords() const {
     std::vector<std::string> keywords;
     for (const auto& entry : entries_) keywords.push_back(entry.first);
     return keywords;

@@ -12,14 +12,14 @@ namespace qc::transport {
 class SmtpExtensions {
 public:
     // Takes the texts of the reply's lines after the first (which names the server).
-    void Read(const std::vector<std::string>& lines);
-    void Clear() { entries_.clear(); }
-    bool Empty() const { return entries_.empty(); }
-    bool Has(std::string_view keyword) const;
+    void read(const std::vector<std::string>& lines);
+    void clear() { entries_.clear(); }
+    bool empty() const { return entries_.empty(); }
+    bool has(std::string_view keyword) const;
     // The parameters after the keyword, as announced; empty when it has none or was not announced.
-    std::vector<std::string> Parameters(std::string_view keyword) const;
+    std::vector<std::string> parameters(std::string_view keyword) const;
     // The keywords in the order announced, upper case.
-    std::vector<std::string> Keywords() const;
+    std::vector<std::string> keywords() const;
 
 private:
     const std::vector<std::string>* find(std::string_view keyword) const;

@@ -13,24 +13,24 @@ constexpr std::int32_t kClosing = 421;
 
 }  // namespace
 
-std::string T_SMTP::SessionKey() const {
-    return HostPart() + ":" + std::to_string(EffectivePort()) + "/" + std::to_string(Security) + "/" + User;
+std::string T_SMTP::sessionKey() const {
+    return hostPart() + ":" + std::to_string(effectivePort()) + "/" + std::to_string(Security) + "/" + User;
 }
 
 void T_SMTP::Execute() {
     holdEnd_ = std::exchange(HoldEnd, false);
     if (EnvelopeRecipients.empty() || MessageLines.empty() || EnvelopeSender.empty()) return;
     if (!KeepSession) {
-        EndSession();
-        OpenSession();
+        endSession();
+        openSession();
         try {
-            Transfer();
+            transfer();
         } catch (const EAddressError&) {
             // Refused here, before the server was asked: the session ends cleanly.
-            Quit();
+            quit();
             throw;
         }
-        Quit();
+        quit();
         return;
     }
     // A server that spoke between two mails has ended the session or is
@@ -39,45 +39,45 @@ void T_SMTP::Execute() {
     // its reply, read first, tells.
     const bool reusable =
         sessionOpen_ &&
-        (endHeld_ || (mailsInSession_ < MailsPerSession && SessionKey() == sessionKey_ && !PeerSpoke()));
-    if (sessionOpen_ && !reusable) EndSession();
+        (endHeld_ || (mailsInSession_ < MailsPerSession && sessionKey() == sessionKey_ && !peerSpoke()));
+    if (sessionOpen_ && !reusable) endSession();
     if (!sessionOpen_) {
-        OpenKeptSession();
-        TransferKept(false);
+        openKeptSession();
+        transferKept(false);
         return;
     }
-    if (!TransferKept(true)) {
+    if (!transferKept(true)) {
         // Nothing of this mail was taken: it goes once more, over a new session.
-        OpenKeptSession();
-        TransferKept(false);
+        openKeptSession();
+        transferKept(false);
     }
 }
 
-void T_SMTP::OpenKeptSession() {
+void T_SMTP::openKeptSession() {
     sessionOpen_ = false;
     endHeld_ = false;
     transactionOpen_ = false;
     mailsInSession_ = 0;
     try {
-        OpenSession();
+        openSession();
     } catch (...) {
         Disconnect();
         throw;
     }
     sessionOpen_ = true;
-    sessionKey_ = SessionKey();
+    sessionKey_ = sessionKey();
 }
 
-bool T_SMTP::TransferKept(bool reused) {
+bool T_SMTP::transferKept(bool reused) {
     dataEnded_ = false;
     try {
         if (transactionOpen_) {
             WriteCommand("RSET");
             ReadReply();
-            if (ReplyCode >= 300) RaiseProtocolError("RSET");
+            if (ReplyCode >= 300) raiseProtocolError("RSET");
         }
         transactionOpen_ = true;
-        Transfer();
+        transfer();
         transactionOpen_ = false;
         ++mailsInSession_;
         return true;
@@ -100,14 +100,14 @@ bool T_SMTP::TransferKept(bool reused) {
     }
 }
 
-void T_SMTP::EndSession() {
+void T_SMTP::endSession() {
     if (std::exchange(endHeld_, false)) {
         // The mail whose "." is held is not sent: the connection closes without it.
         sessionOpen_ = false;
         Disconnect();
     } else if (sessionOpen_) {
         sessionOpen_ = false;
-        Quit();
+        quit();
     } else if (Connected()) {
         Disconnect();
     }

@@ -34,64 +34,64 @@ bool plain_login_allowed(IpAddress address) {
     return (address & 0xFFu) == 127u;  // 127.0.0.0/8; the first octet is the low byte
 }
 
-bool T_SMTP::ImplicitTls() const {
-    return Security == secImplicitTls || (Security == secAutomatic && EffectivePort() == kSubmissionsPort);
+bool T_SMTP::implicitTls() const {
+    return Security == secImplicitTls || (Security == secAutomatic && effectivePort() == kSubmissionsPort);
 }
 
-void T_SMTP::OpenSession() {
+void T_SMTP::openSession() {
     loggedIn_ = false;
-    Extensions.Clear();
+    Extensions.clear();
     Connect();
-    if (ImplicitTls()) StartTls();
+    if (implicitTls()) startTls();
     // The greeting's code is not tested: a server that means it answers EHLO the same way.
     ReadReply();
-    Greet();
-    if (!Encrypted() && Security != secNone) {
-        const bool offered = HasExtension("STARTTLS");
+    greet();
+    if (!encrypted() && Security != secNone) {
+        const bool offered = hasExtension("STARTTLS");
         if (Security == secStartTls && !offered)
-            throw ETlsError("The server " + ServerName() + " does not offer STARTTLS");
+            throw ETlsError("The server " + serverName() + " does not offer STARTTLS");
         if (offered) {
             WriteCommand("STARTTLS");
             ReadReply();
-            if (ReplyCode != 220) RaiseProtocolError("STARTTLS");
-            StartTls();
+            if (ReplyCode != 220) raiseProtocolError("STARTTLS");
+            startTls();
             // Nothing the server said before the handshake counts any more:
-            // Greet forgets the extensions and asks anew.
-            Greet();
+            // greet forgets the extensions and asks anew.
+            greet();
         }
     }
-    if (!User.empty()) Login();
+    if (!User.empty()) login();
 }
 
-void T_SMTP::Login() {
+void T_SMTP::login() {
     // Checked before anything of the login is sent.
-    if (!Encrypted() && !plain_login_allowed(Address()))
-        throw ETcpIpError("The connection to " + ServerName() +
+    if (!encrypted() && !plain_login_allowed(Address()))
+        throw ETcpIpError("The connection to " + serverName() +
                           " is not encrypted: the password is not sent over it");
-    if (!HasExtension("AUTH")) throw ETcpIpError("The server " + ServerName() + " does not offer a login");
-    const std::vector<std::string> mechanisms = ExtensionParameters("AUTH");
+    if (!hasExtension("AUTH")) throw ETcpIpError("The server " + serverName() + " does not offer a login");
+    const std::vector<std::string> mechanisms = extensionParameters("AUTH");
     const bool plain = offers(mechanisms, "PLAIN");
     if (!plain && !offers(mechanisms, "LOGIN")) {
         std::string named;
         for (const std::string& m : mechanisms) named += (named.empty() ? "" : " ") + m;
-        throw ETcpIpError("The server " + ServerName() + " offers no login method that Quillcast knows (" +
+        throw ETcpIpError("The server " + serverName() + " offers no login method that Quillcast knows (" +
                           named + ")");
     }
     const std::string password = OnPassword ? OnPassword() : std::string();
     if (plain) {
         std::string credentials;
         credentials.append(1, '\0').append(User).append(1, '\0').append(password);
-        LoginStep("AUTH PLAIN " + base64Line(credentials), "AUTH PLAIN ****", 235);
+        loginStep("AUTH PLAIN " + base64Line(credentials), "AUTH PLAIN ****", 235);
     } else {
-        LoginStep("AUTH LOGIN", "AUTH LOGIN", 334);
-        LoginStep(base64Line(User), "****", 334);
-        LoginStep(base64Line(password), "****", 235);
+        loginStep("AUTH LOGIN", "AUTH LOGIN", 334);
+        loginStep(base64Line(User), "****", 334);
+        loginStep(base64Line(password), "****", 235);
     }
     loggedIn_ = true;
 }
 
-void T_SMTP::LoginStep(const std::string& line, const std::string& shown, int expected) {
-    WriteSecret(line, shown);
+void T_SMTP::loginStep(const std::string& line, const std::string& shown, int expected) {
+    writeSecret(line, shown);
     ReadReply();
     if (ReplyCode == expected) return;
     throw EProtocolError("Login refused by the server: " + std::to_string(ReplyCode) + " " + ReplyText,

@@ -79,11 +79,11 @@ T_TcpIp::~T_TcpIp() {
     Disconnect();
 }
 
-void T_TcpIp::Trace(const std::string& s, TTraceLevel level) const {
+void T_TcpIp::trace(const std::string& s, TTraceLevel level) const {
     if (OnTrace) OnTrace(s, level);
 }
 
-std::string T_TcpIp::HostPart() const {
+std::string T_TcpIp::hostPart() const {
     const std::size_t colon = Hostname.rfind(':');
     if (colon == std::string::npos) return Hostname;
     const std::string digits = Hostname.substr(colon + 1);
@@ -93,26 +93,26 @@ std::string T_TcpIp::HostPart() const {
     return Hostname.substr(0, colon);
 }
 
-std::uint16_t T_TcpIp::EffectivePort() const {
-    const std::string host = HostPart();
+std::uint16_t T_TcpIp::effectivePort() const {
+    const std::string host = hostPart();
     if (host.size() == Hostname.size()) return Port;
     return static_cast<std::uint16_t>(std::stoi(Hostname.substr(host.size() + 1)));
 }
 
-std::string T_TcpIp::ServerName() const {
-    return HostPart() + ":" + std::to_string(EffectivePort());
+std::string T_TcpIp::serverName() const {
+    return hostPart() + ":" + std::to_string(effectivePort());
 }
 
 void T_TcpIp::Connect() {
     if (connected_) Disconnect();
     const auto refuseWhenStopped = [this] {
-        if (abort_.aborted()) throw ETcpIpError("Sending to " + ServerName() + " was stopped");
+        if (abort_.aborted()) throw ETcpIpError("Sending to " + serverName() + " was stopped");
     };
     refuseWhenStopped();
-    address_ = lookup_hostname(HostPart());
+    address_ = lookup_hostname(hostPart());
     if (address_ == kNoAddress) throw ETcpIpError("Couldn't resolve hostname " + Hostname);
     lastError_ = 0;
-    OpenConnection(socket_, EffectivePort(), address_);
+    OpenConnection(socket_, effectivePort(), address_);
     if (abort_.aborted()) {
         // Stopped while it connected: a socket the server took is shut down already.
         CloseSocket(socket_);
@@ -121,7 +121,7 @@ void T_TcpIp::Connect() {
     // The program's own text leads; the server and the system's reason follow so a
     // person can tell a typing error in the server name from a server that is down.
     if (socket_ == -1)
-        throw ESocketError("Error creating socket (" + ServerName() + ": " + std::strerror(lastError_) + ")",
+        throw ESocketError("Error creating socket (" + serverName() + ": " + std::strerror(lastError_) + ")",
                            static_cast<std::int16_t>(lastError_));
     endOfStream_ = false;
     connected_ = true;
@@ -132,27 +132,27 @@ void T_TcpIp::Disconnect() {
     connected_ = false;
 }
 
-void T_TcpIp::Abort() {
+void T_TcpIp::abort() {
     abort_.abort();
 }
 
-void T_TcpIp::ResetAbort() {
+void T_TcpIp::resetAbort() {
     abort_.reset();
 }
 
-void T_TcpIp::StartTls() {
-    Flush(socket_);
+void T_TcpIp::startTls() {
+    flush(socket_);
     inputAt_ = inputEnd_ = 0;
-    tls_ = std::make_unique<TlsChannel>(socket_, HostPart(), ServerName(), durationText(TransferTimeout));
-    Trace(tls_->version() + " started with " + ServerName() + " on socket ID " + std::to_string(socket_),
+    tls_ = std::make_unique<TlsChannel>(socket_, hostPart(), serverName(), durationText(TransferTimeout));
+    trace(tls_->version() + " started with " + serverName() + " on socket ID " + std::to_string(socket_),
           tlSocket);
 }
 
-std::string T_TcpIp::TlsVersion() const {
+std::string T_TcpIp::tlsVersion() const {
     return tls_ ? tls_->version() : std::string();
 }
 
-bool T_TcpIp::PeerSpoke() {
+bool T_TcpIp::peerSpoke() {
     if (socket_ < 0 || endOfStream_ || inputAt_ < inputEnd_) return true;
     pollfd ready{socket_, POLLIN, 0};
     return ::poll(&ready, 1, 0) != 0;
@@ -184,18 +184,18 @@ void T_TcpIp::ConnectSocket(int& socket, std::uint16_t port, IpAddress address) 
         ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         setTimeLimit(socket, SO_RCVTIMEO, TransferTimeout);
         setTimeLimit(socket, SO_SNDTIMEO, TransferTimeout);
-        Trace("Opened output socket " + target + " successfully; ID " + std::to_string(socket), tlSocket);
+        trace("Opened output socket " + target + " successfully; ID " + std::to_string(socket), tlSocket);
         return;
     }
     lastError_ = error;
     CloseSocket(socket);
-    Trace("Failed to open output socket " + target, tlSocket);
+    trace("Failed to open output socket " + target, tlSocket);
     if (error == ETIMEDOUT)
-        throw ETcpIpError("Connecting to " + ServerName() + " timed out after " +
+        throw ETcpIpError("Connecting to " + serverName() + " timed out after " +
                           durationText(ConnectTimeout));
 }
 
-IpAddress T_TcpIp::LocalAddress() const {
+IpAddress T_TcpIp::localAddress() const {
     if (socket_ == -1) return kNoAddress;
     sockaddr_in local{};
     socklen_t size = sizeof local;
@@ -223,7 +223,7 @@ void T_TcpIp::CloseSocket(int& socket) {
     }
     abort_.release(socket);
     ::close(socket);
-    Trace("Closed socket ID " + std::to_string(socket), tlSocket);
+    trace("Closed socket ID " + std::to_string(socket), tlSocket);
     socket = -1;
 }
 
@@ -231,8 +231,8 @@ bool T_TcpIp::AtEndOfStream(int socket) {
     return endOfStream_ || SocketState(socket) != ssConnected;
 }
 
-int T_TcpIp::ReceiveFromSocket(int socket, char* buffer, int size) {
-    Flush(socket);
+int T_TcpIp::receiveFromSocket(int socket, char* buffer, int size) {
+    flush(socket);
     ssize_t count;
     if (tls_ && socket == socket_)
         count = tls_->receive(buffer, static_cast<std::size_t>(size));
@@ -241,12 +241,12 @@ int T_TcpIp::ReceiveFromSocket(int socket, char* buffer, int size) {
         while (count < 0 && errno == EINTR);
     if (count > 0) {
         if (OnTrace)
-            Trace("Received " + std::to_string(count) + " bytes on socket ID " + std::to_string(socket),
+            trace("Received " + std::to_string(count) + " bytes on socket ID " + std::to_string(socket),
                   tlSocket);
         return static_cast<int>(count);
     }
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-        throw ETcpIpError("The server " + ServerName() + " did not answer within " +
+        throw ETcpIpError("The server " + serverName() + " did not answer within " +
                           durationText(TransferTimeout));
     endOfStream_ = true;
     return static_cast<int>(count);
@@ -264,7 +264,7 @@ int T_TcpIp::ReceiveBytes(int socket, char* buffer, int size) {
         inputAt_ += count;
         return static_cast<int>(count);
     }
-    return ReceiveFromSocket(socket, buffer, size);
+    return receiveFromSocket(socket, buffer, size);
 }
 
 std::optional<std::string> T_TcpIp::ReceiveLine(int socket) {
@@ -272,7 +272,7 @@ std::optional<std::string> T_TcpIp::ReceiveLine(int socket) {
     if (input_.size() != kReadAhead) input_.resize(kReadAhead);
     while (true) {
         if (inputAt_ == inputEnd_) {
-            const int count = ReceiveFromSocket(socket, input_.data(), static_cast<int>(kReadAhead));
+            const int count = receiveFromSocket(socket, input_.data(), static_cast<int>(kReadAhead));
             inputAt_ = 0;
             inputEnd_ = count > 0 ? static_cast<std::size_t>(count) : 0;
             if (count <= 0) return std::nullopt;
@@ -296,19 +296,19 @@ std::optional<std::string> T_TcpIp::ReceiveLine(int socket) {
 
 void T_TcpIp::SendBytes(int socket, const char* bytes, std::size_t length) {
     outgoing_.append(bytes, length);
-    if (outgoing_.size() >= kSendChunk) Flush(socket);
+    if (outgoing_.size() >= kSendChunk) flush(socket);
 }
 
 void T_TcpIp::SendText(int socket, std::string_view text) {
     SendBytes(socket, text.data(), text.size());
 }
 
-void T_TcpIp::SendTextLine(int socket, std::string_view prefix, std::string_view text) {
+void T_TcpIp::sendTextLine(int socket, std::string_view prefix, std::string_view text) {
     outgoing_.append(prefix).append(text).append("\r\n", 2);
-    if (outgoing_.size() >= kSendChunk) Flush(socket);
+    if (outgoing_.size() >= kSendChunk) flush(socket);
 }
 
-void T_TcpIp::Flush(int socket) {
+void T_TcpIp::flush(int socket) {
     std::size_t sent = 0;
     while (sent < outgoing_.size()) {
         const ssize_t count =
@@ -317,14 +317,14 @@ void T_TcpIp::Flush(int socket) {
                 : ::send(socket, outgoing_.data() + sent, outgoing_.size() - sent, MSG_NOSIGNAL);
         if (count > 0) {
             if (OnTrace)
-                Trace("Sent " + std::to_string(count) + " bytes on socket ID " + std::to_string(socket),
+                trace("Sent " + std::to_string(count) + " bytes on socket ID " + std::to_string(socket),
                       tlSocket);
             sent += static_cast<std::size_t>(count);
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             outgoing_.clear();
-            throw ETcpIpError("Sending to " + ServerName() + " timed out after " +
+            throw ETcpIpError("Sending to " + serverName() + " timed out after " +
                               durationText(TransferTimeout));
         } else {
             // A failed send is not reported: the broken connection shows on the next receive.
@@ -338,13 +338,13 @@ void T_TcpIp::WriteCommand(const std::string& line) {
     std::string safe = line;
     for (char& c : safe)
         if (c == '\r' || c == '\n') c = ' ';
-    SendTextLine(socket_, {}, safe);
-    Trace(safe, tlCommand);
+    sendTextLine(socket_, {}, safe);
+    trace(safe, tlCommand);
 }
 
-void T_TcpIp::WriteSecret(const std::string& line, const std::string& shown) {
-    SendTextLine(socket_, {}, line);
-    Trace(shown, tlCommand);
+void T_TcpIp::writeSecret(const std::string& line, const std::string& shown) {
+    sendTextLine(socket_, {}, line);
+    trace(shown, tlCommand);
 }
 
 void T_TcpIp::Execute() {

@@ -56,7 +56,7 @@ public:
     bool EndOfStream() const { return endOfStream_; }
     bool Connected() const { return connected_; }
     // This side's address of the open connection; kNoAddress when there is none.
-    IpAddress LocalAddress() const;
+    IpAddress localAddress() const;
     // What the base Execute read.
     const std::string& Incoming() const { return incoming_; }
 
@@ -73,19 +73,19 @@ public:
     // fails); from then on every read and write is encrypted. Bytes the
     // server sent ahead of the handshake are dropped, so none of them can pass
     // for an answer given under TLS.
-    void StartTls();
-    bool Encrypted() const { return tls_ != nullptr; }
+    void startTls();
+    bool encrypted() const { return tls_ != nullptr; }
     // "TLS 1.3", or empty on a plain connection.
-    std::string TlsVersion() const;
+    std::string tlsVersion() const;
     // Whether the server sent something (or closed) that no reply read yet:
     // between two commands a server that keeps quiet says nothing.
-    bool PeerSpoke();
+    bool peerSpoke();
 
     // From any thread: ends the connection at once, with nothing more sent; a
     // connect, send or receive that waits returns and the dialogue fails. Until
-    // ResetAbort no new connection opens ("Sending to host:port was stopped").
-    void Abort();
-    void ResetAbort();
+    // resetAbort no new connection opens ("Sending to host:port was stopped").
+    void abort();
+    void resetAbort();
 
     int NewSocket();
     void ConnectSocket(int& socket, std::uint16_t port, IpAddress address);
@@ -102,22 +102,22 @@ public:
     void SendBytes(int socket, const char* bytes, std::size_t length);
     void SendText(int socket, std::string_view text);
     // SendText of prefix, text and CR LF, as one addition to the buffer.
-    void SendTextLine(int socket, std::string_view prefix, std::string_view text);
+    void sendTextLine(int socket, std::string_view prefix, std::string_view text);
     // Writes what the buffer holds.
-    void Flush(int socket);
+    void flush(int socket);
 
     // The host part of Hostname and the port in use.
-    std::string HostPart() const;
-    std::uint16_t EffectivePort() const;
+    std::string hostPart() const;
+    std::uint16_t effectivePort() const;
     // "host:port" as the messages name the server.
-    std::string ServerName() const;
+    std::string serverName() const;
 
 protected:
-    void Trace(const std::string& s, TTraceLevel level) const;
+    void trace(const std::string& s, TTraceLevel level) const;
     // One receive on the socket, with trace; sets EndOfStream when it gets nothing.
-    int ReceiveFromSocket(int socket, char* buffer, int size);
+    int receiveFromSocket(int socket, char* buffer, int size);
     // Sends the line as WriteCommand does; the trace shows only `shown`.
-    void WriteSecret(const std::string& line, const std::string& shown);
+    void writeSecret(const std::string& line, const std::string& shown);
 
 private:
     int socket_ = -1;

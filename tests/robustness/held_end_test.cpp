@@ -190,7 +190,7 @@ TEST_F(HeldEndTest, StopWhileAnEndIsHeldSendsNothingMore) {
                                   Steps{test::reply("250 ok"), test::reply("250 ok"), test::reply("354 go")});
     recipients.onEntry = [&] {
         // The loop asks for Bob's entry with Ann's end held, the worker idle.
-        if (job->SmtpClient.EndHeld()) click("Stop");
+        if (job->SmtpClient.endHeld()) click("Stop");
     };
     useServer(server);
     EXPECT_EQ(sendExpectingError(), "");

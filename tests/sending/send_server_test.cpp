@@ -28,7 +28,7 @@ TEST_F(ServerSendTest, OneMailPerRecipientWithMacrosAttachmentsAndBackup) {
     EXPECT_TRUE(recipients.entries.empty());
     // One session for all four; without the automatic logout it stays open for the next job.
     EXPECT_EQ(server->connections(), 1);
-    EXPECT_TRUE(job->SmtpClient.SessionOpen());
+    EXPECT_TRUE(job->SmtpClient.sessionOpen());
     const auto mails = server->mails();
     ASSERT_EQ(mails.size(), 4u);
     struct Expected {

@@ -128,7 +128,7 @@ TEST_F(Mime, LinesWrittenIntoAnEarlierMailsStorageAreTheSame) {
         news_.ComposedLines.clear();
         news_.Header.clear();
         news_.Body = body;
-        mime_.ReuseLines(std::vector<std::string>(lines));
+        mime_.reuseLines(std::vector<std::string>(lines));
         mime_.Execute();
         EXPECT_EQ(test::withoutMessageId(news_.ComposedLines), fresh) << lines.size();
         EXPECT_EQ(news_.Body, body);

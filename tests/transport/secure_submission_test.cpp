@@ -130,8 +130,8 @@ TEST_F(SecureSubmission, MailGoesOutEncryptedAfterALogin) {
         smtp_.User = "ann";
         auto& server = serve(c.options, c.host);
         mail_.Execute();
-        EXPECT_THAT(trace_, HasSubstr(" started with " + smtp_.ServerName()));
-        EXPECT_TRUE(smtp_.LoggedIn());
+        EXPECT_THAT(trace_, HasSubstr(" started with " + smtp_.serverName()));
+        EXPECT_TRUE(smtp_.loggedIn());
         smtp_.Disconnect();
         ASSERT_TRUE(server.finish());
         EXPECT_EQ(server.read(1, "session"), c.session);
@@ -191,7 +191,7 @@ TEST_F(SecureSubmission, RefusalsSayWhyAndNameTheServer) {
         serve(c.options);
         std::string error = c.error;
         if (const auto at = error.find("<server>"); at != std::string::npos)
-            error.replace(at, 8, smtp_.ServerName());
+            error.replace(at, 8, smtp_.serverName());
         EXPECT_THAT(errorOfSending(), StartsWith(error));
         EXPECT_THAT(trace_, Not(HasSubstr(kPassword)));
         smtp_.Disconnect();
@@ -213,8 +213,8 @@ protected:
         SmtpScriptServer server(script);
         smtp_.Hostname = server.hostname();
         std::string error = errorOfSending();
-        if (const auto at = error.find(smtp_.ServerName()); at != std::string::npos)
-            error.replace(at, smtp_.ServerName().size(), "<server>");
+        if (const auto at = error.find(smtp_.serverName()); at != std::string::npos)
+            error.replace(at, smtp_.serverName().size(), "<server>");
         smtp_.Disconnect();
         server.finish();
         mismatches_ = server.mismatches();
@@ -244,7 +244,7 @@ TEST_F(ScriptedSecureSubmission, AHandshakeThatBreaksOffOrStallsEndsWithItsReaso
               "The TLS handshake with <server> did not finish within 200 milliseconds");
 }
 
-// Stop from the window thread: Abort ends a handshake that waits on a
+// Stop from the window thread: abort ends a handshake that waits on a
 // silent server at once, long before the time limit.
 TEST_F(ScriptedSecureSubmission, AnAbortEndsAWaitingHandshakeFromAnotherThread) {
     smtp_.TransferTimeout = 120000;
@@ -262,18 +262,18 @@ TEST_F(ScriptedSecureSubmission, AnAbortEndsAWaitingHandshakeFromAnotherThread) 
     };
     std::thread stop([&] {
         while (!helloArrived()) std::this_thread::yield();
-        smtp_.Abort();
+        smtp_.abort();
     });
     std::string error = "(no error)";
     try {
-        smtp_.OpenSession();
+        smtp_.openSession();
     } catch (const std::exception& e) {
         error = e.what();
     }
     stop.join();
     // Not the time limit's message: the wait ended when the socket was shut.
     EXPECT_THAT(error,
-                StartsWith("The server " + smtp_.ServerName() + " closed the connection during the TLS"));
+                StartsWith("The server " + smtp_.serverName() + " closed the connection during the TLS"));
     smtp_.Disconnect();
 }
 

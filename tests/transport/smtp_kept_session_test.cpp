@@ -85,8 +85,8 @@ protected:
 TEST_F(KeptSession, ThreeMailsFollowEachOtherOnOneConnectionAndEndWithQuit) {
     SmtpScriptServer server(kGreeting + mailTo("a@x.y") + mailTo("b@x.y") + mailTo("c@x.y") + kQuit);
     for (const char* to : {"a@x.y", "b@x.y", "c@x.y"}) send(server, to);
-    EXPECT_TRUE(smtp.SessionOpen());
-    smtp.EndSession();
+    EXPECT_TRUE(smtp.sessionOpen());
+    smtp.endSession();
     EXPECT_FALSE(smtp.Connected());
     server.finish();
     EXPECT_THAT(server.mismatches(), IsEmpty());
@@ -114,9 +114,9 @@ TEST_F(KeptSession, ARefusedRecipientIsResetBeforeTheNextMail) {
         EXPECT_STREQ(e.what(), "5.1.1 unknown user");
         EXPECT_EQ(e.ReplyCode, 550);
     }
-    EXPECT_TRUE(smtp.SessionOpen()) << "a refusal leaves the session usable";
+    EXPECT_TRUE(smtp.sessionOpen()) << "a refusal leaves the session usable";
     send(server, "b@x.y");
-    smtp.EndSession();
+    smtp.endSession();
     server.finish();
     EXPECT_THAT(server.mismatches(), IsEmpty());
     EXPECT_EQ(server.connectionsAccepted(), 1);
@@ -167,12 +167,12 @@ TEST_F(KeptSession, ASessionThatEndsLosesNoMailAndSendsNoneTwice) {
             ++mail;
             if (mail == c.failingMail) {
                 EXPECT_ANY_THROW(send(server, to));
-                EXPECT_FALSE(smtp.SessionOpen());
+                EXPECT_FALSE(smtp.sessionOpen());
             } else {
                 send(server, to);
             }
         }
-        smtp.EndSession();
+        smtp.endSession();
         EXPECT_THAT(server.mismatches(), IsEmpty());
         const auto ended = dataEndedPerConnection(server);
         EXPECT_EQ(std::vector(ended.begin(), ended.begin() + std::min(ended.size(), c.dataEnded.size())),
@@ -185,7 +185,7 @@ TEST_F(KeptSession, AfterMailsPerSessionMailsANewConnectionIsOpened) {
     SmtpScriptServer server(perConnection, {kGreeting + mailTo("a@x.y") + mailTo("b@x.y") + kQuit,
                                             kGreeting + mailTo("c@x.y") + kQuit});
     for (const char* to : {"a@x.y", "b@x.y", "c@x.y"}) send(server, to);
-    smtp.EndSession();
+    smtp.endSession();
     EXPECT_THAT(server.mismatches(), IsEmpty());
     EXPECT_EQ(dataEndedPerConnection(server),
               (std::vector<std::vector<std::string>>{{"a@x.y", "b@x.y"}, {"c@x.y"}}));
@@ -195,7 +195,7 @@ TEST_F(KeptSession, AnotherServerGetsASessionOfItsOwn) {
     SmtpScriptServer first(kGreeting + mailTo("a@x.y") + kQuit), second(kGreeting + mailTo("b@x.y") + kQuit);
     send(first, "a@x.y");
     send(second, "b@x.y");
-    smtp.EndSession();
+    smtp.endSession();
     first.finish();
     second.finish();
     EXPECT_THAT(first.mismatches(), IsEmpty());
@@ -215,7 +215,7 @@ TEST_F(KeptSession, PipeliningSendsTheEnvelopeAsOneGroupAndReadsTheRepliesInOrde
                             kQuit);
     send(server, "a@x.y");
     send(server, "b@x.y");
-    smtp.EndSession();
+    smtp.endSession();
     server.finish();
     EXPECT_THAT(server.mismatches(), IsEmpty());
     EXPECT_EQ(server.messages().size(), 2u);
@@ -237,7 +237,7 @@ TEST_F(KeptSession, ARefusalInTheMiddleOfAGroupIsTheMailsErrorAndTheNextMailFoll
         EXPECT_EQ(e.ReplyCode, 550);
     }
     send(server, "b@x.y");
-    smtp.EndSession();
+    smtp.endSession();
     server.finish();
     EXPECT_THAT(server.mismatches(), IsEmpty());
     EXPECT_EQ(server.messages().size(), 1u);
@@ -258,7 +258,7 @@ TEST_F(KeptSession, AGroupWhoseDataIsAcceptedAfterARefusedRecipientSendsNoMessag
     EXPECT_THROW(smtp.Execute(), EProtocolError);
     EXPECT_FALSE(smtp.Connected()) << "only closing ends a transaction that waits for its data";
     send(server, "b@x.y");
-    smtp.EndSession();
+    smtp.endSession();
     EXPECT_THAT(server.mismatches(), IsEmpty());
     EXPECT_EQ(dataEndedPerConnection(server), (std::vector<std::vector<std::string>>{{}, {"b@x.y"}}));
 }
@@ -288,7 +288,7 @@ protected:
     void sendHolding(const SmtpScriptServer& server, const std::string& to, bool follows) {
         smtp.HoldEnd = follows;
         send(server, to);
-        EXPECT_EQ(smtp.EndHeld(), follows) << to;
+        EXPECT_EQ(smtp.endHeld(), follows) << to;
     }
 };
 
@@ -302,9 +302,9 @@ TEST_F(HeldEnd, ThreeMailsGoInOneRoundTripEachAndEveryReplyIsReadInOrder) {
     sendHolding(server, "b@x.y", true);
     EXPECT_THAT(outcomes, ElementsAre("taken"));
     send(server, "c@x.y");  // HoldEnd holds for one mail only
-    EXPECT_FALSE(smtp.EndHeld());
+    EXPECT_FALSE(smtp.endHeld());
     EXPECT_THAT(outcomes, ElementsAre("taken", "taken"));
-    smtp.EndSession();
+    smtp.endSession();
     server.finish();
     EXPECT_THAT(server.mismatches(), IsEmpty());
     EXPECT_EQ(dataEndedPerConnection(server),
@@ -323,7 +323,7 @@ TEST_F(HeldEnd, ARefusedEndIsThatMailsFailureAndTheNextMailDoesNotGo) {
     EXPECT_THAT(outcomes, ElementsAre("554 . 5.7.1 rejected"));
     EXPECT_FALSE(smtp.Connected()) << "only closing ends the next mail's transaction that waits for its data";
     send(server, "b@x.y");
-    smtp.EndSession();
+    smtp.endSession();
     EXPECT_THAT(server.mismatches(), IsEmpty());
     EXPECT_EQ(dataEndedPerConnection(server), (std::vector<std::vector<std::string>>{{"a@x.y"}, {"b@x.y"}}))
         << "b's data went once, over the new connection";
@@ -343,32 +343,32 @@ TEST_F(HeldEnd, ARefusalOfTheNextEnvelopeLeavesTheHeldMailTaken) {
         EXPECT_EQ(e.Command, "RCPT");
     }
     EXPECT_THAT(outcomes, ElementsAre("taken"));
-    EXPECT_FALSE(smtp.EndHeld());
-    smtp.EndSession();
+    EXPECT_FALSE(smtp.endHeld());
+    smtp.endSession();
     server.finish();
     EXPECT_THAT(server.mismatches(), IsEmpty());
 }
 
 TEST_F(HeldEnd, AHeldEndGoesAloneWhenAskedAndIsNeverSentWhenTheSessionEnds) {
-    // SendHeldEnd: the "." alone, its reply read, the session still good.
+    // sendHeldEnd: the "." alone, its reply read, the session still good.
     SmtpScriptServer alone(kPipeliningGreeting + envelope("a@x.y") + go() + Steps{reply("250 queued")} +
                            kQuit);
     sendHolding(alone, "a@x.y", true);
-    smtp.SendHeldEnd();
-    EXPECT_FALSE(smtp.EndHeld());
-    EXPECT_TRUE(smtp.SessionOpen());
-    smtp.EndSession();
+    smtp.sendHeldEnd();
+    EXPECT_FALSE(smtp.endHeld());
+    EXPECT_TRUE(smtp.sessionOpen());
+    smtp.endSession();
     alone.finish();
     EXPECT_THAT(alone.mismatches(), IsEmpty());
 
-    // EndSession while a "." is held (a Stop): the connection closes without
+    // endSession while a "." is held (a Stop): the connection closes without
     // it, and without QUIT, which the server would take as message data.
     SmtpScriptServer never(kPipeliningGreeting + envelope("b@x.y") +
                            Steps{reply("250 ok"), reply("250 ok"), reply("354 go")});
     sendHolding(never, "b@x.y", true);
-    smtp.EndSession();
+    smtp.endSession();
     EXPECT_FALSE(smtp.Connected());
-    EXPECT_FALSE(smtp.EndHeld());
+    EXPECT_FALSE(smtp.endHeld());
     never.finish();
     ASSERT_EQ(never.connections().size(), 1u);
     const std::string bytes = never.connections().front().bytes;
@@ -380,8 +380,8 @@ TEST_F(HeldEnd, NoEndIsHeldWithoutPipeliningOrBeforeTheSessionsLastMail) {
     smtp.HoldEnd = true;
     SmtpScriptServer plain(kGreeting + mailTo("a@x.y") + kQuit);
     send(plain, "a@x.y");
-    EXPECT_FALSE(smtp.EndHeld());
-    smtp.EndSession();
+    EXPECT_FALSE(smtp.endHeld());
+    smtp.endSession();
     EXPECT_THAT(plain.mismatches(), IsEmpty());
 
     smtp.MailsPerSession = 1;  // the next mail needs a session of its own
@@ -389,8 +389,8 @@ TEST_F(HeldEnd, NoEndIsHeldWithoutPipeliningOrBeforeTheSessionsLastMail) {
                           kQuit);
     smtp.HoldEnd = true;
     send(last, "a@x.y");
-    EXPECT_FALSE(smtp.EndHeld());
-    smtp.EndSession();
+    EXPECT_FALSE(smtp.endHeld());
+    smtp.endSession();
     last.finish();
     EXPECT_THAT(last.mismatches(), IsEmpty());
 }

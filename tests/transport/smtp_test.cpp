@@ -191,13 +191,13 @@ TEST_F(Smtp, TheExtensionsOfTheEhloReplyCanBeAsked) {
     smtp_.Execute();
     server.finish();
     EXPECT_THAT(server.mismatches(), IsEmpty());
-    EXPECT_THAT(smtp_.Extensions.Keywords(), ElementsAre("SIZE", "8BITMIME", "AUTH", "STARTTLS", "SMTPUTF8"));
-    EXPECT_TRUE(smtp_.HasExtension("starttls"));
-    EXPECT_FALSE(smtp_.HasExtension("PIPELINING"));
-    EXPECT_FALSE(smtp_.HasExtension("mx.x.y"));
-    EXPECT_THAT(smtp_.ExtensionParameters("AUTH"), ElementsAre("PLAIN", "LOGIN"));
-    EXPECT_THAT(smtp_.ExtensionParameters("Size"), ElementsAre("35882577"));
-    EXPECT_THAT(smtp_.ExtensionParameters("8BITMIME"), IsEmpty());
+    EXPECT_THAT(smtp_.Extensions.keywords(), ElementsAre("SIZE", "8BITMIME", "AUTH", "STARTTLS", "SMTPUTF8"));
+    EXPECT_TRUE(smtp_.hasExtension("starttls"));
+    EXPECT_FALSE(smtp_.hasExtension("PIPELINING"));
+    EXPECT_FALSE(smtp_.hasExtension("mx.x.y"));
+    EXPECT_THAT(smtp_.extensionParameters("AUTH"), ElementsAre("PLAIN", "LOGIN"));
+    EXPECT_THAT(smtp_.extensionParameters("Size"), ElementsAre("35882577"));
+    EXPECT_THAT(smtp_.extensionParameters("8BITMIME"), IsEmpty());
     // The reply to the end of the data stays the last reply; QUIT's answer changes nothing.
     EXPECT_EQ(smtp_.ReplyCode, 250);
 }
@@ -220,11 +220,11 @@ TEST_F(Smtp, HeloFallbackForgetsTheExtensionsOfAnEarlierServer) {
                                  transaction}));
     prepare(rich);
     smtp_.Execute();
-    EXPECT_TRUE(smtp_.HasExtension("SMTPUTF8"));
+    EXPECT_TRUE(smtp_.hasExtension("SMTPUTF8"));
     smtp_.Hostname = old.hostname();
     smtp_.Execute();
-    EXPECT_FALSE(smtp_.HasExtension("SMTPUTF8"));
-    EXPECT_TRUE(smtp_.Extensions.Empty());
+    EXPECT_FALSE(smtp_.hasExtension("SMTPUTF8"));
+    EXPECT_TRUE(smtp_.Extensions.empty());
     rich.finish();
     old.finish();
     EXPECT_THAT(rich.mismatches(), IsEmpty());

@@ -49,8 +49,8 @@ TEST(TcpConnection, HostnameMayNameThePort) {
         T_TcpIp connection;
         connection.Port = 25;
         connection.Hostname = c.hostname;
-        EXPECT_EQ(connection.HostPart(), c.host) << c.hostname;
-        EXPECT_EQ(connection.EffectivePort(), c.port) << c.hostname;
+        EXPECT_EQ(connection.hostPart(), c.host) << c.hostname;
+        EXPECT_EQ(connection.effectivePort(), c.port) << c.hostname;
     }
 }
 
@@ -174,7 +174,7 @@ TEST(TcpConnection, CommandLinesCannotCarryASecondCommand) {
     t.connection.Connect();
     t.connection.WriteCommand("RCPT TO: <a@b\r\nRSET>");
     t.connection.WriteCommand("NOOP");
-    t.connection.Flush(t.connection.Socket());
+    t.connection.flush(t.connection.Socket());
     EXPECT_EQ(t.traces.back(), "Sent 28 bytes on socket ID " + t.id());
     EXPECT_EQ(t.traces[t.traces.size() - 2], "NOOP");
     t.connection.Disconnect();
@@ -231,7 +231,7 @@ TEST(TcpConnection, AnAbortEndsAWaitingReceiveAndOpensNothingUntilReset) {
     T_TcpIp connection;
     connection.Hostname = server.hostname();
     connection.TransferTimeout = 5000;
-    server.onHold([&connection] { connection.Abort(); });
+    server.onHold([&connection] { connection.abort(); });
     connection.Connect();
     connection.WriteCommand("HELLO");
     EXPECT_EQ(connection.ReceiveLine(connection.Socket()), std::nullopt) << "as if the server had closed";
@@ -245,7 +245,7 @@ TEST(TcpConnection, AnAbortEndsAWaitingReceiveAndOpensNothingUntilReset) {
     EXPECT_FALSE(connection.Connected());
     EXPECT_EQ(server.connectionsAccepted(), 1);
 
-    connection.ResetAbort();
+    connection.resetAbort();
     connection.Connect();
     EXPECT_EQ(connection.ReceiveLine(connection.Socket()), "220 again");
 }
