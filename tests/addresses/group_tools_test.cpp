@@ -68,6 +68,25 @@ TEST_F(PageTest, DuplicatesOnOneEntryShowNothingAndCancelledPairsAreAskedAgainNe
     EXPECT_FALSE(state.changed(Document::Group));
 }
 
+// On a long list the bar moves on as the search goes: at a pair near the top
+// it has a little way behind it, at one near the end nearly all of it.
+TEST_F(PageTest, DuplicatesMoveTheBarOnAsTheSearchGoes) {
+    List group = people(2000);
+    for (int twin : {100, 1000, 1900})
+        group.push_back("Person " + std::to_string(100000 + twin).substr(1) + " Twin <P" + std::to_string(twin) +
+                        "@example.org>");
+    gList().setEntries(group);
+    prompts.buttons = {Button::Cancel, Button::Cancel, Button::Cancel};
+    click("gClones");
+    ASSERT_EQ(prompts.messages().size(), 3u);
+    ASSERT_EQ(prompts.barAt.size(), 3u);
+    EXPECT_GT(prompts.barAt[0], 0);
+    EXPECT_LT(prompts.barAt[0], 200);
+    EXPECT_GT(prompts.barAt[1], prompts.barAt[0]);
+    EXPECT_GT(prompts.barAt[2], 950);
+    EXPECT_FALSE(progress.isVisible());
+}
+
 TEST_F(PageTest, ExclusionRemovesOneGroupEntryPerExcludedAddressWhileTheProgressWindowIsUp) {
     gList().setEntries({"Ann <ann@x>", "Ann Again <ANN@x>", "Bob <bob@x>", "Cy <cy@x>"});
     dir.write("out.qcg", "ann@x\r\nZed <cy@X>\r\nnobody@x\r\n");

@@ -56,13 +56,6 @@ TEST(SortedEntries, SortsWithoutRegardToCaseAndPutsNewEntriesAfterTheirEquals) {
     EXPECT_EQ(newRow[8], 5u);
 }
 
-TEST(SortedEntries, RefreshStepIsAShareOfTheListButAtLeastOne) {
-    const struct {
-        std::size_t n, divisor, step;
-    } cases[] = {{0, 256, 1}, {511, 256, 1}, {512, 256, 2}, {1024, 256, 4}, {1023, 512, 1}, {32677, 512, 63}};
-    for (const auto& c : cases) EXPECT_EQ(refreshStep(c.n, c.divisor), c.step) << c.n;
-}
-
 struct Question {
     std::string first, second;
     bool operator==(const Question&) const = default;

@@ -24,6 +24,7 @@ class ProgressWatchingPrompts : public qc::test::FakePrompts {
 public:
     const TProgressForm* progress = nullptr;
     std::vector<bool> progressShown;  // at each question and dialog, in order
+    std::vector<int> barAt;           // the progress bar's position at each, -1 with no window up
 
     Button message(const std::string& title, const std::string& text, Icon icon, Buttons b) override {
         note();
@@ -35,7 +36,10 @@ public:
     }
 
 private:
-    void note() { progressShown.push_back(progress && progress->isVisible()); }
+    void note() {
+        progressShown.push_back(progress && progress->isVisible());
+        barAt.push_back(progressShown.back() ? progress->position() : -1);
+    }
 };
 
 // Entries named after a number, one address each: "Person 00042 <p42@example.org>".
@@ -93,6 +97,7 @@ protected:
         state.limitMessages = 0;
         prompts.asked.clear();
         prompts.progressShown.clear();
+        prompts.barAt.clear();
     }
 
     qc::test::TempDir dir;

@@ -14,11 +14,12 @@ TEST(FormResize, KeepsTheSharesOfThePage) {
     LayoutSizes s = FormResize(refs, 406, 484);
     EXPECT_EQ(s.messageHeight, 300);
     EXPECT_EQ(s.groupWidth, 214);
-    // A width that does not divide evenly is truncated, not rounded.
+    // A width that does not divide evenly is truncated, not rounded, and the
+    // share keeps its fraction: twice that page shows 429 (2 x 214.527...),
+    // where a share cut to 214 would show 428.
     s = FormResize(refs, 407, 484);
-    EXPECT_EQ(s.groupWidth, 214);  // 214.527...
-    EXPECT_FLOAT_EQ(refs.groupWidthRef, static_cast<float>(407.0 * 214.0 / 406.0));
-    EXPECT_FLOAT_EQ(refs.pageWidthRef, 407.0f);
+    EXPECT_EQ(s.groupWidth, 214);
+    EXPECT_EQ(FormResize(refs, 814, 484).groupWidth, 429);
     // A splitter drag sets a new share, which then scales with the page.
     refs.messageHeightRef = 100.0f;
     s = FormResize(refs, 407, 242);
@@ -37,11 +38,6 @@ TEST(FormResize, AnEmptyPageLeavesTheSharesAlone) {
     FormResize(refs, 0, 0);
     const LayoutSizes s = FormResize(refs, 406, 484);
     EXPECT_EQ(s.messageHeight, 300);
-}
-
-TEST(FormResize, HelpButtonKeepsItsDistanceFromTheRightEdge) {
-    EXPECT_EQ(helpButtonLeft(522), 458);
-    EXPECT_EQ(helpButtonLeft(460), 396);
 }
 
 TEST(FormEnhance, MinimumSizeAndItsErrors) {

@@ -154,13 +154,15 @@ TEST_F(MainFormTest, AnInterruptedMailingIsOfferedBackAtTheEndOfTheStart) {
     }
 }
 
+// A list holds at most 32677 entries.
 TEST_F(MainFormTest, GroupFileAtCapacityLoadsAndOneBeyondIsRefused) {
-    dir.write("Quillcast.qcg", lines(kListCapacity));
+    dir.write("Quillcast.qcg", lines(32677));
     start();
-    EXPECT_EQ(form->recipientsPage().groupCount(), kListCapacity);
+    EXPECT_EQ(form->recipientsPage().groupCount(), 32677);
+    EXPECT_EQ(statusText("StatusRecipients"), "0 of 32677 recipients selected");
     EXPECT_TRUE(prompts.asked.empty());
 
-    dir.write("Quillcast.qcg", lines(kListCapacity + 1));
+    dir.write("Quillcast.qcg", lines(32678));
     form = std::make_unique<TMainForm>(prompts);
     form->startUp();
     EXPECT_EQ(form->recipientsPage().groupCount(), 0);

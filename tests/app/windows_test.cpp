@@ -74,23 +74,37 @@ TEST_F(MainFormTest, ThePagesKeepTheirSharesWhenShownAndResized) {
     expectShares("message page after the resize");
 }
 
-// Dragging a splitter makes the size it left the first part the new share.
+// Dragging a splitter makes the size it left the first part the new share:
+// the part keeps that share of the page as the window is resized.
 TEST_F(MainFormTest, ADraggedSplitterSetsTheNewShare) {
     start();
+    form->resize(522, 313);
     form->show();
     auto* pages = control<QTabWidget>("PageControl");
-    for (int index : {0, 1}) {
-        pages->setCurrentIndex(index);
+    const struct {
+        int page;
+        const char *splitter, *part;
+    } sides[] = {{0, "mSplitter", "mContainer"}, {1, "gSplitter", "gContainer"}};
+    for (const auto& side : sides) {
+        SCOPED_TRACE(side.splitter);
+        pages->setCurrentIndex(side.page);
         QApplication::processEvents();
-        auto* splitter = control<QSplitter>(index == 0 ? "mSplitter" : "gSplitter");
+        const bool vertical = side.page == 0;
+        const auto extent = [vertical](QSize size) { return vertical ? size.height() : size.width(); };
+        auto* splitter = control<QSplitter>(side.splitter);
         const QList<int> sizes = splitter->sizes();
-        splitter->setSizes({sizes[0] - 20, sizes[1] + 20});
-        emit splitter->splitterMoved(sizes[0] - 20, 1);
-        if (index == 0)
-            EXPECT_EQ(form->layoutRefs().messageHeightRef, static_cast<float>(control("mContainer")->height()));
-        else
-            EXPECT_EQ(form->layoutRefs().groupWidthRef, static_cast<float>(control("gContainer")->width()));
-        EXPECT_EQ(splitter->sizes()[0], sizes[0] - 20) << index;
+        splitter->setSizes({sizes[0] - 40, sizes[1] + 40});
+        emit splitter->splitterMoved(sizes[0] - 40, 1);
+        QApplication::processEvents();
+        ASSERT_EQ(splitter->sizes()[0], sizes[0] - 40);
+        const double share = extent(control(side.part)->size()) /
+                             static_cast<double>(extent(pages->currentWidget()->size()));
+        for (QSize window : {QSize(760, 520), QSize(522, 313)}) {
+            form->resize(window);
+            QApplication::processEvents();
+            const int page = extent(pages->currentWidget()->size());
+            EXPECT_NEAR(extent(control(side.part)->size()), page * share, 1.5) << window.width();
+        }
     }
 }
 

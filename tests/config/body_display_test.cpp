@@ -1,6 +1,9 @@
 // The Message Body settings page and the body editor's display.
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "config/settings_page_fixture.h"
 
@@ -13,6 +16,12 @@ protected:
     void chooseFont(const QString& name) {
         auto* fonts = control<QListWidget>("sFonts");
         fonts->setCurrentItem(fonts->findItems(name, Qt::MatchExactly).value(0));
+    }
+    // The lines the editor shows its first paragraph in.
+    int linesShown() {
+        const QTextBlock block = editor->document()->firstBlock();
+        editor->document()->documentLayout()->blockBoundingRect(block);
+        return block.layout()->lineCount();
     }
 };
 
@@ -98,19 +107,30 @@ TEST_F(BodyDisplayTest, ClickingTheSelectedEntryChoosesItAgain) {
     EXPECT_EQ(setting(setting::Font::Size), "9");
 }
 
+// The editor starts as the program does, unwrapped: a long paragraph stands
+// on one line and scrolls sideways. Ticked, it wraps at the editor's width.
 TEST_F(BodyDisplayTest, WordwrapChangesOnlyWrappingAndScrollBars) {
-    editor->setPlainText("a long line that would wrap somewhere\nsecond");
+    QString paragraph;
+    for (int i = 0; i < 40; ++i) paragraph += QString("word%1 ").arg(i);
+    editor->setPlainText(paragraph + "\nsecond");
+    editor->resize(240, 120);
+    window->show();
+    QApplication::processEvents();
     const QFont font = editor->font();
     auto* wrap = control<QAbstractButton>("sWordwrap");
+    EXPECT_FALSE(wrap->isChecked());
+    EXPECT_EQ(linesShown(), 1);
+    EXPECT_EQ(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(editor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     wrap->click();
-    EXPECT_EQ(editor->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_GT(linesShown(), 3);
     EXPECT_EQ(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(editor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_TRUE(state.changed(Document::Config));
     wrap->click();
-    EXPECT_EQ(editor->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(linesShown(), 1);
     EXPECT_EQ(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(editor->toPlainText(), "a long line that would wrap somewhere\nsecond");
+    EXPECT_EQ(editor->toPlainText(), paragraph + "\nsecond");
     EXPECT_EQ(editor->font(), font);
 }
 

@@ -9,10 +9,10 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QToolTip>
 #include <array>
 #include <functional>
 
-#include "config/hint_switch.h"
 #include "config/settings_page_fixture.h"
 #include "support/memory_password_store.h"
 
@@ -129,31 +129,41 @@ TEST_F(SettingsPageTest, BarCharacterComesFromTheCharacterWindow) {
     EXPECT_EQ(control<QAbstractButton>("sBarChar")->text(), QChar(0x20AC));
 }
 
+// The hint a control shows when the mouse rests on it; empty when none shows.
+QString hintShownOn(QWidget* control) {
+    // The last hint goes at once, not after the fade a moving mouse gets.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "qtooltip_label") w->hide();
+    QHelpEvent rest(QEvent::ToolTip, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(control, &rest);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
 TEST_F(SettingsPageTest, HintsSwitchOffExceptForTheAlwaysShownControls) {
     auto* other = new QPushButton("x", window.get());
     other->setToolTip("hint");
-    HintSwitch& hints = page->hintSwitch();
-    QWidget outside;
-    control<QAbstractButton>("sHints")->click();  // off
-    EXPECT_FALSE(hints.hintsShown());
-    EXPECT_TRUE(state.changed(Document::Config));
-    EXPECT_FALSE(hints.showsHint(other));
-    EXPECT_FALSE(hints.showsHint(control("sLoad")));
-    for (const char* always : {"sServer", "sFrom", "sBarChar"})
-        EXPECT_TRUE(hints.showsHint(control(always))) << always;
-    EXPECT_TRUE(hints.showsHint(&outside));  // another window keeps its hints
+    QPushButton outside("y");  // another window
+    outside.setToolTip("elsewhere");
+    window->show();
+    outside.show();
+    const std::pair<const char*, const char*> always[] = {
+        {"sServer", "The URL of your SMTP server"},
+        {"sFrom", "Your real name"},
+        {"sBarChar", "Change the character used for inserted bars"}};
+    EXPECT_EQ(hintShownOn(control("sLoad")), "Open old configuration settings");
+    EXPECT_EQ(hintShownOn(other), "hint");
 
-    // A tooltip request is swallowed on its way to the control.
-    QHelpEvent request(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
-    EXPECT_TRUE(hints.eventFilter(control("sLoad"), &request));
-    EXPECT_FALSE(hints.eventFilter(control("sServer"), &request));
+    control<QAbstractButton>("sHints")->click();  // off
+    EXPECT_TRUE(state.changed(Document::Config));
+    EXPECT_EQ(hintShownOn(other), "");
+    EXPECT_EQ(hintShownOn(control("sLoad")), "");
+    for (auto [name, hint] : always) EXPECT_EQ(hintShownOn(control(name)), hint) << name;
+    EXPECT_EQ(hintShownOn(&outside), "elsewhere") << "another window keeps its hints";
 
     control<QAbstractButton>("sHints")->click();  // on
-    EXPECT_TRUE(hints.showsHint(other));
-    EXPECT_FALSE(hints.eventFilter(control("sLoad"), &request));
-    EXPECT_EQ(control("sServer")->toolTip(), "The URL of your SMTP server");
-    EXPECT_EQ(control("sFrom")->toolTip(), "Your real name");
-    EXPECT_EQ(control("sBarChar")->toolTip(), "Change the character used for inserted bars");
+    EXPECT_EQ(hintShownOn(other), "hint");
+    EXPECT_EQ(hintShownOn(control("sLoad")), "Open old configuration settings");
+    QToolTip::hideText();
 }
 
 TEST_F(SettingsPageTest, MacroCheckBoxEnablesAllEightFields) {

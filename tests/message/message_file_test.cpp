@@ -153,13 +153,19 @@ TEST(MessageFile, MissingFileReadsAsEmptyMessage) {
     EXPECT_TRUE(doc.attachments.empty());
 }
 
+// A message holds at most 100000 lines and 100000 attachments, whatever
+// count its file names.
 TEST(MessageFile, HugeCountIsCut) {
     test::TempDir dir;
-    dir.write("m.qcm", "[Message]\nBody=2000000000\nAttachments=2147483647\n[Body]\n5=x\n");
-    const MessageDocument doc = readMessageFile(dir.file("m.qcm"));
-    ASSERT_EQ(doc.body.size(), static_cast<std::size_t>(kMaxMessageCount));
-    EXPECT_EQ(doc.body[5], "x");
-    EXPECT_EQ(doc.attachments.size(), static_cast<std::size_t>(kMaxMessageCount));
+    const std::pair<const char*, std::size_t> cases[] = {
+        {"2000000000", 100000}, {"2147483647", 100000}, {"100001", 100000}, {"99999", 99999}};
+    for (auto [count, kept] : cases) {
+        dir.write("m.qcm", std::string("[Message]\nBody=") + count + "\nAttachments=" + count + "\n[Body]\n5=x\n");
+        const MessageDocument doc = readMessageFile(dir.file("m.qcm"));
+        ASSERT_EQ(doc.body.size(), kept) << count;
+        EXPECT_EQ(doc.body[5], "x") << count;
+        EXPECT_EQ(doc.attachments.size(), kept) << count;
+    }
 }
 
 TEST(MessageFile, UnwritableTargetFailsWithTheFileName) {

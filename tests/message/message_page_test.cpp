@@ -243,7 +243,12 @@ TEST_F(PageTest, RemoveAndClearAttachments) {
 
 TEST_F(PageTest, TheEmptySubjectFieldSaysWhatItIsFor) {
     EXPECT_EQ(subject().placeholderText(), "Subject");
-    EXPECT_TRUE(subject().text().isEmpty()) << "the placeholder is no subject";
+    // The placeholder is no subject: the page has nothing to save, and a saved
+    // message holds an empty one.
+    EXPECT_FALSE(page.hasContent());
+    prompts.files.push_back(dir.file("empty.qcm"));
+    click("mSave");
+    EXPECT_EQ(dir.read("empty.qcm"), "[Message]\r\nSubject=\r\nBody=0\r\nAttachments=0\r\n");
 }
 
 // The reading rules end a file's text at a NUL: one pasted into the subject or

@@ -6,7 +6,6 @@
 #include <QScreen>
 
 #include "common/file_error.h"
-#include "message/date_picture.h"
 #include "page_fixture.h"
 
 namespace qc::message::test {
@@ -192,18 +191,17 @@ TEST_F(PopupTest, KeysRunTheMenuCommandsOfTheLastTarget) {
     EXPECT_EQ(subject().text(), "hello hello ");
 }
 
+// The clock stands at Friday, 5 March 1999, 14:07:09.
 TEST_F(PopupTest, InsertionReplacesTheSelection) {
-    const LocaleNames names = localeNames(QLocale::system());
-    const ClockTime when{1999, 3, 5, 5, 14, 7, 9};
     struct Case {
         const char* item;
-        std::string inserted;
+        QString inserted;
     } cases[] = {
         {"mpFrom", "Ann Smith"},
         {"mpMail", "ann@example.com"},
         {"mpDate", "19990305"},
         {"mpTime", "14:07:09"},
-        {"mpDay", formatPicture("dddd", when, names)},
+        {"mpDay", QLocale::system().dayName(5)},
         {"mpBar", "============"},
     };
     for (QWidget* field : fields())
@@ -212,7 +210,7 @@ TEST_F(PopupTest, InsertionReplacesTheSelection) {
             prepare(*field);
             settle();
             trigger(c.item);
-            const QString expected = "hello " + QString::fromStdString(c.inserted);
+            const QString expected = "hello " + c.inserted;
             EXPECT_EQ(textOf(*field), expected);
             EXPECT_EQ(caretIn(*field), expected.size());
             EXPECT_TRUE(state.changed(Document::Message));
@@ -220,12 +218,11 @@ TEST_F(PopupTest, InsertionReplacesTheSelection) {
 }
 
 TEST_F(PopupTest, DateAndTimeFollowTheSettingsAtTheTimeOfTheCommand) {
-    const LocaleNames names = localeNames(QLocale::system());
+    const QLocale locale = QLocale::system();
     prepare(subject());
     settings.values[setting::Insert::DateFormat] = "0";
     trigger("mpDate");
-    EXPECT_EQ(subject().text().toStdString(),
-              "hello " + names.longDays[4] + ", 5 " + names.longMonths[2] + " 1999");
+    EXPECT_EQ(subject().text(), "hello " + locale.dayName(5) + ", 5 " + locale.monthName(3) + " 1999");
 
     for (const char* format : {setting::Insert::DateFormat, setting::Insert::TimeFormat})
         for (const char* index : {"5", "-1", "99"}) {
