@@ -2,11 +2,11 @@
 // the table written back with every cell quoted reads back the same, each
 // row's address finds a row of that address, and fields put into a text
 // never touch the text outside a brace pair.
+#include "addresses/address_entry.h"
 #include "fuzz_support.h"
 #include "merge/csv_reader.h"
 #include "merge/data_table.h"
 #include "merge/field_macros.h"
-#include "addresses/address_entry.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CsvTable cells = parseCsv(f[0]);
     if (cells.columns() == 0) return 0;
     const CsvTable again = parseCsv(quoted(cells, ','));
-    check(again.columns() == cells.columns() && again.rows() == cells.rows(), "quoted table has another shape");
+    check(again.columns() == cells.columns() && again.rows() == cells.rows(),
+          "quoted table has another shape");
     for (std::size_t r = 0; r <= cells.rows(); ++r)
         for (std::size_t c = 0; c < cells.columns(); ++c)
             check(again.cell(r, c) == cells.cell(r, c), "quoted cell reads back otherwise", cells.cell(r, c));

@@ -8,8 +8,8 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 
 #include "addresses/progress_form.h"
@@ -89,8 +89,10 @@ MailingResult runMailing(const Mailing& mailing) {
     }
     if (!mailing.journal) form.sendJob().setJournalFile({});
     form.findChild<QLineEdit*>("mSubject")->setText("News for {tn}");
-    const std::string fields = mailing.fields ? "{First name} {Last name} owes {Amount} ({Member number}).\n" : "";
-    form.findChild<QPlainTextEdit*>("mMessage")->setPlainText(QString::fromStdString(fields + bodyOfAbout2Kb()));
+    const std::string fields =
+        mailing.fields ? "{First name} {Last name} owes {Amount} ({Member number}).\n" : "";
+    form.findChild<QPlainTextEdit*>("mMessage")
+        ->setPlainText(QString::fromStdString(fields + bodyOfAbout2Kb()));
     if (mailing.fields) {
         prompts.files.push_back(dir.file("members.csv"));
         form.findChild<QAbstractButton*>("mDataChoose")->click();

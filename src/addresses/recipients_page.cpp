@@ -18,8 +18,8 @@
 #include "common/page_splitter.h"
 #include "common/picture_button.h"
 #include "common/text.h"
-#include "config/setting_names.h"
 #include "common/text_entry.h"
+#include "config/setting_names.h"
 
 namespace qc::addresses {
 namespace {
@@ -272,9 +272,10 @@ void RecipientsPage::updateCommands(const CommandCounts& counts) {
 }
 
 void RecipientsPage::setTabOrder() {
-    const char* order[] = {"gAdd",     "gName",        "gClear",   "gLoad",    "gSave",  "gDelete", "gClones",
-                           "gAddFile", "gExcludeList", "gImport",  "gDataImport", "gList",    "rClear", "rOpen",   "rSave",
-                           "rAdd",     "rDelete",      "rCopyAll", "rPreview", "rSendTest", "rExecute", "rList"};
+    const char* order[] = {"gAdd",     "gName",     "gClear",       "gLoad",   "gSave",       "gDelete",
+                           "gClones",  "gAddFile",  "gExcludeList", "gImport", "gDataImport", "gList",
+                           "rClear",   "rOpen",     "rSave",        "rAdd",    "rDelete",     "rCopyAll",
+                           "rPreview", "rSendTest", "rExecute",     "rList"};
     QWidget* previous = nullptr;
     for (const char* name : order) {
         auto* w = findChild<QWidget*>(name);

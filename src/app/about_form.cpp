@@ -2,11 +2,11 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "app/about_text.h"
@@ -83,6 +83,8 @@ void TAboutForm::sAboutClick() {
     activateWindow();
 }
 
-void TAboutForm::Button_OKClick() { hide(); }
+void TAboutForm::Button_OKClick() {
+    hide();
+}
 
 }  // namespace qc::app

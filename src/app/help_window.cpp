@@ -22,7 +22,8 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 QUrl HelpWindow::contentsUrl() {
     const QString app = QCoreApplication::applicationDirPath();
-    for (const QString& candidate : {app + "/../share/doc/quillcast/help/index.html", app + "/help/index.html"})
+    for (const QString& candidate :
+         {app + "/../share/doc/quillcast/help/index.html", app + "/help/index.html"})
         if (QFileInfo::exists(candidate)) return QUrl::fromLocalFile(QDir::cleanPath(candidate));
     return QUrl("qrc:/help/index.html");
 }

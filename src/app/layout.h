@@ -23,6 +23,8 @@ struct LayoutSizes {
 LayoutSizes FormResize(LayoutRefs& refs, int pageWidth, int pageHeight);
 
 // Left edge of the Help button for a window of the given outer width.
-constexpr int helpButtonLeft(int outerWidth) { return outerWidth - 64; }
+constexpr int helpButtonLeft(int outerWidth) {
+    return outerWidth - 64;
+}
 
 }  // namespace qc::app

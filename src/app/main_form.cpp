@@ -9,13 +9,13 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include "addresses/entry_list_view.h"
 #include "addresses/recipients_page.h"
 #include "app/about_form.h"
 #include "app/form_enhance.h"
 #include "app/help_window.h"
 #include "app/keychain_store.h"
 #include "app/logo.h"
-#include "addresses/entry_list_view.h"
 #include "common/files.h"
 #include "common/guarded.h"
 #include "common/page_splitter.h"
@@ -80,8 +80,9 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<Password
     connect(&recipientsPage_->sendTestCommand(), &QAbstractButton::clicked, this,
             guarded(prompts_, [this] { sendJob_->rSendTestClick(); }));
     // A window of its own, no child of the main window, as the send progress window is.
-    previewForm_ = std::make_unique<sending::TPreviewForm>(
-        prompts_, settingsPage_->settingsView(), messagePage_->messageView(), recipientsPage_->recipientListView());
+    previewForm_ = std::make_unique<sending::TPreviewForm>(prompts_, settingsPage_->settingsView(),
+                                                           messagePage_->messageView(),
+                                                           recipientsPage_->recipientListView());
     connect(&recipientsPage_->previewCommand(), &QAbstractButton::clicked, this,
             guarded(prompts_, [this] { previewForm_->rPreviewClick(); }));
     recipientsPage_->setDataRows(messagePage_);

@@ -26,7 +26,8 @@ public:
     std::optional<std::string> password(const std::string& title, const std::string& text) override;
 
 private:
-    std::vector<std::string> runOpenDialog(const std::string& proposedName, const std::string& filter, bool several);
+    std::vector<std::string> runOpenDialog(const std::string& proposedName, const std::string& filter,
+                                           bool several);
 
     // The main window goes before the program entry shows a start-up error.
     QPointer<QWidget> parent_;

@@ -10,7 +10,9 @@ public:
     using std::runtime_error::runtime_error;
     static FileError cannotOpen(const std::string& path) { return FileError("Cannot open file " + path); }
     static FileError cannotCreate(const std::string& path) { return FileError("Cannot create file " + path); }
-    static FileError unableToWrite(const std::string& path) { return FileError("Unable to write to " + path); }
+    static FileError unableToWrite(const std::string& path) {
+        return FileError("Unable to write to " + path);
+    }
 };
 
 }  // namespace qc

@@ -1,11 +1,11 @@
 #include "common/files.h"
 
-#include <QSaveFile>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QSaveFile>
 #include <climits>
 #include <fstream>
-#include <sys/stat.h>
 
 #include "common/file_error.h"
 #include "common/paths.h"

@@ -62,7 +62,9 @@ QIcon buttonIcon(const char* themeName) {
     return QIcon::fromTheme(name, QIcon(QStringLiteral(":/icons/") + name + QStringLiteral(".svg")));
 }
 
-std::span<const ButtonPicture> buttonPictures() { return kPictures; }
+std::span<const ButtonPicture> buttonPictures() {
+    return kPictures;
+}
 
 const char* buttonIconName(std::string_view button) {
     for (const ButtonPicture& p : kPictures)

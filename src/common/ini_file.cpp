@@ -81,8 +81,8 @@ bool parseIniInteger(std::string_view text, long& out) {
     if (start >= t.size()) return false;
     for (std::size_t i = start; i < t.size(); ++i) {
         const char c = t[i];
-        const bool digit = (c >= '0' && c <= '9') ||
-                           (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        const bool digit =
+            (c >= '0' && c <= '9') || (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
         if (!digit) return false;
     }
     errno = 0;
@@ -263,6 +263,8 @@ std::string IniFile::text() const {
     return formatListText(all);
 }
 
-void IniFile::save() const { writeFileSafely(path_, text(), CreateError::UnableToWrite); }
+void IniFile::save() const {
+    writeFileSafely(path_, text(), CreateError::UnableToWrite);
+}
 
 }  // namespace qc

@@ -41,7 +41,8 @@ public:
     void writeBool(std::string_view section, std::string_view key, bool value);
     // writeString for each (key, value) in order, in one pass over the section;
     // keys must not be empty. Writing no values leaves the file as it is.
-    void writeStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& values);
+    void writeStrings(std::string_view section,
+                      const std::vector<std::pair<std::string, std::string>>& values);
     // Removes the section's header and all its lines.
     void eraseSection(std::string_view section);
 

@@ -4,8 +4,12 @@
 
 namespace qc {
 
-std::string pathFromQString(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string pathFromQString(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
-QString pathToQString(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString pathToQString(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 }  // namespace qc

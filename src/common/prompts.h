@@ -12,8 +12,12 @@ enum class Icon { None, Information, Warning, Error, Question };
 
 enum class Button { None = 0, Ok = 1, Yes = 2, No = 4, Cancel = 8 };
 using Buttons = int;  // Button values or-ed together
-constexpr Buttons operator|(Button a, Button b) { return static_cast<int>(a) | static_cast<int>(b); }
-constexpr Buttons operator|(Buttons a, Button b) { return a | static_cast<int>(b); }
+constexpr Buttons operator|(Button a, Button b) {
+    return static_cast<int>(a) | static_cast<int>(b);
+}
+constexpr Buttons operator|(Buttons a, Button b) {
+    return a | static_cast<int>(b);
+}
 
 class Prompts {
 public:
@@ -23,12 +27,15 @@ public:
     virtual Button message(const std::string& title, const std::string& text, Icon icon, Buttons buttons) = 0;
     // The open dialog ("Select file to load from..."): existing files only.
     // filter is in the form "Description|*.ext|All files|*.*".
-    virtual std::optional<std::string> openFile(const std::string& proposedName, const std::string& filter) = 0;
+    virtual std::optional<std::string> openFile(const std::string& proposedName,
+                                                const std::string& filter) = 0;
     // The open dialog allowing several files at once.
-    virtual std::vector<std::string> openFiles(const std::string& proposedName, const std::string& filter) = 0;
+    virtual std::vector<std::string> openFiles(const std::string& proposedName,
+                                               const std::string& filter) = 0;
     // The save dialog ("Select file to save to..."): asks before replacing or
     // creating a file.
-    virtual std::optional<std::string> saveFile(const std::string& proposedName, const std::string& filter) = 0;
+    virtual std::optional<std::string> saveFile(const std::string& proposedName,
+                                                const std::string& filter) = 0;
     // The special character window, shown modally with the given font name;
     // the picked character (its UTF-8), or nothing when cancelled.
     virtual std::optional<std::string> pickCharacter(const std::string& fontName) = 0;

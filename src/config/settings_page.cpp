@@ -127,10 +127,8 @@ void SettingsPage::connectHandlers() {
                 guarded(prompts_, [this, handler = pageHandlers[i]](bool on) {
                     if (on) (this->*handler)();
                 }));
-    connect(sLoad_, &QToolButton::clicked, this,
-            guarded(prompts_, [this] { sLoadClick(); }));
-    connect(sSave_, &QToolButton::clicked, this,
-            guarded(prompts_, [this] { sSaveClick(); }));
+    connect(sLoad_, &QToolButton::clicked, this, guarded(prompts_, [this] { sLoadClick(); }));
+    connect(sSave_, &QToolButton::clicked, this, guarded(prompts_, [this] { sSaveClick(); }));
     connect(password_, &QLineEdit::editingFinished, this, guarded(prompts_, [this] {
                 if (password_->isModified()) sPasswordChange();
             }));

@@ -219,8 +219,9 @@ void SettingsPage::buildSend(QWidget* page) {
         top += 22;
     }
     QCheckBox* keep = addCheckBox(page, 8, top, 260, "Keep the connection between mails", "sKeepConnection");
-    keep->setToolTip("Send the mails one after another over one connection to the server instead of one "
-                     "connection per mail");
+    keep->setToolTip(
+        "Send the mails one after another over one connection to the server instead of one "
+        "connection per mail");
     top += 22 + 4;
     addNumberBox(page, top, "Mails per connection", "sMailsPerSession", "", {1, 100000},
                  "After this many mails a new connection to the server is opened");

@@ -9,14 +9,15 @@
 namespace qc::message {
 namespace {
 
-constexpr std::array<std::string_view, 5> kDatePictures = {
-    "dddd', 'd' 'MMMM' 'yyyy", "ddd', 'd' 'MMM' 'yy", "d'-'MMM'-'yyyy", "d'-'M'-'yyyy", "yyyyMMdd"};
+constexpr std::array<std::string_view, 5> kDatePictures = {"dddd', 'd' 'MMMM' 'yyyy", "ddd', 'd' 'MMM' 'yy",
+                                                           "d'-'MMM'-'yyyy", "d'-'M'-'yyyy", "yyyyMMdd"};
 constexpr std::array<std::string_view, 5> kTimePictures = {"H':'mm", "H':'mm':'ss", "h':'mm' 'tt",
                                                            "h':'mm':'ss' 'tt", "HHmmss"};
 
 std::string number(int value, int digits) {
     std::string text = toDecimal(value);
-    if (static_cast<int>(text.size()) < digits) text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
+    if (static_cast<int>(text.size()) < digits)
+        text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
     return text;
 }
 
@@ -59,10 +60,12 @@ LocaleNames localeNames(const QLocale& locale) {
     LocaleNames names;
     for (int d = 1; d <= 7; ++d) {
         names.longDays[static_cast<std::size_t>(d - 1)] = fromQString(locale.dayName(d, QLocale::LongFormat));
-        names.shortDays[static_cast<std::size_t>(d - 1)] = fromQString(locale.dayName(d, QLocale::ShortFormat));
+        names.shortDays[static_cast<std::size_t>(d - 1)] =
+            fromQString(locale.dayName(d, QLocale::ShortFormat));
     }
     for (int m = 1; m <= 12; ++m) {
-        names.longMonths[static_cast<std::size_t>(m - 1)] = fromQString(locale.monthName(m, QLocale::LongFormat));
+        names.longMonths[static_cast<std::size_t>(m - 1)] =
+            fromQString(locale.monthName(m, QLocale::LongFormat));
         names.shortMonths[static_cast<std::size_t>(m - 1)] =
             fromQString(locale.monthName(m, QLocale::ShortFormat));
     }

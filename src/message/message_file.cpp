@@ -59,9 +59,8 @@ void findByStoredBytes(std::vector<std::string>& paths) {
     }
 }
 
-// A file name (an attachment's, the data file's) that is not UTF-8 goes in as its Windows-1252 reading, so the
-// file stays UTF-8 (and its other text reads as written); reading finds the
-// file again by those bytes.
+// A file name (an attachment's, the data file's) that is not UTF-8 goes in as its Windows-1252 reading, so
+// the file stays UTF-8 (and its other text reads as written); reading finds the file again by those bytes.
 std::vector<std::string> storedPaths(std::vector<std::string> paths) {
     for (std::string& path : paths)
         if (!isValidUtf8(path)) path = windows1252ToUtf8(path);

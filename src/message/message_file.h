@@ -24,8 +24,8 @@ constexpr long kMaxMessageCount = 100000;
 MessageDocument readMessageFile(const std::string& path);
 
 // Replaces sections Body and Attachments, the three keys of section
-// Message and Data.File (section Data goes when there is no data file); everything else in the file stays. Throws FileError
-// "Unable to write to %s", leaving the old file whole.
+// Message and Data.File (section Data goes when there is no data file); everything else in the file stays.
+// Throws FileError "Unable to write to %s", leaving the old file whole.
 void writeMessageFile(const std::string& path, const MessageDocument& document);
 
 }  // namespace qc::message

@@ -33,7 +33,8 @@ namespace qc::message {
 class MessagePage : public QWidget, public MessageView, public DataRowsView {
     Q_OBJECT
 public:
-    MessagePage(DocumentState& state, Prompts& prompts, const SettingsView& settings, QWidget* parent = nullptr);
+    MessagePage(DocumentState& state, Prompts& prompts, const SettingsView& settings,
+                QWidget* parent = nullptr);
 
     // Replaces subject, body and attachments with the file's; a missing file
     // gives an empty message. Leaves the changed flag to the fields' change

@@ -20,8 +20,8 @@ constexpr int kHeight = 94;
 }  // namespace
 
 TSendForm::TSendForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName("SendForm");
     setWindowTitle("Sending messages...");
     setAccessibleName("Sending messages...");
@@ -90,15 +90,31 @@ void TSendForm::setLabel(QLabel* label, const std::string& text) {
     label->setAccessibleDescription(q);
 }
 
-void TSendForm::setMessage(const std::string& text) { setLabel(message_, text); }
-void TSendForm::setCount(const std::string& text) { setLabel(count_, text); }
-void TSendForm::setTime(const std::string& text) { setLabel(time_, text); }
-void TSendForm::setProgress(int position) { progress_->setValue(position); }
+void TSendForm::setMessage(const std::string& text) {
+    setLabel(message_, text);
+}
+void TSendForm::setCount(const std::string& text) {
+    setLabel(count_, text);
+}
+void TSendForm::setTime(const std::string& text) {
+    setLabel(time_, text);
+}
+void TSendForm::setProgress(int position) {
+    progress_->setValue(position);
+}
 
-std::string TSendForm::message() const { return fromQString(message_->text()); }
-std::string TSendForm::count() const { return fromQString(count_->text()); }
-std::string TSendForm::time() const { return fromQString(time_->text()); }
-int TSendForm::progress() const { return progress_->value(); }
+std::string TSendForm::message() const {
+    return fromQString(message_->text());
+}
+std::string TSendForm::count() const {
+    return fromQString(count_->text());
+}
+std::string TSendForm::time() const {
+    return fromQString(time_->text());
+}
+int TSendForm::progress() const {
+    return progress_->value();
+}
 
 void TSendForm::FormShow() {
     setCount(kNothingSent);
@@ -121,6 +137,8 @@ void TSendForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TSendForm::closeEvent(QCloseEvent* event) { event->ignore(); }
+void TSendForm::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
 
 }  // namespace qc::sending

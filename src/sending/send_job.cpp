@@ -157,7 +157,8 @@ void SendJob::RunSendLoop() {
             const std::string entry = recipients_.entry(at);
             sendForm_->setMessage("Sending: " + entry);
             // Without a rate limit a mail that another follows may leave its end to it.
-            const bool follows = recipients_.count() > at + 1 && settings_.integer(setting::Send::MaxPerMinute) <= 0;
+            const bool follows =
+                recipients_.count() > at + 1 && settings_.integer(setting::Send::MaxPerMinute) <= 0;
             // Stopped on the wire: the entry stays first.
             Outcome outcome = sendMail(entry, true, pacer, whileOnWire, follows);
             if (outcome == Outcome::Deferred) {

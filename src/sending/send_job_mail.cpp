@@ -100,7 +100,8 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
                     endHeld_ = true;
                     return Outcome::Held;
                 }
-                if (justTheEnd && settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine(sentLogLine(to));
+                if (justTheEnd && settings_.boolean(setting::Program::KeepLog))
+                    LogFile.WriteLine(sentLogLine(to));
                 // A mail that got through before a Stop is done, and its entry goes.
                 return Outcome::Sent;
             }
@@ -166,7 +167,8 @@ void SendJob::settleHeld(FramePacer& pacer, const WhileOnWire& whileOnWire) {
 void SendJob::setAside(const std::string& entry, const std::string& reply) {
     // The log line first: when it cannot be written the job halts with the
     // entry still first in the list and in the journal, as after any failed mail.
-    if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine("Refused: " + entry + " (" + reply + ")");
+    if (settings_.boolean(setting::Program::KeepLog))
+        LogFile.WriteLine("Refused: " + entry + " (" + reply + ")");
     refused_.push_back({entry, reply});
     journal_.refused(reply);
 }

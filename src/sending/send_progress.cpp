@@ -23,8 +23,8 @@ std::string countText(std::int32_t done, std::int32_t total) {
 }
 
 std::string timeText(std::int32_t elapsed, std::int32_t estimated, std::int32_t remaining) {
-    return FormatDuration(elapsed) + " of " + FormatDuration(estimated) + " elapsed, " + FormatDuration(remaining) +
-           " remaining.";
+    return FormatDuration(elapsed) + " of " + FormatDuration(estimated) + " elapsed, " +
+           FormatDuration(remaining) + " remaining.";
 }
 
 int barPosition(std::int32_t sent, std::int32_t total) {

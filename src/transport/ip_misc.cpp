@@ -210,7 +210,9 @@ const char* germanSpelling(unsigned char b) {
 }
 
 // Text is UTF-8: a character begins at every byte that does not continue one.
-bool beginsChar(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+bool beginsChar(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
 
 int charsIn(std::string_view t) {
     int n = 0;
@@ -409,7 +411,8 @@ std::string address_from(std::string_view text, int n) {
     const std::size_t begin = s == std::string_view::npos ? 0 : s + 1;
     // The address ends after its "@": a ">" before it belongs to the name.
     const std::size_t end = text.find_first_of(" ,;>", static_cast<std::size_t>(p - 1));
-    std::string_view r = text.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+    std::string_view r =
+        text.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
     while (!r.empty() && (r.front() == '"' || r.front() == '(' || r.front() == '<')) r.remove_prefix(1);
     while (!r.empty() && (r.back() == '"' || r.back() == ')' || r.back() == '>')) r.remove_suffix(1);
     return std::string(r);

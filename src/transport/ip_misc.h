@@ -35,7 +35,9 @@ std::vector<std::string> encode_base64(std::string_view data);
 void encode_base64_into(std::string_view data, std::vector<std::string>& lines);
 // The input bytes of one base64 line, and the characters of a line of n bytes.
 inline constexpr std::size_t kBase64LineBytes = 45;
-constexpr std::size_t base64_length(std::size_t n) { return (n + 2) / 3 * 4; }
+constexpr std::size_t base64_length(std::size_t n) {
+    return (n + 2) / 3 * 4;
+}
 // The number of base64 lines for n input bytes.
 constexpr std::size_t base64_line_count(std::size_t n) {
     return (n + kBase64LineBytes - 1) / kBase64LineBytes;

@@ -1,10 +1,11 @@
 // The RFC 822 message writer: header and body lines of one mail.
+#include "transport/mail.h"
+
 #include <atomic>
 #include <cstdio>
 #include <iterator>
 #include <random>
 
-#include "transport/mail.h"
 #include "transport/mail_header.h"
 #include "transport/scope_end.h"
 #include "transport/smtp.h"

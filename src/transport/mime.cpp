@@ -1,5 +1,7 @@
 // The MIME multipart writer: file parts in base64 and the text part in
 // quoted-printable, then the mail is composed and sent.
+#include "transport/mime.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -10,7 +12,6 @@
 #include "transport/ip_misc.h"
 #include "transport/mail.h"
 #include "transport/mail_header.h"
-#include "transport/mime.h"
 #include "transport/scope_end.h"
 
 namespace qc::transport {

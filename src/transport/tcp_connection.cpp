@@ -1,4 +1,6 @@
 // One client TCP connection: blocking IPv4 sockets with time limits.
+#include "transport/tcp_connection.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -13,7 +15,6 @@
 #include <cstring>
 
 #include "transport/socket_address.h"
-#include "transport/tcp_connection.h"
 #include "transport/tls_channel.h"
 
 namespace qc::transport {

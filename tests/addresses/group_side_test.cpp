@@ -8,8 +8,8 @@
 
 #include "addresses/page_fixture.h"
 #include "common/file_error.h"
-#include "support/unprivileged_files.h"
 #include "common/list_file.h"
+#include "support/unprivileged_files.h"
 
 namespace qc::addresses::test {
 namespace {

@@ -73,8 +73,8 @@ TEST_F(PageTest, DuplicatesOnOneEntryShowNothingAndCancelledPairsAreAskedAgainNe
 TEST_F(PageTest, DuplicatesMoveTheBarOnAsTheSearchGoes) {
     List group = people(2000);
     for (int twin : {100, 1000, 1900})
-        group.push_back("Person " + std::to_string(100000 + twin).substr(1) + " Twin <P" + std::to_string(twin) +
-                        "@example.org>");
+        group.push_back("Person " + std::to_string(100000 + twin).substr(1) + " Twin <P" +
+                        std::to_string(twin) + "@example.org>");
     gList().setEntries(group);
     prompts.buttons = {Button::Cancel, Button::Cancel, Button::Cancel};
     click("gClones");

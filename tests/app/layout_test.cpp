@@ -1,9 +1,10 @@
+#include "app/layout.h"
+
 #include <gtest/gtest.h>
 
 #include <QWidget>
 
 #include "app/form_enhance.h"
-#include "app/layout.h"
 
 namespace qc::app {
 namespace {

@@ -1,24 +1,25 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <gtest/gtest.h>
 
 #include "app/main_form_fixture.h"
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "common/file_error.h"
-#include "support/unprivileged_files.h"
 #include "common/files.h"
 #include "sending/journal.h"
+#include "support/unprivileged_files.h"
 
 namespace qc::app::test {
 namespace {
 
 std::string lines(int n) {
     std::string out;
-    for (int i = 0; i < n; ++i) out += "Person " + std::to_string(i) + " <p" + std::to_string(i) + "@example.org>\r\n";
+    for (int i = 0; i < n; ++i)
+        out += "Person " + std::to_string(i) + " <p" + std::to_string(i) + "@example.org>\r\n";
     return out;
 }
 

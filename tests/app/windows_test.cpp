@@ -1,9 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
-#include <gtest/gtest.h>
 
 #include "app/about_form.h"
 #include "app/help_window.h"
@@ -97,8 +98,8 @@ TEST_F(MainFormTest, ADraggedSplitterSetsTheNewShare) {
         emit splitter->splitterMoved(sizes[0] - 40, 1);
         QApplication::processEvents();
         ASSERT_EQ(splitter->sizes()[0], sizes[0] - 40);
-        const double share = extent(control(side.part)->size()) /
-                             static_cast<double>(extent(pages->currentWidget()->size()));
+        const double share =
+            extent(control(side.part)->size()) / static_cast<double>(extent(pages->currentWidget()->size()));
         for (QSize window : {QSize(760, 520), QSize(522, 313)}) {
             form->resize(window);
             QApplication::processEvents();

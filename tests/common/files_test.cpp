@@ -1,8 +1,9 @@
+#include "common/files.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "common/file_error.h"
-#include "common/files.h"
 #include "support/temp_dir.h"
 
 namespace qc {

@@ -1,15 +1,15 @@
 // Every button picture must show even where the desktop has no icon theme
 // (the offscreen platform has none), so each bundled drawing is checked by
 // rendering it.
+#include "common/icons.h"
+
+#include <gtest/gtest.h>
+
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
-#include <gtest/gtest.h>
-
 #include <set>
 #include <string>
-
-#include "common/icons.h"
 
 namespace {
 
@@ -28,11 +28,13 @@ TEST(ButtonIcons, EveryButtonPictureDrawsWithoutAnIconTheme) {
     std::set<std::string> buttons;
     for (const qc::ButtonPicture& p : qc::buttonPictures()) {
         EXPECT_TRUE(buttons.insert(p.button).second) << p.button << " listed twice";
-        for (int size : {16, 22, 32}) EXPECT_TRUE(draws(qc::buttonIcon(p.themeName), size)) << p.themeName << " " << size;
+        for (int size : {16, 22, 32})
+            EXPECT_TRUE(draws(qc::buttonIcon(p.themeName), size)) << p.themeName << " " << size;
         EXPECT_TRUE(draws(qc::iconForButton(p.button), 22)) << p.button;
     }
     // The buttons of the three pages the window is made of.
-    for (const char* b : {"mClear", "aAdd", "gAdd", "gImport", "rExecute", "rCopyAll", "sLoad", "sAbout", "Help"})
+    for (const char* b :
+         {"mClear", "aAdd", "gAdd", "gImport", "rExecute", "rCopyAll", "sLoad", "sAbout", "Help"})
         EXPECT_TRUE(buttons.count(b)) << b;
 }
 
@@ -43,6 +45,8 @@ TEST(ButtonIcons, UnknownButtonHasNoPicture) {
     EXPECT_FALSE(draws(qc::buttonIcon("no-such-picture"), 16));
 }
 
-TEST(ButtonIcons, ApplicationIconDraws) { EXPECT_TRUE(draws(qc::applicationIcon(), 48)); }
+TEST(ButtonIcons, ApplicationIconDraws) {
+    EXPECT_TRUE(draws(qc::applicationIcon(), 48));
+}
 
 }  // namespace

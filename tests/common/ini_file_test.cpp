@@ -1,7 +1,8 @@
+#include "common/ini_file.h"
+
 #include <gtest/gtest.h>
 
 #include "common/file_error.h"
-#include "common/ini_file.h"
 #include "support/temp_dir.h"
 
 namespace qc {
@@ -37,8 +38,9 @@ TEST_F(IniFileTest, IntegersAndBooleans) {
         const char* text;
         long value;  // -999: no number
     };
-    const Case cases[] = {{"12", 12}, {"0X1a", 26},  {"$FF", 255}, {"+3", 3},    {"", -999},
-                          {"1.5", -999}, {"0x", -999}, {"12a", -999}, {"99999999999", -999}};
+    const Case cases[] = {{"12", 12},   {"0X1a", 26},  {"$FF", 255},
+                          {"+3", 3},    {"", -999},    {"1.5", -999},
+                          {"0x", -999}, {"12a", -999}, {"99999999999", -999}};
     for (const Case& c : cases) {
         long v = -999;
         const bool ok = parseIniInteger(c.text, v);
@@ -82,7 +84,8 @@ TEST_F(IniFileTest, WritesInPlaceAppendsToSectionsAndAddsSections) {
     ini.writeInteger("C", "n", 5);
     ini.writeBool("B", "flag", true);
     ini.save();
-    EXPECT_EQ(dir.read("test.ini"), "; comment\r\n[A]\r\nX=10\r\nz=3\r\n\r\n[B]\r\ny=2\r\nflag=1\r\n[C]\r\nn=5\r\n");
+    EXPECT_EQ(dir.read("test.ini"),
+              "; comment\r\n[A]\r\nX=10\r\nz=3\r\n\r\n[B]\r\ny=2\r\nflag=1\r\n[C]\r\nn=5\r\n");
 }
 
 TEST_F(IniFileTest, EraseSectionRemovesHeaderAndKeys) {
@@ -92,7 +95,8 @@ TEST_F(IniFileTest, EraseSectionRemovesHeaderAndKeys) {
     EXPECT_FALSE(ini.hasKey("Body", "Line0"));
     ini.writeString("Body", "Line0", "new");
     ini.save();
-    EXPECT_EQ(dir.read("test.ini"), "[Message]\r\nSubject=Hi\r\n[Attachments]\r\nFile0=x\r\n[Body]\r\nLine0=new\r\n");
+    EXPECT_EQ(dir.read("test.ini"),
+              "[Message]\r\nSubject=Hi\r\n[Attachments]\r\nFile0=x\r\n[Body]\r\nLine0=new\r\n");
 }
 
 TEST_F(IniFileTest, CreatesAMissingFileAndReportsAnUnwritableOne) {

@@ -1,7 +1,8 @@
+#include "common/list_file.h"
+
 #include <gtest/gtest.h>
 
 #include "common/file_error.h"
-#include "common/list_file.h"
 #include "support/temp_dir.h"
 
 namespace qc {

@@ -1,10 +1,9 @@
 // The load and save buttons of the Configuration page.
-#include <QSpinBox>
 #include <sys/stat.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
-
+#include <QSpinBox>
 #include <fstream>
 #include <map>
 

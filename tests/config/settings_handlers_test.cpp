@@ -264,7 +264,8 @@ TEST_F(SettingsPageTest, SecurityOffersItsFourChoicesWithAutomaticFirst) {
     EXPECT_EQ(security->currentIndex(), 3);
     EXPECT_EQ(setting(setting::Mail::User), "ann");
     load("[Mail]\r\nSecurity=9\r\n");
-    EXPECT_EQ(setting(setting::Mail::Security), "-1") << "like every list: an index outside it selects nothing";
+    EXPECT_EQ(setting(setting::Mail::Security), "-1")
+        << "like every list: an index outside it selects nothing";
 }
 
 // The password is not a setting: it is filled from the keyring when the page

@@ -1,11 +1,11 @@
 #include "message/char_form.h"
 
+#include <gtest/gtest.h>
+
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <functional>
 
 #include "common/text.h"

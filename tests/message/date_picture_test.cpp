@@ -1,7 +1,8 @@
 #include "message/date_picture.h"
 
-#include <QLocale>
 #include <gtest/gtest.h>
+
+#include <QLocale>
 
 namespace qc::message {
 namespace {
@@ -36,7 +37,8 @@ TEST(DatePicture, PicturesOfTheSettingsPage) {
         {std::string(kWeekdayPicture), kFriday, "Friday"},
         {std::string(kWeekdayPicture), {2024, 6, 30, 7, 0, 0, 0}, "Sunday"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatPicture(c.picture, c.when, english()), c.expected) << c.picture;
+    for (const auto& c : cases)
+        EXPECT_EQ(formatPicture(c.picture, c.when, english()), c.expected) << c.picture;
 }
 
 TEST(DatePicture, LettersAndLiterals) {
@@ -53,7 +55,8 @@ TEST(DatePicture, LettersAndLiterals) {
         {"'open", kFriday, "open"},
         {"", kFriday, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatPicture(c.picture, c.when, english()), c.expected) << c.picture;
+    for (const auto& c : cases)
+        EXPECT_EQ(formatPicture(c.picture, c.when, english()), c.expected) << c.picture;
 }
 
 TEST(DatePicture, NamesComeFromTheLocaleInFullInEveryScript) {

@@ -129,18 +129,28 @@ TEST_P(MessageFileReading, FollowsTheCountsAndTheKeys) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MessageFileReading,
     ::testing::Values(
-        ReadCase{"CountAboveStoredLinesGivesEmptyLines", "[Message]\nBody=3\n[Body]\n0=x\n", {"x", "", ""}, {}},
+        ReadCase{
+            "CountAboveStoredLinesGivesEmptyLines", "[Message]\nBody=3\n[Body]\n0=x\n", {"x", "", ""}, {}},
         ReadCase{"SmallerCountReadsOnlyThatMany", "[Message]\nBody=1\n[Body]\n0=x\n1=y\n2=z\n", {"x"}, {}},
         ReadCase{"NegativeCountReadsNothing", "[Message]\nBody=-5\nAttachments=-1\n[Body]\n0=x\n", {}, {}},
         ReadCase{"JunkCountReadsNothing", "[Message]\nBody=lots\nAttachments=2x\n[Body]\n0=x\n", {}, {}},
-        ReadCase{"HexadecimalCount", "[Message]\nBody=0x2\nAttachments=$1\n[Body]\n0=a\n1=b\n[Attachments]\n0=/f\n",
-                 {"a", "b"}, {"/f"}},
+        ReadCase{"HexadecimalCount",
+                 "[Message]\nBody=0x2\nAttachments=$1\n[Body]\n0=a\n1=b\n[Attachments]\n0=/f\n",
+                 {"a", "b"},
+                 {"/f"}},
         ReadCase{"KeysOutOfOrder", "[Message]\nBody=3\n[Body]\n2=c\n0=a\n1=b\n", {"a", "b", "c"}, {}},
-        ReadCase{"FirstOfTwoEqualKeysCounts", "[Message]\nBody=1\n[Body]\n0=first\n 0 =second\n", {"first"}, {}},
-        ReadCase{"NamesWithoutRegardToCase", "[MESSAGE]\nbody=1\nATTACHMENTS=1\n[body]\n0=a\n[attachments]\n0=/f\n",
-                 {"a"}, {"/f"}},
-        ReadCase{"LeadingZerosAreOtherKeys", "[Message]\nBody=2\n[Body]\n00=a\n01=b\n1=real\n", {"", "real"}, {}},
-        ReadCase{"NulByteEndsTheFile", std::string("[Message]\nBody=2\n[Body]\n0=a\n") + '\0' + "1=b\n", {"a", ""}, {}},
+        ReadCase{
+            "FirstOfTwoEqualKeysCounts", "[Message]\nBody=1\n[Body]\n0=first\n 0 =second\n", {"first"}, {}},
+        ReadCase{"NamesWithoutRegardToCase",
+                 "[MESSAGE]\nbody=1\nATTACHMENTS=1\n[body]\n0=a\n[attachments]\n0=/f\n",
+                 {"a"},
+                 {"/f"}},
+        ReadCase{
+            "LeadingZerosAreOtherKeys", "[Message]\nBody=2\n[Body]\n00=a\n01=b\n1=real\n", {"", "real"}, {}},
+        ReadCase{"NulByteEndsTheFile",
+                 std::string("[Message]\nBody=2\n[Body]\n0=a\n") + '\0' + "1=b\n",
+                 {"a", ""},
+                 {}},
         ReadCase{"MissingSections", "[Message]\nBody=2\nAttachments=1\n", {"", ""}, {""}},
         ReadCase{"EmptyFile", "", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -160,7 +170,8 @@ TEST(MessageFile, HugeCountIsCut) {
     const std::pair<const char*, std::size_t> cases[] = {
         {"2000000000", 100000}, {"2147483647", 100000}, {"100001", 100000}, {"99999", 99999}};
     for (auto [count, kept] : cases) {
-        dir.write("m.qcm", std::string("[Message]\nBody=") + count + "\nAttachments=" + count + "\n[Body]\n5=x\n");
+        dir.write("m.qcm",
+                  std::string("[Message]\nBody=") + count + "\nAttachments=" + count + "\n[Body]\n5=x\n");
         const MessageDocument doc = readMessageFile(dir.file("m.qcm"));
         ASSERT_EQ(doc.body.size(), kept) << count;
         EXPECT_EQ(doc.body[5], "x") << count;

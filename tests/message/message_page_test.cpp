@@ -1,8 +1,9 @@
+#include <sys/stat.h>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSplitter>
 #include <QTextBlock>
-#include <sys/stat.h>
 
 #include "common/file_error.h"
 #include "common/text.h"
@@ -117,7 +118,8 @@ TEST_F(PageTest, BodyLinesAreTheDisplayedLines) {
     body().setLineWrapMode(QPlainTextEdit::WidgetWidth);  // "Wordwrap message" ticked
     std::string paragraph;
     for (int i = 0; i < 60; ++i) paragraph += "word" + std::to_string(i) + " ";
-    body().setPlainText(QString::fromStdString(paragraph) + "\nshort" + QChar(QChar::LineSeparator) + "forced\n");
+    body().setPlainText(QString::fromStdString(paragraph) + "\nshort" + QChar(QChar::LineSeparator) +
+                        "forced\n");
     const Lines lines = page.bodyLines();
     ASSERT_GT(lines.size(), 4u) << "the paragraph wraps";
     EXPECT_EQ(lines[lines.size() - 2], "short");
@@ -145,10 +147,7 @@ TEST_F(PageTest, ContentCountsAnEmptyLine) {
         Lines lines;
         bool content;
     } cases[] = {
-        {"", "", {}, false},
-        {"", "\n", {""}, true},
-        {"", "a\n", {"a"}, true},
-        {"", "a\n\n", {"a", ""}, true},
+        {"", "", {}, false}, {"", "\n", {""}, true}, {"", "a\n", {"a"}, true}, {"", "a\n\n", {"a", ""}, true},
         {"s", "", {}, true},
     };
     for (const auto& c : cases) {

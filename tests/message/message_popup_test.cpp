@@ -14,9 +14,10 @@ namespace {
 class PopupTest : public PageTest {
 protected:
     PopupTest() {
-        settings.values = {{setting::Mail::FromName, "Ann Smith"}, {setting::Mail::FromMail, "ann@example.com"},
-                           {setting::Insert::BarChar, "=#"},       {setting::Insert::BarLength, "12"},
-                           {setting::Insert::DateFormat, "4"},     {setting::Insert::TimeFormat, "1"}};
+        settings.values = {
+            {setting::Mail::FromName, "Ann Smith"}, {setting::Mail::FromMail, "ann@example.com"},
+            {setting::Insert::BarChar, "=#"},       {setting::Insert::BarLength, "12"},
+            {setting::Insert::DateFormat, "4"},     {setting::Insert::TimeFormat, "1"}};
         page.setClock([] { return QDateTime(QDate(1999, 3, 5), QTime(14, 7, 9)); });
         // Away from the screen's edges, so that the menu stands where it opens.
         page.move(150, 100);
@@ -75,12 +76,12 @@ TEST_F(PopupTest, MenuItemsInOrder) {
     EXPECT_EQ(menu.objectName(), "mPopup");
     std::vector<std::string> items;
     for (QAction* a : menu.actions()) items.push_back(a->isSeparator() ? "-" : a->text().toStdString());
-    EXPECT_EQ(items, (std::vector<std::string>{"&Insert", "Special &character", "Add &signature", "-", "Cut", "Copy",
-                                               "Paste", "Delete", "-", "Select all"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"&Insert", "Special &character", "Add &signature", "-", "Cut",
+                                               "Copy", "Paste", "Delete", "-", "Select all"}));
     std::vector<std::string> inserts;
     for (QAction* a : menu.actions().front()->menu()->actions()) inserts.push_back(a->text().toStdString());
-    EXPECT_EQ(inserts, (std::vector<std::string>{"&Name", "&E-Mail adress", "&Time", "&Date", "Day of &week", "&Bar",
-                                                 "&File..."}));
+    EXPECT_EQ(inserts, (std::vector<std::string>{"&Name", "&E-Mail adress", "&Time", "&Date", "Day of &week",
+                                                 "&Bar", "&File..."}));
     EXPECT_EQ(menu.defaultAction(), findAction("mpChars"));
     EXPECT_EQ(findAction("mpCut")->shortcut(), QKeySequence("Ctrl+X"));
     EXPECT_EQ(findAction("mpDelete")->shortcut(), QKeySequence("Ctrl+Del"));
@@ -147,8 +148,8 @@ TEST_F(PopupTest, CommandsNeedTheTargetToHaveTheFocus) {
         prepare(*field);
         other(*field).setFocus();
         QApplication::clipboard()->setText("clip");
-        for (const char* name : {"mpCut", "mpCopy", "mpPaste", "mpDelete", "mpSelectAll", "mpFrom", "mpMail", "mpTime",
-                                 "mpDate", "mpDay", "mpBar", "mpChars"})
+        for (const char* name : {"mpCut", "mpCopy", "mpPaste", "mpDelete", "mpSelectAll", "mpFrom", "mpMail",
+                                 "mpTime", "mpDate", "mpDay", "mpBar", "mpChars"})
             trigger(name);
         EXPECT_EQ(textOf(*field), "hello world");
         // The line edit drops its selection when it loses the focus; the
@@ -197,12 +198,8 @@ TEST_F(PopupTest, InsertionReplacesTheSelection) {
         const char* item;
         QString inserted;
     } cases[] = {
-        {"mpFrom", "Ann Smith"},
-        {"mpMail", "ann@example.com"},
-        {"mpDate", "19990305"},
-        {"mpTime", "14:07:09"},
-        {"mpDay", QLocale::system().dayName(5)},
-        {"mpBar", "============"},
+        {"mpFrom", "Ann Smith"}, {"mpMail", "ann@example.com"},           {"mpDate", "19990305"},
+        {"mpTime", "14:07:09"},  {"mpDay", QLocale::system().dayName(5)}, {"mpBar", "============"},
     };
     for (QWidget* field : fields())
         for (const auto& c : cases) {
@@ -248,7 +245,7 @@ TEST_F(PopupTest, InsertFile) {
     dir.write("lf.txt", "first\nsecond\n");
     dir.write("open.txt", std::string("one\r\ntwo\rthree") + '\0' + "binary");
     dir.write("utf8.txt", "\xEF\xBB\xBF\xCE\xA9mega \xE5\xB1\xB1\xE7\x94\xB0\n");  // a mark, Ωmega 山田
-    dir.write("old.txt", "Gr\xFC\xDF\x65 \x80\r\n");                                 // Windows-1252: Grüße €
+    dir.write("old.txt", "Gr\xFC\xDF\x65 \x80\r\n");  // Windows-1252: Grüße €
     struct Case {
         const char* file;
         QString inserted;
@@ -263,8 +260,9 @@ TEST_F(PopupTest, InsertFile) {
         prompts.files.push_back(dir.file(c.file));
         trigger("mpFile");
         EXPECT_EQ(prompts.asked[0].text, "");
-        EXPECT_EQ(prompts.asked[0].filter,
-                  "Text files|*.txt|Readme files|*.nfo;*.diz;*.me|Other ASCII files|*.ini;*.bat|All files|*.*");
+        EXPECT_EQ(
+            prompts.asked[0].filter,
+            "Text files|*.txt|Readme files|*.nfo;*.diz;*.me|Other ASCII files|*.ini;*.bat|All files|*.*");
         EXPECT_EQ(body().toPlainText(), "hello " + c.inserted);
     }
 

@@ -1,13 +1,14 @@
 #pragma once
 // A shown message page with scripted prompts, map-backed settings and a
 // document state that counts its refreshes.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include "message/message_page.h"
 #include "support/counting_state.h"

@@ -11,12 +11,8 @@ TEST(TextInsertion, Bar) {
         long length;
         std::string expected;
     } cases[] = {
-        {"=", 40, std::string(40, '=')},
-        {"*#", 3, "***"},  // only the first character counts
-        {"\xA7", 10, std::string(10, '\xA7')},
-        {"", 10, ""},
-        {"-", 0, ""},
-        {"-", -3, ""},
+        {"=", 40, std::string(40, '=')},       {"*#", 3, "***"},  // only the first character counts
+        {"\xA7", 10, std::string(10, '\xA7')}, {"", 10, ""},     {"-", 0, ""}, {"-", -3, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(barText(c.barChar, c.length), c.expected) << c.barChar << c.length;
 }

@@ -1,13 +1,13 @@
 // The mailing of `make demo`, run through the real window: the sample files
 // load as the newcomer will see them, and sending everything to the demo mail
 // server leaves one .eml file per recipient and the backup copy in the outbox.
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -93,7 +93,8 @@ TEST(DemoMailing, SampleFilesLoadAndEveryMailArrivesInTheOutbox) {
     EXPECT_TRUE(prompts.asked.empty()) << prompts.asked.front().title << ": " << prompts.asked.front().text;
     EXPECT_TRUE(prompts.errors.empty()) << prompts.errors.front();
     EXPECT_EQ(status("StatusRecipients"), "0 of 6 recipients selected");
-    const QStringList mails = QDir(QString::fromStdString(dir.file("outbox"))).entryList({"*.eml"}, QDir::Files);
+    const QStringList mails =
+        QDir(QString::fromStdString(dir.file("outbox"))).entryList({"*.eml"}, QDir::Files);
     ASSERT_EQ(mails.size(), 7) << "six recipients and the backup copy";
 
     // Each mail is addressed to its recipient alone, with the macros filled in and the programme attached.

@@ -82,14 +82,11 @@ protected:
         for (qc::Document d : {Document::Message, Document::Group, Document::Recipients, Document::Config})
             state.markChanged(d);
         return {
-            {"message", "Quillcast.qcm", qc::Document::Message,
-             [this] { messagePage->mSaveClick(); }},
-            {"group list", "Quillcast.qcg", qc::Document::Group,
-             [this] { recipientsPage->gSaveClick(); }},
+            {"message", "Quillcast.qcm", qc::Document::Message, [this] { messagePage->mSaveClick(); }},
+            {"group list", "Quillcast.qcg", qc::Document::Group, [this] { recipientsPage->gSaveClick(); }},
             {"recipient list", "Quillcast.qcr", qc::Document::Recipients,
              [this] { recipientsPage->rSaveClick(); }},
-            {"settings", "Quillcast.ini", qc::Document::Config,
-             [this] { settingsPage->sSaveClick(); }},
+            {"settings", "Quillcast.ini", qc::Document::Config, [this] { settingsPage->sSaveClick(); }},
         };
     }
 

@@ -64,8 +64,8 @@ TEST(FileInjection, MessageValuesStayInTheirKey) {
 // quotes: an indented body line or a quoted name must still come back as written.
 TEST(FileInjection, ValuesWithBlanksOrQuotesAtTheirEndsReadBackAsWritten) {
     test::TempDir dir;
-    const std::vector<std::string> values = {"  indented", "trailing  ", "\"a quotation\"", "'single'",
-                                             "\"", "\t", "\"\"", " \"both\" ", "plain"};
+    const std::vector<std::string> values = {"  indented", "trailing  ", "\"a quotation\"", "'single'", "\"",
+                                             "\t",         "\"\"",       " \"both\" ",      "plain"};
     message::MessageDocument doc;
     doc.subject = "\"Quoted subject\"";
     doc.body = values;

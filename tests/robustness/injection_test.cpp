@@ -57,8 +57,8 @@ protected:
         std::vector<std::string> names;
         for (const auto& [name, value] : m.headers) names.push_back(name);
         // The priority Normal writes no X-Priority.
-        for (const char* own : {"From", "Message-ID", "Date", "Subject", "To", "MIME-Version",
-                                "Content-Type", "Content-Transfer-Encoding"})
+        for (const char* own : {"From", "Message-ID", "Date", "Subject", "To", "MIME-Version", "Content-Type",
+                                "Content-Transfer-Encoding"})
             EXPECT_EQ(std::count(names.begin(), names.end(), own), 1) << own;
         for (const auto& name : names)
             EXPECT_THAT(std::string("From Message-ID Date Subject To X-Priority MIME-Version Content-Type "

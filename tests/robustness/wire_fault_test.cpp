@@ -86,7 +86,8 @@ protected:
             settings.values[setting::Mail::Server] = "127.0.0.1:" + std::to_string(port);
         }
         // A label of 64 characters is refused by the resolver itself: no query leaves the machine.
-        if (f.host == Host::Unresolvable) settings.values[setting::Mail::Server] = std::string(64, 'x') + ".invalid";
+        if (f.host == Host::Unresolvable)
+            settings.values[setting::Mail::Server] = std::string(64, 'x') + ".invalid";
 
         const std::string error = sendExpectingError();
         EXPECT_THAT(error, HasSubstr(f.error));

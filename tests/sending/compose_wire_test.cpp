@@ -76,7 +76,9 @@ TEST_F(ComposeWireTest, AnAddressOutsideAsciiStopsBeforeAnyDataWhenTheServerCann
 TEST_F(ComposeWireTest, AnOlderFilesAttachmentNamedInWindows1252ArrivesUnderItsText) {
     // An older message file finds its attachment under the Windows-1252 bytes
     // of its name, the path the message then holds.
-    const std::string onDisk = "Gr\xFC\xDF" "e.txt";
+    const std::string onDisk =
+        "Gr\xFC\xDF"
+        "e.txt";
     dir.write(onDisk, "grüße");
     message.files = {dir.file(onDisk)};
     qc::test::RealSmtpServer server(dir.file("received"), 1);

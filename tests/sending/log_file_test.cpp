@@ -1,6 +1,7 @@
 #include "sending/log_file.h"
 
 #include <gtest/gtest.h>
+
 #include <cstring>
 #include <filesystem>
 

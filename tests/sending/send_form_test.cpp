@@ -18,8 +18,9 @@ TEST(SendForm, AFixedWindowWithoutTitleBarButtons) {
     EXPECT_EQ(form.size(), QSize(400, 94));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     const Qt::WindowFlags flags = form.windowFlags();
-    for (Qt::WindowType hint : {Qt::WindowCloseButtonHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
-                                Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint})
+    for (Qt::WindowType hint :
+         {Qt::WindowCloseButtonHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+          Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint})
         EXPECT_FALSE(flags.testFlag(hint)) << hint;
     EXPECT_FALSE(form.isModal());
 

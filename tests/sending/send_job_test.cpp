@@ -29,12 +29,31 @@ TEST_F(SimulatedSendTest, ValidationReportsTheLastFailingCheck) {
         {"no recipients", {}, true, false, false, "No recipients selected."},
         {"no server", {{setting::Mail::Server, ""}}, false, false, false, "No SMTP server specified."},
         {"no name", {{setting::Mail::FromName, ""}}, false, false, false, "No From: name specified."},
-        {"no address", {{setting::Mail::FromMail, ""}}, false, false, false, "No From: e-mail adress specified."},
+        {"no address",
+         {{setting::Mail::FromMail, ""}},
+         false,
+         false,
+         false,
+         "No From: e-mail adress specified."},
         {"no body", {}, false, true, false, "Message body is empty."},
-        {"subject and server", {{setting::Mail::Server, ""}}, false, false, true, "Message subject is empty."},
-        {"all of them", {{setting::Mail::Server, ""}, {setting::Mail::FromName, ""}, {setting::Mail::FromMail, ""}}, true, true, true,
+        {"subject and server",
+         {{setting::Mail::Server, ""}},
+         false,
+         false,
+         true,
          "Message subject is empty."},
-        {"recipients and name", {{setting::Mail::FromName, ""}}, true, false, false, "No From: name specified."},
+        {"all of them",
+         {{setting::Mail::Server, ""}, {setting::Mail::FromName, ""}, {setting::Mail::FromMail, ""}},
+         true,
+         true,
+         true,
+         "Message subject is empty."},
+        {"recipients and name",
+         {{setting::Mail::FromName, ""}},
+         true,
+         false,
+         false,
+         "No From: name specified."},
     };
     dir.write("Quillcast.log", "old\r\n");
     for (const Case& c : cases) {
@@ -78,8 +97,8 @@ TEST_F(SimulatedSendTest, ThreeRecipientsAndTheBackupInFourSteps) {
     };
     std::vector<Seen> seen;
     state.onUpdate = [&](int) {
-        seen.push_back({form().message(), form().count(), form().time(), form().progress(), mainWindow.isEnabled(),
-                        form().isVisible(), recipients.count()});
+        seen.push_back({form().message(), form().count(), form().time(), form().progress(),
+                        mainWindow.isEnabled(), form().isVisible(), recipients.count()});
     };
     recipients.onEntry = [&] {
         if (!seen.empty()) return;

@@ -7,8 +7,8 @@ namespace {
 
 TEST(FormatDuration, HoursMinutesSecondsWithoutLeadingZeros) {
     const std::pair<int, const char*> cases[] = {
-        {0, "0:0:0"},   {59, "0:0:59"},     {60, "0:1:0"},      {75, "0:1:15"},
-        {3599, "0:59:59"}, {3600, "1:0:0"}, {3725, "1:2:5"},    {90061, "25:1:1"},
+        {0, "0:0:0"},      {59, "0:0:59"},  {60, "0:1:0"},   {75, "0:1:15"},
+        {3599, "0:59:59"}, {3600, "1:0:0"}, {3725, "1:2:5"}, {90061, "25:1:1"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(FormatDuration(seconds), text) << seconds;
 }

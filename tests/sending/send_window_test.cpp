@@ -82,7 +82,8 @@ TEST(SendWindow, AMailingFromTheGroupListToTheServer) {
         EXPECT_EQ(m.header("X-Priority"), "1") << i;
         std::string body = m.body;
         std::erase(body, '\r');
-        EXPECT_EQ(body, std::string("Dear ") + name + ",\n\nwe write to " + rcpt + ".\n\nQuill Sender\n") << i;
+        EXPECT_EQ(body, std::string("Dear ") + name + ",\n\nwe write to " + rcpt + ".\n\nQuill Sender\n")
+            << i;
         ASSERT_EQ(m.attachments.size(), 1u) << i;
         EXPECT_EQ(m.attachments[0].first, "picture.gif");
         EXPECT_EQ(m.attachments[0].second, picture) << i;
@@ -96,19 +97,16 @@ TEST(SendWindow, AMailingFromTheGroupListToTheServer) {
 }
 
 TEST(SendWindow, NamesInEveryScriptArriveAsTyped) {
-    const std::
-        vector<std::string>
-            names =
-                {
-                    "Ji\xC5\x99\xC3\xAD \xC5\xA0\xC5\xA5\x61stn\xC3\xBD",  // Czech: Jiří Šťastný
-                    "J\xC3\xBCrgen Gr\xC3\xB6\xC3\x9F\x65",                // German: Jürgen Größe
-                    "Party \xF0\x9F\x8E\x89 Crew",                         // an emoji
-                    "\xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82w",             // Polish: Łukasz Żółw
-                    "\xCE\xA9mega \xCE\x91\xCE\xBB\xCF\x86\xCE\xB1",       // Greek: Ωmega Αλφα
-                    "\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F "
-                    "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB0",  // Cyrillic
-                    "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E",          // Japanese: 山田太郎
-                };
+    const std::vector<std::string> names = {
+        "Ji\xC5\x99\xC3\xAD \xC5\xA0\xC5\xA5\x61stn\xC3\xBD",  // Czech: Jiří Šťastný
+        "J\xC3\xBCrgen Gr\xC3\xB6\xC3\x9F\x65",                // German: Jürgen Größe
+        "Party \xF0\x9F\x8E\x89 Crew",                         // an emoji
+        "\xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82w",             // Polish: Łukasz Żółw
+        "\xCE\xA9mega \xCE\x91\xCE\xBB\xCF\x86\xCE\xB1",       // Greek: Ωmega Αλφα
+        "\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F "
+        "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB0",  // Cyrillic
+        "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E",          // Japanese: 山田太郎
+    };
     qc::test::TempDir dir;
     qc::test::FakePrompts prompts;
     qc::test::RealSmtpServer server(dir.file("received"), static_cast<int>(names.size()) + 1);

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-
 #include <vector>
 
 #include "sending/send_job_fixture.h"

@@ -4,6 +4,8 @@
 
 namespace qc::sending::test {
 
-std::vector<std::string> FakeMessage::bodyLines() const { return shownLines.empty() ? splitLines(body) : shownLines; }
+std::vector<std::string> FakeMessage::bodyLines() const {
+    return shownLines.empty() ? splitLines(body) : shownLines;
+}
 
 }  // namespace qc::sending::test

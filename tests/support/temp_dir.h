@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <climits>
-#include <stdexcept>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 

@@ -5,10 +5,10 @@
 // also drops root's power to override file modes. Only this thread changes,
 // and the old identity comes back at the end.
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
-#include <sys/stat.h>
 
 namespace qc::test {
 

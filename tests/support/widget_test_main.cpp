@@ -1,7 +1,7 @@
 // Shared main of the widget tests: one QApplication on the offscreen platform.
-#include <QApplication>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <cstdlib>
 
 int main(int argc, char** argv) {

@@ -16,11 +16,21 @@ TEST(IpMisc, PosnCountsOccurrencesFromEitherEnd) {
         int expected;
     };
     const Case cases[] = {
-        {"@", "a@b@c", 2, 4}, {"@", "a@b@c", -1, 4}, {"@", "a@b@c", -2, 2}, {"@", "a@b@c", -3, 0},
-        {"@", "abc", 1, 4},   {"@", "abc", 3, 6},    {"x", "abc", -1, 0},   {"aa", "aaa", 2, 2},
-        {"aa", "aaa", -1, 2}, {"aa", "aaa", -2, 1},  {"@", "a@b", 0, 0},    {"b", "abc", 1, 2},
+        {"@", "a@b@c", 2, 4},
+        {"@", "a@b@c", -1, 4},
+        {"@", "a@b@c", -2, 2},
+        {"@", "a@b@c", -3, 0},
+        {"@", "abc", 1, 4},
+        {"@", "abc", 3, 6},
+        {"x", "abc", -1, 0},
+        {"aa", "aaa", 2, 2},
+        {"aa", "aaa", -1, 2},
+        {"aa", "aaa", -2, 1},
+        {"@", "a@b", 0, 0},
+        {"b", "abc", 1, 2},
         // Positions count characters: "Łó@x" has its "@" third, "日本" is two long.
-        {"@", "\xC5\x81\xC3\xB3@x", 1, 3}, {"@", "\xE6\x97\xA5\xE6\x9C\xAC", 2, 4},
+        {"@", "\xC5\x81\xC3\xB3@x", 1, 3},
+        {"@", "\xE6\x97\xA5\xE6\x9C\xAC", 2, 4},
         {"\xC3\xB3", "a\xC3\xB3\xC3\xB3", -1, 3},
     };
     for (const auto& c : cases)
@@ -36,7 +46,11 @@ TEST(IpMisc, PoscnFindsCharactersThatDiffer) {
     EXPECT_EQ(poscn('a', "bab", -2), 1);
     EXPECT_EQ(poscn('a', "", -1), 0);
     EXPECT_EQ(poscn('=', "\xE6\x97\xA5\xF0\x9F\x98\x80==", -1), 2);  // 日😀==: characters, not bytes
-    EXPECT_EQ(poscn('a', "a\xC5\x81" "b", 2), 3);
+    EXPECT_EQ(poscn('a',
+                    "a\xC5\x81"
+                    "b",
+                    2),
+              3);
 }
 
 TEST(IpMisc, FilenameOfTakesTheNameAfterAnyFolder) {

@@ -15,8 +15,8 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
-#include "app/windows.h"
 #include "app/qt_prompts.h"
+#include "app/windows.h"
 #include "common/text.h"
 #include "sending/send_job.h"
 
@@ -96,12 +96,10 @@ int main(int argc, char** argv) {
         save(&mainForm, "recipients");
 
         pages->setCurrentIndex(2);
-        const char* settingsPages[][2] = {{"snMailSending", "settings-mail-sending"},
-                                          {"snSend", "settings-send"},
-                                          {"snMacroReplacement", "settings-macros"},
-                                          {"snTextInsert", "settings-text-insert"},
-                                          {"snProgram", "settings-program"},
-                                          {"snMessageBody", "settings-body"}};
+        const char* settingsPages[][2] = {
+            {"snMailSending", "settings-mail-sending"}, {"snSend", "settings-send"},
+            {"snMacroReplacement", "settings-macros"},  {"snTextInsert", "settings-text-insert"},
+            {"snProgram", "settings-program"},          {"snMessageBody", "settings-body"}};
         for (const auto& [button, name] : settingsPages) {
             control<QAbstractButton>(&mainForm, button)->click();
             save(&mainForm, name);
