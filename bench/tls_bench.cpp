@@ -1,9 +1,11 @@
 // What TLS costs a mailing: small mails one connection each, as the send job
 // sends them, to a local sink plain, with STARTTLS and with TLS from the first
 // byte; and the session steps alone (connect, EHLO, handshake, EHLO, QUIT),
-// which is where the extra time goes.
+// which is where the extra time goes; then many mails over one kept session,
+// with STARTTLS against plain through the same sink.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 #include "support/smtp_sink.h"
@@ -89,6 +91,54 @@ BENCHMARK(BM_SessionStepsOnly)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
     ->Iterations(1000);
+
+// Small mails over one kept session through the same sink, once plain and once
+// under STARTTLS: the handshake is paid once a session, so TLS should cost
+// little more than the encryption of the bytes.
+double keptSessionRate(TSecurity security, bool pipelining, int mails) {
+    qc::bench::TlsSink sink(authority().localhost, false, pipelining);
+    T_SMTP smtp;
+    T_Mail mail;
+    smtp.Hostname = sink.hostname();
+    smtp.Security = security;
+    smtp.KeepSession = true;
+    smtp.MailsPerSession = mails;
+    mail.SMTP = &smtp;
+    mail.From = "Ann Smith <ann@x.y>";
+    mail.Recipients = {"Bob <bob@x.y>"};
+    mail.Subject = "Hello";
+    mail.Body = {"Hi Bob,", "a short note.", "", "Ann"};
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < mails; ++i) {
+        // As the send job does: a mail that another follows leaves its end to it.
+        smtp.HoldEnd = i + 1 < mails;
+        mail.Execute();
+    }
+    smtp.endSession();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return mails / took.count();
+}
+
+void BM_KeptSessionStartTlsAgainstPlain(benchmark::State& state) {
+    constexpr int kMails = 2000;
+    const bool pipelining = state.range(0) != 0;
+    double plain = 0;
+    double tls = 0;
+    for (auto _ : state) {
+        plain = keptSessionRate(secNone, pipelining, kMails);
+        tls = keptSessionRate(secStartTls, pipelining, kMails);
+    }
+    state.SetLabel(pipelining ? "pipelining" : "one command a round trip");
+    state.counters["plain_mails_per_s"] = plain;
+    state.counters["starttls_mails_per_s"] = tls;
+    state.counters["starttls_vs_plain"] = tls / plain;
+}
+BENCHMARK(BM_KeptSessionStartTlsAgainstPlain)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 }  // namespace
 

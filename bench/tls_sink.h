@@ -19,10 +19,12 @@ namespace qc::bench {
 
 class TlsSink {
 public:
-    TlsSink(const qc::test::IssuedCertificate& cert, bool implicit) : implicit_(implicit) {
+    TlsSink(const qc::test::IssuedCertificate& cert, bool implicit, bool pipelining = false)
+        : implicit_(implicit), pipelining_(pipelining) {
         context_ = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate_chain_file(context_, cert.certFile.c_str());
         SSL_CTX_use_PrivateKey_file(context_, cert.keyFile.c_str(), SSL_FILETYPE_PEM);
+        SSL_CTX_set_read_ahead(context_, 1);
         listener_ = qc::test::listenOnLoopback(port_);
         thread_ = std::thread([this] { run(); });
     }
@@ -73,7 +75,8 @@ private:
             qc::test::setNoDelay(client);
             {
                 Peer peer{client, context_};
-                if (!implicit_ || peer.startTls()) qc::test::sinkSession(peer, mails_, dataBytes_);
+                if (!implicit_ || peer.startTls())
+                    qc::test::sinkSession(peer, mails_, dataBytes_, pipelining_);
             }
             client_ = -1;
             ::close(client);
@@ -81,6 +84,7 @@ private:
     }
 
     bool implicit_;
+    bool pipelining_;
     SSL_CTX* context_ = nullptr;
     int listener_ = -1;
     std::uint16_t port_ = 0;

@@ -155,6 +155,7 @@ std::string T_TcpIp::tlsVersion() const {
 
 bool T_TcpIp::peerSpoke() {
     if (socket_ < 0 || endOfStream_ || inputAt_ < inputEnd_) return true;
+    if (tls_ && tls_->pending()) return true;
     pollfd ready{socket_, POLLIN, 0};
     return ::poll(&ready, 1, 0) != 0;
 }

@@ -138,6 +138,9 @@ TlsChannel::TlsChannel(int socket, const std::string& host, const std::string& s
     BIO* bio = BIO_new(socketMethod());
     BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(socket)));
     SSL_set_bio(ssl, bio, bio);
+    // One receive takes all the records that arrived, not a header and then
+    // a body: half the system calls a reply under TLS.
+    SSL_set_read_ahead(ssl, 1);
     SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     // A dotted address is checked against the certificate's addresses; a name
     // against its names, and only a name goes out as SNI.
@@ -201,6 +204,10 @@ void TlsChannel::close() {
     ERR_clear_error();
     SSL_shutdown(handle_->ssl);
     ERR_clear_error();
+}
+
+bool TlsChannel::pending() const {
+    return SSL_has_pending(handle_->ssl) == 1;
 }
 
 std::string TlsChannel::version() const {

@@ -37,6 +37,10 @@ public:
     ssize_t send(const char* bytes, std::size_t length);
     // Says goodbye (close_notify) without waiting for the answer.
     void close();
+    // Whether bytes the server sent were read from the socket already and
+    // wait inside the channel: it reads ahead, so a poll of the socket alone
+    // cannot tell.
+    bool pending() const;
 
     // "TLS 1.3".
     std::string version() const;

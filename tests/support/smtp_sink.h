@@ -19,13 +19,21 @@ namespace qc::test {
 // The sink's side of one session over any connection: peer.receive and
 // peer.send as recv and send, peer.offersTls() and peer.startTls() for a
 // sink that offers STARTTLS (EHLO then announces it), peer.tls() once it runs.
+// With pipelining EHLO also announces PIPELINING. The replies to the commands
+// of one read go out together, as a server's do, before the sink waits again.
 template <class Peer>
-void sinkSession(Peer& peer, std::atomic<long long>& mails, std::atomic<long long>& dataBytes) {
+void sinkSession(Peer& peer, std::atomic<long long>& mails, std::atomic<long long>& dataBytes,
+                 bool pipelining = false) {
     if (!peer.send("220 sink\r\n")) return;
     std::string pending;
+    std::string replies;
     bool inData = false;
     char buffer[1 << 16];
     while (true) {
+        if (!replies.empty()) {
+            if (!peer.send(replies)) return;
+            replies.clear();
+        }
         const long count = peer.receive(buffer, sizeof buffer);
         if (count <= 0) return;
         pending.append(buffer, static_cast<std::size_t>(count));
@@ -47,7 +55,7 @@ void sinkSession(Peer& peer, std::atomic<long long>& mails, std::atomic<long lon
                 start = end + 5;
                 inData = false;
                 ++mails;
-                if (!peer.send("250 queued\r\n")) return;
+                replies += "250 queued\r\n";
                 continue;
             }
             const std::size_t end = pending.find("\r\n", start);
@@ -55,17 +63,25 @@ void sinkSession(Peer& peer, std::atomic<long long>& mails, std::atomic<long lon
             const std::string_view command(pending.data() + start, end - start);
             start = end + 2;
             if (command == "STARTTLS" && peer.offersTls() && !peer.tls()) {
-                if (!peer.send("220 go ahead\r\n") || !peer.startTls()) return;
+                replies += "220 go ahead\r\n";
+                if (!peer.send(replies) || !peer.startTls()) return;
+                replies.clear();
                 pending.clear();  // nothing sent before the handshake counts after it
                 start = 0;
                 break;
             }
             const bool data = command == "DATA";
-            const bool announce = command.starts_with("EHLO") && peer.offersTls() && !peer.tls();
-            if (!peer.send(data       ? "354 go ahead\r\n"
-                           : announce ? "250-sink\r\n250 STARTTLS\r\n"
-                                      : "250 ok\r\n"))
-                return;
+            if (command.starts_with("EHLO")) {
+                std::string lines = "sink";
+                if (peer.offersTls() && !peer.tls()) lines += "\nSTARTTLS";
+                if (pipelining) lines += "\nPIPELINING";
+                std::size_t at = 0;
+                for (std::size_t next; (next = lines.find('\n', at)) != std::string::npos; at = next + 1)
+                    replies += "250-" + lines.substr(at, next - at) + "\r\n";
+                replies += "250 " + lines.substr(at) + "\r\n";
+            } else {
+                replies += data ? "354 go ahead\r\n" : "250 ok\r\n";
+            }
             if (data) {
                 inData = true;
                 start -= 2;  // the CR LF before the first line counts for the end search
