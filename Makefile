@@ -53,8 +53,10 @@ fuzz:
 	@scripts/install-deps
 	@scripts/fuzz
 
-tidy: build
-	@scripts/tidy build/default
+# Every file compiles alone here, so a missing include shows as well.
+tidy: deps
+	@cmake -S . -B build/tidy -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLCAST_UNITY=OFF >/dev/null
+	@scripts/tidy build/tidy
 
 deb: deps
 	@scripts/build-deb

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "transport/encoded_words.h"
+#include "transport/header_folder.h"
 
 namespace qc::transport {
 
@@ -16,10 +17,6 @@ struct Token {
     // False for a quote, "(" or "<" that is never closed: it stands alone, as a character of the text.
     bool closed = true;
 };
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 // RFC 5322 atext; a byte outside ASCII counts too (RFC 6532), so a name in
 // any script is a phrase as long as it holds no special.
@@ -36,9 +33,9 @@ std::vector<Token> tokenize(std::string_view value) {
         const std::size_t start = i;
         const char c = value[i];
         Token token{Kind::Word, {}};
-        if (isBlank(c)) {
+        if (is_blank(c)) {
             token.kind = Kind::Blank;
-            while (i < value.size() && isBlank(value[i])) ++i;
+            while (i < value.size() && is_blank(value[i])) ++i;
         } else if (c == '"' || c == '<') {
             token.kind = c == '"' ? Kind::Quoted : Kind::Angle;
             const char close = c == '"' ? '"' : '>';
@@ -64,7 +61,7 @@ std::vector<Token> tokenize(std::string_view value) {
             token.kind = Kind::Separator;
             ++i;
         } else {
-            while (i < value.size() && !isBlank(value[i]) &&
+            while (i < value.size() && !is_blank(value[i]) &&
                    std::string_view("\"<(,;").find(value[i]) == std::string_view::npos)
                 ++i;
         }
@@ -98,7 +95,7 @@ std::string unquoted(std::string_view quoted) {
 bool hasLongWord(std::string_view text) {
     std::size_t run = 0;
     for (char c : text) {
-        run = isBlank(c) ? 0 : run + 1;
+        run = is_blank(c) ? 0 : run + 1;
         if (run > kLongestPlainWord) return true;
     }
     return false;

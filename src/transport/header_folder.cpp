@@ -8,8 +8,6 @@ namespace qc::transport {
 
 namespace {
 
-constexpr std::size_t kFoldAt = 76;
-
 // Builds the lines. A piece to be encoded goes as as many encoded words as it
 // needs, the first filling what is left of the line; the blanks between two
 // encoded words carry no text.

@@ -18,6 +18,13 @@ struct HeaderPiece {
 // that stands as it is: a longer one goes as encoded words, which can be folded.
 inline constexpr std::size_t kLongestLine = 998;
 inline constexpr std::size_t kLongestPlainWord = 900;
+// Where a header line is folded when it can be: encoded words end by then.
+inline constexpr std::size_t kFoldAt = 76;
+
+// A blank of a header line, where it may be folded: a space or a tab.
+inline bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Neighbouring pieces to be encoded, with the blanks between them, become one piece.
 std::vector<HeaderPiece> join_encoded_runs(std::vector<HeaderPiece> pieces);

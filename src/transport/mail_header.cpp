@@ -11,12 +11,6 @@ namespace qc::transport {
 
 namespace {
 
-constexpr std::size_t kFoldAt = 76;
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 // Free text splits at blanks; a word outside ASCII, or too long for a line,
 // goes as encoded words.
 std::vector<HeaderPiece> textPieces(std::string_view value) {
@@ -24,9 +18,9 @@ std::vector<HeaderPiece> textPieces(std::string_view value) {
     std::size_t i = 0;
     while (i < value.size()) {
         HeaderPiece piece;
-        while (i < value.size() && isBlank(value[i])) piece.blanks += value[i++];
+        while (i < value.size() && is_blank(value[i])) piece.blanks += value[i++];
         const std::size_t start = i;
-        while (i < value.size() && !isBlank(value[i])) ++i;
+        while (i < value.size() && !is_blank(value[i])) ++i;
         piece.text = value.substr(start, i - start);
         piece.encode = !is_ascii(piece.text) || piece.text.size() > kLongestPlainWord;
         pieces.push_back(std::move(piece));

@@ -19,13 +19,8 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using Steps = std::vector<test::SmtpStep>;
 
-Steps operator+(Steps a, const Steps& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-const Steps kOpen{test::reply("220 ready"), anyLine(), test::reply("250-hello"),
-                  test::reply("250 PIPELINING")};
+const Steps kOpenPipelining{test::reply("220 ready"), anyLine(), test::reply("250-hello"),
+                            test::reply("250 PIPELINING")};
 // MAIL FROM, RCPT TO and DATA, all read before any reply: a client that
 // waited for a reply in between would time out.
 const Steps kEnvelope{anyLine(), anyLine(), anyLine()};
@@ -35,7 +30,7 @@ const Steps kTaken{test::reply("250 queued")};
 // Ann, Bob and Carl and the backup copy in one round trip each: each
 // mail's "." goes with the next one's envelope, and its reply comes first.
 Steps fourMails() {
-    return kOpen + kEnvelope + kGo + kEnvelope + kTaken + kGo + kEnvelope + kTaken + kGo + kTaken +
+    return kOpenPipelining + kEnvelope + kGo + kEnvelope + kTaken + kGo + kEnvelope + kTaken + kGo + kTaken +
            kEnvelope + kGo + kTaken;
 }
 
@@ -75,15 +70,15 @@ TEST_F(HeldEndTest, FourMailsGoOverOneConnectionInOneRoundTripEach) {
 // The server refuses Ann's mail at its end, in the group that carries Bob's
 // envelope: the refusal is Ann's; Bob's data never goes on that connection.
 TEST_F(HeldEndTest, ARefusedEndIsThatMailsOwnFailure) {
-    const Steps refusedAnn = kOpen + kEnvelope + kGo + kEnvelope +
+    const Steps refusedAnn = kOpenPipelining + kEnvelope + kGo + kEnvelope +
                              Steps{test::reply("554 5.7.1 rejected"), test::reply("250 ok"),
                                    test::reply("250 ok"), test::reply("354 go")};
     for (const bool skipRefused : {false, true}) {
         SCOPED_TRACE(skipRefused ? "set aside" : "halt");
         settings.values["Send.SkipRefused"] = skipRefused ? "1" : "0";
         freshJob();
-        const Steps rest = skipRefused ? kOpen + kEnvelope + kGo + kEnvelope + kTaken + kGo + kTaken +
-                                             kEnvelope + kGo + kTaken
+        const Steps rest = skipRefused ? kOpenPipelining + kEnvelope + kGo + kEnvelope + kTaken + kGo +
+                                             kTaken + kEnvelope + kGo + kTaken
                                        : fourMails();
         test::SmtpScriptServer server(test::perConnection, {refusedAnn, rest});
         useServer(server);
@@ -119,10 +114,10 @@ TEST_F(HeldEndTest, ARefusedEndIsThatMailsOwnFailure) {
 TEST_F(HeldEndTest, ARefusalOfTheNextEnvelopeLeavesThePreviousMailSent) {
     test::SmtpScriptServer server(
         test::perConnection,
-        {kOpen + kEnvelope + kGo + kEnvelope +
+        {kOpenPipelining + kEnvelope + kGo + kEnvelope +
              Steps{test::reply("250 queued"), test::reply("250 ok"), test::reply("550 5.1.1 no such user"),
                    test::reply("554 no valid recipients"), anyLine(), test::reply("221 bye")},
-         kOpen + kEnvelope + kGo + kEnvelope + kTaken + kGo + kTaken + kEnvelope + kGo + kTaken});
+         kOpenPipelining + kEnvelope + kGo + kEnvelope + kTaken + kGo + kTaken + kEnvelope + kGo + kTaken});
     useServer(server);
     EXPECT_THAT(sendExpectingError(), HasSubstr("no such user"));
     EXPECT_EQ(recipients.entries, (std::vector<std::string>{kBob, kCarl}));
@@ -143,7 +138,7 @@ TEST_F(HeldEndTest, ARefusalOfTheNextEnvelopeLeavesThePreviousMailSent) {
 TEST_F(HeldEndTest, ANextMailThatFailsBeforeItsEnvelopeSendsTheHeldEndAlone) {
     const std::string wideBob = "Bøb <bøb@example.org>";
     recipients.entries = {kAnn, wideBob, kCarl};
-    test::SmtpScriptServer server(kOpen + kEnvelope + kGo + kTaken +
+    test::SmtpScriptServer server(kOpenPipelining + kEnvelope + kGo + kTaken +
                                   Steps{anyLine(), test::reply("221 bye")});
     useServer(server);
     EXPECT_THAT(sendExpectingError(), HasSubstr("non-ASCII"));
@@ -159,8 +154,9 @@ TEST_F(HeldEndTest, ANextMailThatFailsBeforeItsEnvelopeSendsTheHeldEndAlone) {
 // the job pauses; nothing of Bob's mail has gone. Continue goes on over
 // the same connection.
 TEST_F(HeldEndTest, PauseSendsTheHeldEndAloneBeforeTheJobPauses) {
-    test::SmtpScriptServer server(kOpen + kEnvelope + Steps{test::hold()} + kGo + kTaken + kEnvelope + kGo +
-                                  kEnvelope + kTaken + kGo + kTaken + kEnvelope + kGo + kTaken);
+    test::SmtpScriptServer server(kOpenPipelining + kEnvelope + Steps{test::hold()} + kGo + kTaken +
+                                  kEnvelope + kGo + kEnvelope + kTaken + kGo + kTaken + kEnvelope + kGo +
+                                  kTaken);
     server.onHold([&] {
         QMetaObject::invokeMethod(job->sendForm().findChild<QAbstractButton*>("Pause"), "click",
                                   Qt::QueuedConnection);
@@ -186,7 +182,7 @@ TEST_F(HeldEndTest, PauseSendsTheHeldEndAloneBeforeTheJobPauses) {
 // Stop while Ann's "." is held: it never goes, so Ann's mail is not sent and
 // her entry stays, as after a Stop in the middle of a mail.
 TEST_F(HeldEndTest, StopWhileAnEndIsHeldSendsNothingMore) {
-    test::SmtpScriptServer server(kOpen + kEnvelope +
+    test::SmtpScriptServer server(kOpenPipelining + kEnvelope +
                                   Steps{test::reply("250 ok"), test::reply("250 ok"), test::reply("354 go")});
     recipients.onEntry = [&] {
         // The loop asks for Bob's entry with Ann's end held, the worker idle.

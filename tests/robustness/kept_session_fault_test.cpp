@@ -15,11 +15,6 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using Steps = std::vector<test::SmtpStep>;
 
-Steps operator+(Steps a, const Steps& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 const Steps kOpen{test::reply("220 ready"), anyLine(), test::reply("250 hello")};
 
 // One accepted transaction, whatever its commands say.

@@ -58,6 +58,12 @@ inline SmtpStep delay(int milliseconds) {
     return {SmtpStep::Delay, std::to_string(milliseconds)};
 }
 
+// A script made of parts: the steps of a, then those of b.
+inline std::vector<SmtpStep> operator+(std::vector<SmtpStep> a, const std::vector<SmtpStep>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // The usual dialogue of one accepted mail, from the greeting to the reply to QUIT.
 std::vector<SmtpStep> acceptingDialogue(const std::string& helo, const std::string& from,
                                         const std::vector<std::string>& recipients);

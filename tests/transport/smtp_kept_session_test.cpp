@@ -20,11 +20,6 @@ using ::testing::IsEmpty;
 
 using Steps = std::vector<SmtpStep>;
 
-Steps operator+(Steps a, const Steps& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 const Steps kGreeting{reply("220 test ESMTP"), expect("EHLO pc1.x.y"), reply("250 hello")};
 const Steps kPipeliningGreeting{reply("220 test ESMTP"), expect("EHLO pc1.x.y"), reply("250-hello"),
                                 reply("250 PIPELINING")};
