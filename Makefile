@@ -53,9 +53,10 @@ fuzz:
 	@scripts/install-deps
 	@scripts/fuzz
 
-# Every file compiles alone here, so a missing include shows as well.
+# Every file compiles alone here, so a missing include shows as well; clang++,
+# so that clang-tidy knows every warning option of the compile commands.
 tidy: deps
-	@cmake -S . -B build/tidy -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLCAST_UNITY=OFF >/dev/null
+	@cmake -S . -B build/tidy -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DQUILLCAST_UNITY=OFF >/dev/null
 	@scripts/tidy build/tidy
 
 deb: deps

@@ -97,6 +97,7 @@ void UniformListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
 
 void UniformListView::doItemsLayout() {
     // Qt's list would place every row here; these rows need no placing.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): past QListView's row layout on purpose
     QAbstractItemView::doItemsLayout();
 }
 
@@ -129,6 +130,7 @@ void UniformListView::layOutScrollBars() {
     horizontal->setPageStep(width);
     horizontal->setRange(0, std::max(0, widest - width));
     // Qt's own part: editors and the size policy (not the list's row layout).
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): past QListView's row layout on purpose
     QAbstractItemView::updateGeometries();
 }
 
@@ -235,6 +237,7 @@ void UniformListView::paintEvent(QPaintEvent* event) {
 
 void UniformListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     if (hasFocus()) tellAccessibility(this, QAccessible::Focus, current);
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): past QListView's row layout on purpose
     QAbstractItemView::currentChanged(current, previous);
 }
 
@@ -242,6 +245,7 @@ void UniformListView::selectionChanged(const QItemSelection& selected, const QIt
     if (!selected.isEmpty()) tellAccessibility(this, QAccessible::SelectionAdd, selected.first().topLeft());
     if (!deselected.isEmpty())
         tellAccessibility(this, QAccessible::SelectionRemove, deselected.first().topLeft());
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): past QListView's row layout on purpose
     QAbstractItemView::selectionChanged(selected, deselected);
 }
 

@@ -84,7 +84,7 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
     mail.MimeClient.reuseLines(std::move(mail.SmtpClient.MessageLines));
     mail.SmtpClient.MessageLines.clear();
 
-    const std::string to = mailedAs(recipient);
+    std::string to = mailedAs(recipient);
     m.Recipients.push_back(to);
     const RecipientRow row = rowOf(message, to);
 

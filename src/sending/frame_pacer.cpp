@@ -20,7 +20,7 @@ void addOnce(Widgets& widgets, QWidget* widget) {
 }
 
 // Sends each widget that is still there the event now.
-void deliver(Widgets widgets, QEvent::Type type) {
+void deliver(const Widgets& widgets, QEvent::Type type) {
     for (const auto& widget : widgets) {
         if (!widget) continue;
         QEvent event(type);

@@ -68,7 +68,7 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
     // The mail whose end went with the next one's envelope: taken, it is done
     // on the window's thread before the next one goes on; not taken, the
     // next one leaves unsent and the failure is met as that mail's own.
-    SmtpClient.OnHeldEnd = [this](std::exception_ptr failure) {
+    SmtpClient.OnHeldEnd = [this](const std::exception_ptr& failure) {
         heldReported_ = true;
         if (!failure) return worker_.onWindow([this] { heldMailTaken(); });
         try {

@@ -136,6 +136,8 @@ TlsChannel::TlsChannel(int socket, const std::string& host, const std::string& s
     SSL* ssl = handle_->ssl = SSL_new(context);
     if (!ssl) throw ETlsError("TLS is not available: " + lastReason());
     BIO* bio = BIO_new(socketMethod());
+    // The BIO carries the socket in its data pointer, as OpenSSL's own socket BIO does.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(socket)));
     SSL_set_bio(ssl, bio, bio);
     // One receive takes all the records that arrived, not a header and then
