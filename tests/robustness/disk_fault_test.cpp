@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "addresses/recipients_page.h"
 #include "common/file_error.h"
@@ -21,6 +22,7 @@
 #include "robustness/send_fixture.h"
 #include "sending/journal.h"
 #include "support/counting_state.h"
+#include "support/unprivileged_files.h"
 
 namespace qc::robustness {
 namespace {
@@ -132,22 +134,29 @@ TEST_F(DiskFaultTest, SavingIntoAFolderThatDoesNotExist) {
     expectEverySaveFails(dir.file("no/such/folder"), false);
 }
 
-TEST_F(DiskFaultTest, SavingOverAReadOnlyFile) {
+TEST_F(DiskFaultTest, SavingOntoAReadOnlyMount) {
     const std::string folder = dir.file("readonly");
     fs::create_directory(folder);
-    if (PrivateMounts::mountTmpfs(folder, 1 << 20)) {
-        mounted = folder;
-        writeOldFiles(folder);
-        ASSERT_TRUE(PrivateMounts::makeReadOnly(folder));
-    } else if (::geteuid() != 0) {
-        writeOldFiles(folder);
-        for (const char* f : {"Quillcast.qcm", "Quillcast.qcg", "Quillcast.qcr", "Quillcast.ini"})
-            ::chmod((folder + "/" + f).c_str(), 0444);
-        ::chmod(folder.c_str(), 0555);
-    } else {
-        GTEST_SKIP() << "root without a mount of its own writes every file";
-    }
+    if (!PrivateMounts::mountTmpfs(folder, 1 << 20)) GTEST_SKIP() << "no tmpfs can be mounted here";
+    mounted = folder;
+    writeOldFiles(folder);
+    ASSERT_TRUE(PrivateMounts::makeReadOnly(folder));
     expectEverySaveFails(folder, true);
+}
+
+TEST_F(DiskFaultTest, SavingOverReadOnlyFilesInAReadOnlyFolder) {
+    const std::string folder = dir.file("readonly");
+    fs::create_directory(folder);
+    writeOldFiles(folder);
+    for (const char* f : {"Quillcast.qcm", "Quillcast.qcg", "Quillcast.qcr", "Quillcast.ini"})
+        ::chmod((folder + "/" + f).c_str(), 0444);
+    ::chmod(folder.c_str(), 0555);
+    {
+        // Root writes over any file mode: the saves run as an ordinary user's would.
+        std::optional<test::UnprivilegedFiles> asUser;
+        if (::geteuid() == 0) asUser.emplace(dir.path());
+        expectEverySaveFails(folder, true);
+    }
     ::chmod(folder.c_str(), 0755);
 }
 
