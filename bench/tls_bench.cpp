@@ -31,9 +31,8 @@ const Authority& authority() {
     return made;
 }
 
-void sendSmallMails(benchmark::State& state, const std::string& hostname, TSecurity security) {
-    T_SMTP smtp;
-    T_Mail mail;
+// A small mail over smtp to hostname.
+void smallMail(T_Mail& mail, T_SMTP& smtp, const std::string& hostname, TSecurity security) {
     smtp.Hostname = hostname;
     smtp.Security = security;
     mail.SMTP = &smtp;
@@ -41,6 +40,12 @@ void sendSmallMails(benchmark::State& state, const std::string& hostname, TSecur
     mail.Recipients = {"Bob <bob@x.y>"};
     mail.Subject = "Hello";
     mail.Body = {"Hi Bob,", "a short note.", "", "Ann"};
+}
+
+void sendSmallMails(benchmark::State& state, const std::string& hostname, TSecurity security) {
+    T_SMTP smtp;
+    T_Mail mail;
+    smallMail(mail, smtp, hostname, security);
     for (auto _ : state) mail.Execute();
     state.counters["mails/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -99,15 +104,9 @@ double keptSessionRate(TSecurity security, bool pipelining, int mails) {
     qc::bench::TlsSink sink(authority().localhost, false, pipelining);
     T_SMTP smtp;
     T_Mail mail;
-    smtp.Hostname = sink.hostname();
-    smtp.Security = security;
+    smallMail(mail, smtp, sink.hostname(), security);
     smtp.KeepSession = true;
     smtp.MailsPerSession = mails;
-    mail.SMTP = &smtp;
-    mail.From = "Ann Smith <ann@x.y>";
-    mail.Recipients = {"Bob <bob@x.y>"};
-    mail.Subject = "Hello";
-    mail.Body = {"Hi Bob,", "a short note.", "", "Ann"};
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < mails; ++i) {
         // As the send job does: a mail that another follows leaves its end to it.

@@ -186,13 +186,11 @@ void T_SMTP::settleHeldEnd(std::exception_ptr failure) {
         if (OnHeldEnd) OnHeldEnd(failure);
     } catch (...) {
         // This mail waits at its DATA: only closing the connection ends it unsent.
-        Disconnect();
-        sessionOpen_ = false;
+        dropSession();
         throw;
     }
     if (failure) {
-        Disconnect();
-        sessionOpen_ = false;
+        dropSession();
         throw EHeldEndFailed();
     }
     dataEnded_ = false;  // the held mail is settled; nothing of this one is taken yet
@@ -217,14 +215,10 @@ void T_SMTP::sendHeldEnd() {
         ReadReply();
     } catch (...) {
         // A connection that ended or answered nonsense is of no further use.
-        sessionOpen_ = false;
-        Disconnect();
+        dropSession();
         throw;
     }
-    if (ReplyCode == 421) {
-        sessionOpen_ = false;
-        Disconnect();
-    }
+    if (ReplyCode == 421) dropSession();
     if (ReplyCode >= 300) raiseProtocolError(".");
 }
 

@@ -196,6 +196,8 @@ private:
     // Reads the reply to the held "." sent with this mail's envelope (unless
     // sending it failed already) and reports it to OnHeldEnd.
     void settleHeldEnd(std::exception_ptr failure = nullptr);
+    // The session is of no further use: the connection closes, nothing more sent.
+    void dropSession();
 };
 
 }  // namespace qc::transport

@@ -86,25 +86,27 @@ bool T_SMTP::transferKept(bool reused) {
         throw;
     } catch (const EProtocolError& refused) {
         if (refused.ReplyCode != kClosing && Connected()) throw;  // the session goes on after RSET
-        Disconnect();
-        sessionOpen_ = false;
+        dropSession();
         if (reused && refused.ReplyCode == kClosing) return false;
         throw;
     } catch (...) {
         // A connection that ended, timed out or answered nonsense is of no further use.
         const bool taken = dataEnded_;
-        Disconnect();
-        sessionOpen_ = false;
+        dropSession();
         if (reused && !taken) return false;
         throw;
     }
 }
 
+void T_SMTP::dropSession() {
+    sessionOpen_ = false;
+    Disconnect();
+}
+
 void T_SMTP::endSession() {
     if (std::exchange(endHeld_, false)) {
         // The mail whose "." is held is not sent: the connection closes without it.
-        sessionOpen_ = false;
-        Disconnect();
+        dropSession();
     } else if (sessionOpen_) {
         sessionOpen_ = false;
         quit();

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "support/smtp_loopback.h"
 
@@ -72,13 +73,11 @@ void sinkSession(Peer& peer, std::atomic<long long>& mails, std::atomic<long lon
             }
             const bool data = command == "DATA";
             if (command.starts_with("EHLO")) {
-                std::string lines = "sink";
-                if (peer.offersTls() && !peer.tls()) lines += "\nSTARTTLS";
-                if (pipelining) lines += "\nPIPELINING";
-                std::size_t at = 0;
-                for (std::size_t next; (next = lines.find('\n', at)) != std::string::npos; at = next + 1)
-                    replies += "250-" + lines.substr(at, next - at) + "\r\n";
-                replies += "250 " + lines.substr(at) + "\r\n";
+                std::vector<std::string_view> lines{"sink"};
+                if (peer.offersTls() && !peer.tls()) lines.push_back("STARTTLS");
+                if (pipelining) lines.push_back("PIPELINING");
+                for (std::size_t i = 0; i < lines.size(); ++i)
+                    replies.append(i + 1 < lines.size() ? "250-" : "250 ").append(lines[i]).append("\r\n");
             } else {
                 replies += data ? "354 go ahead\r\n" : "250 ok\r\n";
             }
