@@ -18,8 +18,8 @@ void MailWait::wakeUp() {
     for (QEventLoop* loop : loops_) loop->quit();
 }
 
-void MailWait::untilEnded(MailWorker& worker, const WhileOnWire& whileOnWire) {
-    if (worker.ended()) return;
+void MailWait::untilEnded(MailWorker& worker, const WhileOnWire& whileOnWire, MailWorker::Ticket ticket) {
+    if (worker.ended(ticket)) return;
     QEventLoop loop;
     loops_.push_back(&loop);
     QTimer second;
@@ -36,12 +36,12 @@ void MailWait::untilEnded(MailWorker& worker, const WhileOnWire& whileOnWire) {
     second.start();
     frame.start();
     // A wake-up left over from an earlier task may end a round early.
-    while (!worker.ended()) {
+    while (!worker.ended(ticket)) {
         if (worker.serveWindowCall()) continue;
         if (loop.exec() < 0) break;
     }
     loops_.erase(std::find(loops_.begin(), loops_.end(), &loop));
-    worker.waitUntilEnded();
+    worker.waitUntilEnded(ticket);
 }
 
 }  // namespace qc::sending

@@ -27,10 +27,11 @@ class MailWait : public QObject {
 public:
     // Any thread: the task the window waits for has ended, or calls for it.
     void wake();
-    // Serves events until the worker's task has ended. A wait may begin inside
+    // Serves events until the worker's task (or every task) has ended. A wait may begin inside
     // another (a Stop while the window waits for a free worker). When the
     // program quits meanwhile, it no longer serves events and blocks until then.
-    void untilEnded(MailWorker& worker, const WhileOnWire& whileOnWire);
+    void untilEnded(MailWorker& worker, const WhileOnWire& whileOnWire,
+                    MailWorker::Ticket ticket = MailWorker::kEvery);
 
 private slots:
     // Each wait looks again whether its task has ended.

@@ -77,6 +77,9 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
             heldFailure_ = Attempt{describeFailure(e, SmtpClient), failure};
         }
     };
+    // A mail begun behind the one on the wire waits before its data until the
+    // window has noted it in the journal, or withdraws it.
+    SmtpClient.MayGoOn = [this] { return worker_.mayGoOn(); };
     // The window's buttons run them from their click signals.
     sendForm_->setHandlers(guarded(prompts_, [this] { PauseContinue(); }),
                            guarded(prompts_, [this] { StopSending(); }));
@@ -138,6 +141,11 @@ void SendJob::rExecuteClick() {
 void SendJob::RunSendLoop() {
     if (loopActive_) return;
     LoopMark mark(loopActive_);
+    // However the loop ends, no mail begun behind the last one goes.
+    const std::unique_ptr<SendJob, void (*)(SendJob*)> dropsAhead(this,
+                                                                  [](SendJob* job) { job->dropAhead(); });
+    mayLookAhead_ = false;
+    sentNoted_ = false;
     loopStart_ = clock_();
     FramePacer pacer{sendForm_.get(), mainWindow_};
     const WhileOnWire whileOnWire{[&] { sendForm_->setTime(stepTime()); }, [&] { pacer.drawNow(); }};
@@ -146,7 +154,8 @@ void SendJob::RunSendLoop() {
     sendForm_->setTime("First message is being send.");
     sendForm_->setProgress(0);
     // The backup step ends the loop whatever a click in its event step did.
-    while (sendRunning_ && sentCount_ < totalCount_) {
+    // A mail let go on behind the last one is on the wire: a Pause takes effect after it.
+    while ((sendRunning_ || aheadNoted()) && sentCount_ < totalCount_) {
         const bool backupStep = sentCount_ == totalCount_ - 1;
         const bool mails = !backupStep || settings_.boolean(setting::Send::Backup);
         // A simulation sends nothing that a provider would count.
@@ -156,17 +165,20 @@ void SendJob::RunSendLoop() {
             const int at = endHeld_ ? 1 : 0;
             const std::string entry = recipients_.entry(at);
             sendForm_->setMessage("Sending: " + entry);
-            // Without a rate limit a mail that another follows may leave its end to it.
-            const bool follows =
-                recipients_.count() > at + 1 && settings_.integer(setting::Send::MaxPerMinute) <= 0;
+            // Without a rate limit a mail that another follows may leave its
+            // end to it, or let its dialogue begin behind it.
+            std::optional<std::string> next;
+            if (recipients_.count() > at + 1 && settings_.integer(setting::Send::MaxPerMinute) <= 0)
+                next = recipients_.entry(at + 1);
             // Stopped on the wire: the entry stays first.
-            Outcome outcome = sendMail(entry, true, pacer, whileOnWire, follows);
+            Outcome outcome = sendMail(entry, true, pacer, whileOnWire, next);
             if (outcome == Outcome::Deferred) {
                 // The held mail was not taken: its failure is met as its own,
                 // and this entry's mail goes after it.
                 endHeld_ = false;
-                outcome = sendMail(recipients_.entry(0), true, pacer, whileOnWire, recipients_.count() > 1,
-                                   false, std::exchange(heldFailure_, std::nullopt));
+                if (recipients_.count() > 1) next = recipients_.entry(1);
+                outcome = sendMail(recipients_.entry(0), true, pacer, whileOnWire, next, false,
+                                   std::exchange(heldFailure_, std::nullopt));
             }
             if (outcome == Outcome::Interrupted) break;
             if (outcome == Outcome::Held) {
@@ -242,15 +254,16 @@ void SendJob::complete() {
 }
 
 void SendJob::freeWorker() {
+    dropAhead();
     mailWait_.untilEnded(worker_, {});
 }
 
 void SendJob::onWorker(MailWorker::Task task, const WhileOnWire& whileOnWire) {
     freeWorker();
     SmtpClient.resetAbort();
-    worker_.start(std::move(task));
-    mailWait_.untilEnded(worker_, whileOnWire);
-    if (const std::exception_ptr error = worker_.error()) std::rethrow_exception(error);
+    const MailWorker::Ticket ticket = worker_.start(std::move(task));
+    mailWait_.untilEnded(worker_, whileOnWire, ticket);
+    if (const std::exception_ptr error = worker_.error(ticket)) std::rethrow_exception(error);
 }
 
 void SendJob::endSession() {
@@ -320,6 +333,8 @@ void SendJob::PauseContinue() {
     if (!jobActive_) return;  // a click that was queued behind Stop
     if (sendRunning_) {
         sendRunning_ = false;
+        // The mail on the wire ends as it goes; the next one does not begin.
+        if (!aheadNoted()) dropAhead();
         if (waiting_) waiting_->quit();  // a pause acts at once during a wait
         return;
     }
@@ -333,6 +348,7 @@ void SendJob::StopSending() {
     const bool wasActive = jobActive_;
     sendRunning_ = false;
     jobActive_ = false;
+    dropAhead();
     if (waiting_) waiting_->quit();
     // The mail on the wire ends now: its connection is closed, with no QUIT
     // and no end of data (the worker then lets the session go).

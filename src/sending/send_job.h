@@ -103,11 +103,33 @@ private:
         MailFailure failure;
         std::exception_ptr error;
     };
-    // follows: another recipient's mail comes next, so the transport may
-    // hold back this one's final "." for it; endOnly: only the held "." of
-    // the first entry's mail goes, alone.
-    std::optional<Attempt> sendOneMail(const std::string& recipient, const WhileOnWire& whileOnWire,
-                                       bool follows, bool endOnly);
+    // A mail on the worker and what became of it, for the window to read once it has ended.
+    struct MailRun {
+        MailWorker::Ticket ticket = 0;
+        std::string recipient;
+        std::optional<Attempt> failed;
+        // It did not go: withdrawn before its data, or the mail before it failed.
+        bool withdrawn = false;
+        bool endHeld = false;
+        bool serverPipelines = false;
+        // Begun behind another and let go on: the journal has it on the wire.
+        bool noted = false;
+    };
+    // next: another recipient's mail comes next, so the transport may hold
+    // back this one's final "." for it, or the next mail's dialogue begins
+    // behind this one; endOnly: only the held "." of the first entry's mail
+    // goes, alone.
+    std::shared_ptr<MailRun> sendOneMail(const std::string& recipient, const WhileOnWire& whileOnWire,
+                                         const std::optional<std::string>& next, bool endOnly);
+    // Puts a mail's task on the worker: at once, or behind the running one.
+    std::shared_ptr<MailRun> startMail(const std::string& recipient, bool holdEnd, bool endOnly, bool behind);
+    // The mail begun behind the one on the wire does not go (its entry stays);
+    // one already let go on is ended as a Stop ends the mail on the wire.
+    void dropAhead();
+    // The mail on the wire went through: the journal takes it as sent and
+    // the one begun behind it as on the wire, which then goes on at once.
+    void noteAhead();
+    bool aheadNoted() const { return ahead_ && ahead_->noted; }
     // Held: the mail's data went without its final ".", which goes with the
     // next mail; its entry stays first until the server took it. Deferred:
     // the held mail before this one was not taken, and this one did not go.
@@ -117,7 +139,8 @@ private:
     // when Stop ended the mail on the wire: its entry stays, with no log line.
     // A failure given as earlier is met first, as this mail's own.
     Outcome sendMail(const std::string& to, bool recipient, FramePacer& pacer, const WhileOnWire& whileOnWire,
-                     bool follows = false, bool endOnly = false, std::optional<Attempt> earlier = {});
+                     const std::optional<std::string>& next = std::nullopt, bool endOnly = false,
+                     std::optional<Attempt> earlier = {});
     // The held mail of the first entry was taken (on the window's thread,
     // while the next mail waits at its envelope): its log line, its entry
     // removed, its step counted, and the next mail's start in the journal.
@@ -189,6 +212,16 @@ private:
     std::optional<Attempt> heldFailure_;
     // On the worker: the mail on the wire reported the held end it carried.
     bool heldReported_ = false;
+    // On the worker: the last mail went through, so the one behind it may begin.
+    bool lastWentThrough_ = false;
+    // The next mail's dialogue may begin behind the one on the wire: known
+    // after a job's first mail, and not over a kept session whose server
+    // pipelines (there the held end gives one round trip a mail).
+    bool mayLookAhead_ = false;
+    // The mail begun behind the one on the wire, waiting to be let go on.
+    std::shared_ptr<MailRun> ahead_;
+    // The journal took the first entry's mail as sent already.
+    bool sentNoted_ = false;
     std::int64_t loopStart_ = 0;
 };
 

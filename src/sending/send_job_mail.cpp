@@ -18,85 +18,153 @@ bool isTransportError(const std::exception& e) {
 
 }  // namespace
 
-std::optional<SendJob::Attempt> SendJob::sendOneMail(const std::string& recipient,
-                                                     const WhileOnWire& whileOnWire, bool follows,
-                                                     bool endOnly) {
-    if (!endOnly) rateLimit_.started(nowMs_());
-    std::optional<Attempt> failed;
-    mailOnWire_ = true;
-    const auto offTheWire = [this] { mailOnWire_ = false; };
+std::shared_ptr<SendJob::MailRun> SendJob::startMail(const std::string& recipient, bool holdEnd, bool endOnly,
+                                                     bool behind) {
+    auto run = std::make_shared<MailRun>();
+    run->recipient = recipient;
+    MailWorker::Task task = [this, run, copies = copies_, holdEnd, endOnly, behind] {
+        // Behind a mail that did not go through, this one does not begin.
+        if (behind && !lastWentThrough_) {
+            run->withdrawn = true;
+            return;
+        }
+        lastWentThrough_ = false;
+        // A held end this mail was to carry and did not (it failed
+        // first, or sent nothing) goes alone, its outcome its own.
+        const bool carrying = !endOnly && SmtpClient.endHeld();
+        heldReported_ = false;
+        const auto carried = [&] {
+            if (carrying && !heldReported_) SmtpClient.carryHeldEnd();
+        };
+        try {
+            SmtpClient.HoldEnd = holdEnd;
+            if (endOnly)
+                SmtpClient.sendHeldEnd();
+            else
+                ComposeForRecipient(run->recipient, components_, *copies.settings, *copies.message);
+            carried();
+        } catch (const transport::EMailWithdrawn&) {
+            // Asked only where no end is held; the session stays for the next mail.
+            run->withdrawn = true;
+            return;
+        } catch (const std::exception& e) {
+            try {
+                carried();
+            } catch (...) {
+                SmtpClient.endSession();
+                throw;
+            }
+            if (isTransportError(e)) {
+                run->failed = Attempt{describeFailure(e, SmtpClient), std::current_exception()};
+                return;
+            }
+            SmtpClient.endSession();
+            throw;
+        } catch (...) {
+            try {
+                carried();
+            } catch (...) {
+            }
+            SmtpClient.endSession();
+            throw;
+        }
+        run->endHeld = SmtpClient.endHeld();
+        run->serverPipelines = SmtpClient.hasExtension("PIPELINING");
+        lastWentThrough_ = !run->endHeld;
+    };
+    run->ticket = behind ? worker_.startBehind(std::move(task)) : worker_.start(std::move(task));
+    return run;
+}
+
+void SendJob::dropAhead() {
+    if (!ahead_) return;
+    const std::shared_ptr<MailRun> ahead = std::exchange(ahead_, nullptr);
+    if (ahead->noted)
+        SmtpClient.abort();
+    else
+        worker_.withdraw(ahead->ticket);
+}
+
+void SendJob::noteAhead() {
+    journal_.sent();
+    sentNoted_ = true;
     try {
-        onWorker(
-            [this, recipient, copies = copies_, &failed, follows, endOnly] {
-                // A held end this mail was to carry and did not (it failed
-                // first, or sent nothing) goes alone, its outcome its own.
-                const bool carrying = !endOnly && SmtpClient.endHeld();
-                heldReported_ = false;
-                const auto carried = [&] {
-                    if (carrying && !heldReported_) SmtpClient.carryHeldEnd();
-                };
-                try {
-                    SmtpClient.HoldEnd = follows;
-                    if (endOnly)
-                        SmtpClient.sendHeldEnd();
-                    else
-                        ComposeForRecipient(recipient, components_, *copies.settings, *copies.message);
-                    carried();
-                } catch (const std::exception& e) {
-                    try {
-                        carried();
-                    } catch (...) {
-                        SmtpClient.endSession();
-                        throw;
-                    }
-                    if (isTransportError(e)) {
-                        failed = Attempt{describeFailure(e, SmtpClient), std::current_exception()};
-                        return;
-                    }
-                    SmtpClient.endSession();
-                    throw;
-                } catch (...) {
-                    try {
-                        carried();
-                    } catch (...) {
-                    }
-                    SmtpClient.endSession();
-                    throw;
-                }
-            },
-            whileOnWire);
+        journal_.onWire();
     } catch (...) {
-        offTheWire();
-        throw;
+        // The journal's fault is met again as that mail begins on its own.
+        dropAhead();
+        return;
     }
-    offTheWire();
-    return failed;
+    ahead_->noted = true;
+    worker_.letGoOn(ahead_->ticket);
+}
+
+std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipient,
+                                                       const WhileOnWire& whileOnWire,
+                                                       const std::optional<std::string>& next, bool endOnly) {
+    if (!endOnly) rateLimit_.started(nowMs_());
+    // A simulated mail goes nowhere: there is nothing to wait for on the way.
+    const bool lookAhead =
+        mayLookAhead_ && next && !endOnly && sendRunning_ && !settings_.boolean(setting::Send::Simulate);
+    std::shared_ptr<MailRun> run;
+    if (!endOnly && ahead_ && ahead_->recipient == recipient) {
+        run = std::exchange(ahead_, nullptr);
+    } else {
+        freeWorker();
+        SmtpClient.resetAbort();
+        run = startMail(recipient, next && !lookAhead, endOnly, false);
+    }
+    worker_.letGoOn(run->ticket);
+    mailOnWire_ = true;
+    // The next mail's dialogue goes on while the window does this one's step.
+    if (lookAhead) ahead_ = startMail(*next, false, false, true);
+    std::exception_ptr error;
+    try {
+        mailWait_.untilEnded(worker_, whileOnWire, run->ticket);
+        error = worker_.error(run->ticket);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    mailOnWire_ = false;
+    if (error || run->failed || run->withdrawn) dropAhead();
+    if (error) std::rethrow_exception(error);
+    if (!run->failed && !run->withdrawn) {
+        mayLookAhead_ = !run->serverPipelines || !settings_.boolean(setting::Send::KeepConnection);
+        if (ahead_ && sendRunning_ && jobActive_) noteAhead();
+    }
+    return run;
 }
 
 SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FramePacer& pacer,
-                                   const WhileOnWire& whileOnWire, bool follows, bool endOnly,
-                                   std::optional<Attempt> earlier) {
+                                   const WhileOnWire& whileOnWire, const std::optional<std::string>& next,
+                                   bool endOnly, std::optional<Attempt> earlier) {
     for (int retries = 0;; ++retries) {
-        // A session ended after a Stop may still be saying goodbye.
-        freeWorker();
+        // A session ended after a Stop may still be saying goodbye; the mail
+        // begun behind the previous one goes on.
+        if (!ahead_ || ahead_->recipient != to) freeWorker();
         if (!jobActive_) return Outcome::Interrupted;
         std::optional<Attempt> failed = std::exchange(earlier, std::nullopt);
         // A try again sends the whole mail.
         const bool justTheEnd = endOnly && retries == 0;
         if (!failed) {
-            // Behind a held mail the journal records this one once that one is taken.
-            if (recipient && !endHeld_ && !justTheEnd) journal_.onWire();
+            // Behind a held mail the journal records this one once that one is
+            // taken; a mail let go on behind the previous one it has already.
+            if (recipient && !endHeld_ && !justTheEnd && !aheadNoted()) journal_.onWire();
+            std::shared_ptr<MailRun> run;
             try {
-                failed = sendOneMail(to, whileOnWire, follows, justTheEnd);
+                run = sendOneMail(to, whileOnWire, next, justTheEnd);
             } catch (...) {
                 // After a Stop the mail's error is the stop's doing.
                 if (!jobActive_) return Outcome::Interrupted;
                 if (heldFailure_) return Outcome::Deferred;
                 throw;
             }
+            // Withdrawn only by a Pause or Stop: the entry stays.
+            if (run->withdrawn) return Outcome::Interrupted;
+            failed = std::move(run->failed);
             if (!failed) {
                 // Its end waits for the next mail; with a Stop meanwhile it is not sent.
-                if (SmtpClient.endHeld()) {
+                if (run->endHeld) {
                     endHeld_ = true;
                     return Outcome::Held;
                 }
@@ -147,7 +215,7 @@ void SendJob::heldMailTaken() {
 
 void SendJob::finishStep(Outcome outcome) {
     recipients_.remove(0);
-    if (outcome == Outcome::Sent) journal_.sent();
+    if (outcome == Outcome::Sent && !std::exchange(sentNoted_, false)) journal_.sent();
 }
 
 void SendJob::settleHeld(FramePacer& pacer, const WhileOnWire& whileOnWire) {
@@ -158,7 +226,7 @@ void SendJob::settleHeld(FramePacer& pacer, const WhileOnWire& whileOnWire) {
         endSession();
         return;
     }
-    const Outcome outcome = sendMail(recipients_.entry(0), true, pacer, whileOnWire, false, true);
+    const Outcome outcome = sendMail(recipients_.entry(0), true, pacer, whileOnWire, std::nullopt, true);
     if (outcome == Outcome::Interrupted) return;
     finishStep(outcome);
     countStep();

@@ -114,7 +114,11 @@ void T_SMTP::transfer() {
         return std::nullopt;
     };
     const bool pipelining = hasExtension("PIPELINING");
+    const auto mayGoOn = [&] {
+        if (MayGoOn && !MayGoOn()) throw EMailWithdrawn();
+    };
     if (pipelining) {
+        if (!endHeld_) mayGoOn();
         // One group, one wait; the replies come in the order of the commands
         // and the first refusal among them is the mail's error. The previous
         // mail's held "." leads the group, and its reply comes first.
@@ -155,6 +159,7 @@ void T_SMTP::transfer() {
             ReadReply();
             if (ReplyCode >= 300) raiseProtocolError("RCPT");
         }
+        mayGoOn();
         WriteCommand("DATA");
         ReadReply();
     }

@@ -43,6 +43,13 @@ public:
 
 // The mail before this one, whose "." went with this mail's envelope, was
 // not taken: this mail did not go and the session has ended.
+// A mail withdrawn before the server was asked to take its data: nothing of
+// it was taken.
+class EMailWithdrawn : public std::runtime_error {
+public:
+    EMailWithdrawn() : std::runtime_error("The mail was withdrawn before its data") {}
+};
+
 class EHeldEndFailed : public std::runtime_error {
 public:
     EHeldEndFailed() : std::runtime_error("The previous mail was not taken") {}
@@ -128,6 +135,12 @@ public:
     // leaves with EHeldEndFailed, unsent. An error raised here leaves the
     // next mail the same way, unsent.
     std::function<void(std::exception_ptr)> OnHeldEnd;
+    // Asked once a mail, before the server is asked to take its data (DATA,
+    // or with PIPELINING the group): false withdraws the mail, which then
+    // leaves with EMailWithdrawn. A kept session stays open for the next
+    // mail (RSET first); without one the session ends with QUIT. Not asked
+    // for a mail that carries a held end.
+    std::function<bool()> MayGoOn;
     // Whether a kept session is open.
     bool sessionOpen() const { return sessionOpen_; }
     // QUIT and close a kept session (only close one that failed); nothing

@@ -29,6 +29,9 @@ void T_SMTP::Execute() {
             // Refused here, before the server was asked: the session ends cleanly.
             quit();
             throw;
+        } catch (const EMailWithdrawn&) {
+            quit();
+            throw;
         }
         quit();
         return;
@@ -84,6 +87,8 @@ bool T_SMTP::transferKept(bool reused) {
     } catch (const EAddressError&) {
         transactionOpen_ = false;  // nothing of it was sent
         throw;
+    } catch (const EMailWithdrawn&) {
+        throw;  // the session goes on after RSET
     } catch (const EProtocolError& refused) {
         if (refused.ReplyCode != kClosing && Connected()) throw;  // the session goes on after RSET
         dropSession();

@@ -134,6 +134,50 @@ TEST_F(StalledServerTest, StopDuringTheSecondMailOfAKeptSessionSendsNothingMore)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "."), 1) << "only the first mail's data ended";
 }
 
+// Over a kept session a mail's dialogue begins while the window still does
+// the step of the mail before it; once that one is through it is the mail on
+// the wire. Stop ends it at once with its entry kept; Pause lets it finish.
+TEST_F(StalledServerTest, AMailBegunBehindTheOneBeforeIsTheMailOnTheWire) {
+    for (const char* clicked : {"Stop", "Pause"}) {
+        SCOPED_TRACE(clicked);
+        freshJob();
+        job->SmtpClient.TransferTimeout = 5000;
+        settings.values[setting::Send::KeepConnection] = "1";
+        const auto whole = accepting();
+        auto script = whole;
+        script.resize(11);  // Ann's mail, up to the reply after its data
+        const std::vector<test::SmtpStep> mail(script.begin() + 3, script.end());
+        script.insert(script.end(), mail.begin(), mail.end());  // Bob's, with Carl's begun behind it
+        script.insert(script.end(), mail.begin(), mail.begin() + 3);
+        script.push_back(test::hold());  // Carl's reply to RCPT TO
+        script.insert(script.end(), mail.begin() + 3, mail.end());
+        script.insert(script.end(), mail.begin(), mail.end());  // the backup copy
+        script.insert(script.end(), whole.begin() + 11, whole.end());
+        test::SmtpScriptServer server(script);
+        useServer(server);
+        clickWhenHeld(server, clicked);
+        if (std::string(clicked) == "Pause")
+            QObject::connect(button("Pause"), &QAbstractButton::clicked, [&] { server.release(); });
+
+        EXPECT_EQ(sendExpectingError(), "");
+        const auto lines = wireLines(server.connections().front().bytes);
+        if (std::string(clicked) == "Stop") {
+            EXPECT_EQ(recipients.entries, (std::vector<std::string>{kCarl}));
+            EXPECT_EQ(log(), logFor({kAnn, kBob}));
+            EXPECT_EQ(lines.back(), "RCPT TO:<carl@example.org>") << "nothing after the held command";
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "."), 2) << "Carl's data never ended";
+        } else {
+            EXPECT_EQ(formMessage(), "Paused!");
+            EXPECT_TRUE(recipients.entries.empty());
+            EXPECT_EQ(log(), logFor({kAnn, kBob, kCarl}));
+            click("Pause");
+            expectEveryMailSentOnce(server);
+        }
+        job.reset();
+        server.finish();
+    }
+}
+
 TEST_F(StalledServerTest, PauseDuringAMailLetsItFinishThenPauses) {
     job->SmtpClient.TransferTimeout = 5000;
     test::SmtpScriptServer server(test::perConnection, {holdingAt(8), accepting()});

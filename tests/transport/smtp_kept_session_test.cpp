@@ -117,6 +117,33 @@ TEST_F(KeptSession, ARefusedRecipientIsResetBeforeTheNextMail) {
     EXPECT_EQ(server.connectionsAccepted(), 1);
 }
 
+// A mail withdrawn before its data: nothing of it is taken. On a kept
+// session the next mail follows after RSET; with a session of its own, the
+// mail's session ends with QUIT.
+TEST_F(KeptSession, AMailWithdrawnBeforeItsDataLeavesNothingTaken) {
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "session kept" : "a session a mail");
+        smtp.KeepSession = kept;
+        const Steps withdrawn{expect("MAIL FROM:<ann@x.y>"), reply("250 ok"), expect("RCPT TO:<a@x.y>"),
+                              reply("250 ok")};
+        SmtpScriptServer server(
+            perConnection,
+            kept ? std::vector<Steps>{kGreeting + withdrawn + Steps{expect("RSET"), reply("250 reset")} +
+                                      mailTo("b@x.y") + kQuit}
+                 : std::vector<Steps>{kGreeting + withdrawn + kQuit, kGreeting + mailTo("b@x.y") + kQuit});
+        smtp.MayGoOn = [&] { return smtp.EnvelopeRecipients.front() != "a@x.y"; };
+        EXPECT_THROW(send(server, "a@x.y"), EMailWithdrawn);
+        EXPECT_EQ(smtp.sessionOpen(), kept);
+        send(server, "b@x.y");
+        smtp.endSession();
+        EXPECT_THAT(server.mismatches(), IsEmpty());
+        using Ended = std::vector<std::vector<std::string>>;
+        const Ended expected = kept ? Ended{{"b@x.y"}} : Ended{{}, {"b@x.y"}};
+        EXPECT_EQ(dataEndedPerConnection(server), expected);
+        smtp.MayGoOn = nullptr;
+    }
+}
+
 // One row per way a kept session ends under a job of three mails: the
 // scripts of the connections, and the mails each connection's server took.
 TEST_F(KeptSession, ASessionThatEndsLosesNoMailAndSendsNoneTwice) {
