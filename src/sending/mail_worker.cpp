@@ -76,6 +76,7 @@ std::exception_ptr MailWorker::error(Ticket ticket) {
 bool MailWorker::mayGoOn() {
     std::unique_lock guard(lock_);
     const Ticket ticket = running_;
+    if (!ticket) return true;  // not asked by a task: nothing waits to be let go on
     changed_.wait(guard, [&] { return stopping_ || goOn_.count(ticket) || withdrawn_.count(ticket); });
     return !stopping_ && !withdrawn_.count(ticket);
 }

@@ -334,7 +334,7 @@ void SendJob::PauseContinue() {
     if (sendRunning_) {
         sendRunning_ = false;
         // The mail on the wire ends as it goes; the next one does not begin.
-        if (!aheadNoted()) dropAhead();
+        dropAhead(false);
         if (waiting_) waiting_->quit();  // a pause acts at once during a wait
         return;
     }

@@ -123,9 +123,10 @@ private:
                                          const std::optional<std::string>& next, bool endOnly);
     // Puts a mail's task on the worker: at once, or behind the running one.
     std::shared_ptr<MailRun> startMail(const std::string& recipient, bool holdEnd, bool endOnly, bool behind);
-    // The mail begun behind the one on the wire does not go (its entry stays);
-    // one already let go on is ended as a Stop ends the mail on the wire.
-    void dropAhead();
+    // The mails begun behind the one on the wire do not go (their entries
+    // stay); one already let go on is ended as a Stop ends the mail on the
+    // wire, or with alsoLetGoOn false goes on.
+    void dropAhead(bool alsoLetGoOn = true);
     // The mail on the wire went through: the journal takes it as sent and
     // the one begun behind it as on the wire, which then goes on at once.
     void noteAhead();
@@ -218,8 +219,10 @@ private:
     // after a job's first mail, and not over a kept session whose server
     // pipelines (there the held end gives one round trip a mail).
     bool mayLookAhead_ = false;
-    // The mail begun behind the one on the wire, waiting to be let go on.
+    // The mail begun behind the one on the wire, waiting to be let go on,
+    // and once that one is let go on, the mail begun behind it.
     std::shared_ptr<MailRun> ahead_;
+    std::shared_ptr<MailRun> afterAhead_;
     // The journal took the first entry's mail as sent already.
     bool sentNoted_ = false;
     std::int64_t loopStart_ = 0;

@@ -76,8 +76,9 @@ std::shared_ptr<SendJob::MailRun> SendJob::startMail(const std::string& recipien
     return run;
 }
 
-void SendJob::dropAhead() {
-    if (!ahead_) return;
+void SendJob::dropAhead(bool alsoLetGoOn) {
+    if (afterAhead_) worker_.withdraw(std::exchange(afterAhead_, nullptr)->ticket);
+    if (!ahead_ || (ahead_->noted && !alsoLetGoOn)) return;
     const std::shared_ptr<MailRun> ahead = std::exchange(ahead_, nullptr);
     if (ahead->noted)
         SmtpClient.abort();
@@ -97,6 +98,10 @@ void SendJob::noteAhead() {
     }
     ahead_->noted = true;
     worker_.letGoOn(ahead_->ticket);
+    // The entry after it begins behind it, so that the worker finds it
+    // waiting however long this step takes.
+    if (mayLookAhead_ && recipients_.count() > 2 && settings_.integer(setting::Send::MaxPerMinute) <= 0)
+        afterAhead_ = startMail(recipients_.entry(2), false, false, true);
 }
 
 std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipient,
@@ -108,7 +113,7 @@ std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipi
         mayLookAhead_ && next && !endOnly && sendRunning_ && !settings_.boolean(setting::Send::Simulate);
     std::shared_ptr<MailRun> run;
     if (!endOnly && ahead_ && ahead_->recipient == recipient) {
-        run = std::exchange(ahead_, nullptr);
+        run = std::exchange(ahead_, std::exchange(afterAhead_, nullptr));
     } else {
         freeWorker();
         SmtpClient.resetAbort();
@@ -117,7 +122,7 @@ std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipi
     worker_.letGoOn(run->ticket);
     mailOnWire_ = true;
     // The next mail's dialogue goes on while the window does this one's step.
-    if (lookAhead) ahead_ = startMail(*next, false, false, true);
+    if (lookAhead && !ahead_) ahead_ = startMail(*next, false, false, true);
     std::exception_ptr error;
     try {
         mailWait_.untilEnded(worker_, whileOnWire, run->ticket);
