@@ -1,8 +1,8 @@
-// Faults inside a kept session, held by the whole send job: Ann's mail goes
-// first on the session, Bob's transaction then meets the fault. The job halts
-// on Bob with the server's reason (or, where nothing of Bob's mail was taken,
-// sends it once more over a new connection), and Continue finishes the job
-// with every entry taken once.
+// Faults inside a kept session, held by the whole send job: the mails before
+// it go first on the session, then one mail's transaction meets the fault.
+// The job halts on that entry with the server's reason (or, where nothing of
+// its mail was taken, sends it once more over a new connection), and Continue
+// finishes the job with every entry taken once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -31,8 +31,8 @@ Steps accepted(int mails) {
 
 struct KeptFault {
     const char* name;
-    Steps bobsTransaction;  // after Ann's mail on the same session
-    const char* error;      // part of the halting error; null: Bob's mail goes once more at once
+    Steps transaction;  // of the mail that meets the fault, after the mails before it on the same session
+    const char* error;  // part of the halting error; null: the mail goes once more at once
 };
 
 std::vector<KeptFault> keptFaults() {
@@ -62,35 +62,46 @@ protected:
     }
 };
 
+// Bob's mail starts on its own after Ann's; Carl's begins behind Bob's, while
+// the window does Bob's step, and meets the fault as the mail on the wire.
 TEST_F(KeptSessionFaultTest, EveryEntryIsTakenOnceWhateverEndsTheSession) {
-    for (const KeptFault& f : keptFaults()) {
-        SCOPED_TRACE(f.name);
-        freshJob();
-        test::SmtpScriptServer server(test::perConnection,
-                                      {kOpen + acceptedMail() + f.bobsTransaction, accepted(3), accepted(3)});
-        useServer(server);
-        const std::string error = sendExpectingError();
-        if (f.error) {
-            EXPECT_THAT(error, HasSubstr(f.error));
-            EXPECT_EQ(recipients.entries, (std::vector<std::string>{kBob, kCarl}));
-            EXPECT_EQ(log(), logFor({kAnn}));
-            EXPECT_EQ(formMessage(), std::string("Sending: ") + kBob);
-            click("Pause");
-            click("Pause");  // the retry starts on a fresh connection
-        } else {
-            EXPECT_EQ(error, "");
+    const std::vector<std::string> order = {kAnn, kBob, kCarl, "me@example.org"};
+    for (const std::ptrdiff_t faulty : {1, 2})
+        for (const KeptFault& f : keptFaults()) {
+            SCOPED_TRACE(std::string(f.name) + (faulty == 1 ? ", Bob's mail" : ", Carl's mail"));
+            freshJob();
+            Steps first = kOpen;
+            for (std::ptrdiff_t i = 0; i < faulty; ++i) first = first + acceptedMail();
+            test::SmtpScriptServer server(test::perConnection,
+                                          {first + f.transaction, accepted(3), accepted(3)});
+            useServer(server);
+            const std::string error = sendExpectingError();
+            if (f.error) {
+                EXPECT_THAT(error, HasSubstr(f.error));
+                EXPECT_EQ(recipients.entries,
+                          std::vector<std::string>(order.begin() + faulty, order.end() - 1));
+                EXPECT_EQ(log(), logFor(std::vector<std::string>(order.begin(), order.begin() + faulty)));
+                EXPECT_EQ(formMessage(), "Sending: " + order[static_cast<std::size_t>(faulty)]);
+                click("Pause");
+                click("Pause");  // the retry starts on a fresh connection
+            } else {
+                EXPECT_EQ(error, "");
+            }
+            EXPECT_TRUE(recipients.entries.empty());
+            EXPECT_TRUE(mainWindow.isEnabled());
+            EXPECT_EQ(log(), logFor(order));
+            job.reset();
+            const auto to = toPerConnection(server);
+            ASSERT_GE(to.size(), 2u);
+            // The first session's server had the mails before the fault's (and
+            // the faulty one's data, where the fault came after it).
+            ASSERT_GE(to[0].size(), static_cast<std::size_t>(faulty));
+            EXPECT_EQ(std::vector<std::string>(to[0].begin(), to[0].begin() + faulty),
+                      std::vector<std::string>(order.begin(), order.begin() + faulty));
+            // What the second session's server took: every later entry, once.
+            EXPECT_THAT(to[1], ElementsAreArray(order.begin() + faulty, order.end()));
+            EXPECT_EQ(to.size(), 2u) << "no third connection";
         }
-        EXPECT_TRUE(recipients.entries.empty());
-        EXPECT_TRUE(mainWindow.isEnabled());
-        EXPECT_EQ(log(), logFor({kAnn, kBob, kCarl, "me@example.org"}));
-        job.reset();
-        const auto to = toPerConnection(server);
-        ASSERT_GE(to.size(), 2u);
-        EXPECT_EQ(to[0].front(), kAnn);
-        // What the second session's server took: every later entry, once.
-        EXPECT_THAT(to[1], ElementsAreArray({kBob, kCarl, "me@example.org"}));
-        EXPECT_EQ(to.size(), 2u) << "no third connection";
-    }
 }
 
 // Bob refused and set aside: the job goes on in the same session, the
