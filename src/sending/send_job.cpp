@@ -14,6 +14,7 @@
 #include "sending/connection_test.h"
 #include "sending/frame_pacer.h"
 #include "sending/send_progress.h"
+#include "transport/scope_end.h"
 
 namespace qc::sending {
 namespace {
@@ -142,8 +143,7 @@ void SendJob::RunSendLoop() {
     if (loopActive_) return;
     LoopMark mark(loopActive_);
     // However the loop ends, no mail begun behind the last one goes.
-    const std::unique_ptr<SendJob, void (*)(SendJob*)> dropsAhead(this,
-                                                                  [](SendJob* job) { job->dropAhead(); });
+    const transport::AtScopeEnd dropsAhead([this] { dropAhead(); });
     mayLookAhead_ = false;
     sentNoted_ = false;
     loopStart_ = clock_();
