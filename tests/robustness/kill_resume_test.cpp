@@ -43,10 +43,10 @@ const KillPoint kKillPoints[] = {
     {"in the middle of the data", "mid-data:2", Asks::Yes, "Bob <bob@example.org>", ""},
     {"with the data sent, before its reply", "data:2", Asks::Yes, "Bob <bob@example.org>", ""},
     {"right after the end-of-data reply", "reply:2", Asks::Yes, "", ""},
-    // Carl's mail begins behind Bob's while the window does Bob's step.
-    {"in the middle of a mail begun behind the one before", "rcpt:3", Asks::Yes, "Carl <carl@example.org>",
-     "A mailing was interrupted: 2 of 4 mails were sent. Put the 2 remaining recipients into the recipient "
-     "list?"},
+    // Carl's mail begins behind Bob's while the window does Bob's step: at
+    // its RCPT TO the kill may fall before or after the journal has Bob's
+    // mail sent and Carl's on the wire; its data waits for that record.
+    {"in the middle of a mail begun behind the one before", "rcpt:3", Asks::Yes, "", ""},
     {"with the data of a mail begun behind sent", "data:3", Asks::Yes, "Carl <carl@example.org>", ""},
     {"right after the last recipient's reply", "reply:4", Asks::Either, "", ""},
     {"during the backup copy", "rcpt-to:me@example.org", Asks::No, "", ""},
