@@ -69,8 +69,8 @@ std::string expand(const std::string& text, const std::string& to, const Setting
 
 }  // namespace
 
-std::string sentLogLine(const std::string& recipient) {
-    return "Send: " + mailedAs(recipient);
+void logSent(const TLogFile& log, const SettingsView& settings, const std::string& recipient) {
+    if (settings.boolean(setting::Program::KeepLog)) log.WriteLine("Send: " + mailedAs(recipient));
 }
 
 std::string composeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
@@ -132,8 +132,7 @@ void ComposeForRecipient(const std::string& recipient, MailComponents& mail, con
     const std::string to = composeMail(recipient, mail, settings, message);
     if (!settings.boolean(setting::Send::Simulate)) mail.MimeClient.Execute();
 
-    if (settings.boolean(setting::Program::KeepLog) && !mail.SmtpClient.endHeld())
-        mail.LogFile.WriteLine(sentLogLine(recipient));
+    if (!mail.SmtpClient.endHeld()) logSent(mail.LogFile, settings, recipient);
 }
 
 }  // namespace qc::sending

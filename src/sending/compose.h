@@ -27,8 +27,8 @@ std::vector<std::string> splitLines(const std::string& text);
 // The server, its security and the login name from the settings.
 void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings);
 
-// The log line of a mail that went out to the entry.
-std::string sentLogLine(const std::string& recipient);
+// With the log kept ("Program.KeepLog"), the line of a mail that went out to the entry.
+void logSent(const TLogFile& log, const SettingsView& settings, const std::string& recipient);
 
 // Composes the mail to one recipient entry into the components, without
 // sending it: the recipient text (brackets made angle brackets), the header,

@@ -100,6 +100,8 @@ void MailWorker::withdraw(Ticket ticket) {
             goOn_.erase(ticket);
         } else if (ticket == running_) {
             withdrawn_.insert(ticket);
+        } else {
+            errors_.erase(ticket);  // it ended, and its mail is of no further concern
         }
     }
     changed_.notify_all();

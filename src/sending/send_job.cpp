@@ -31,19 +31,6 @@ std::int64_t steadyMilliseconds() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Marks a loop as running for as long as it is on the stack, also when a mail
-// fails and the error leaves it.
-class LoopMark {
-public:
-    explicit LoopMark(bool& flag) : flag_(flag) { flag_ = true; }
-    ~LoopMark() { flag_ = false; }
-    LoopMark(const LoopMark&) = delete;
-    LoopMark& operator=(const LoopMark&) = delete;
-
-private:
-    bool& flag_;
-};
-
 }  // namespace
 
 SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& settings,
@@ -141,9 +128,13 @@ void SendJob::rExecuteClick() {
 
 void SendJob::RunSendLoop() {
     if (loopActive_) return;
-    LoopMark mark(loopActive_);
-    // However the loop ends, no mail begun behind the last one goes.
-    const transport::AtScopeEnd dropsAhead([this] { dropAhead(); });
+    // However the loop ends (a failed mail's error leaves it too), it is
+    // marked as running no more, and no mail begun behind its last one goes.
+    loopActive_ = true;
+    const transport::AtScopeEnd ended([this] {
+        dropAhead();
+        loopActive_ = false;
+    });
     mayLookAhead_ = false;
     sentNoted_ = false;
     loopStart_ = clock_();
@@ -167,16 +158,14 @@ void SendJob::RunSendLoop() {
             sendForm_->setMessage("Sending: " + entry);
             // Without a rate limit a mail that another follows may leave its
             // end to it, or let its dialogue begin behind it.
-            std::optional<std::string> next;
-            if (recipients_.count() > at + 1 && settings_.integer(setting::Send::MaxPerMinute) <= 0)
-                next = recipients_.entry(at + 1);
+            std::optional<std::string> next = followingEntry(at + 1);
             // Stopped on the wire: the entry stays first.
             Outcome outcome = sendMail(entry, true, pacer, whileOnWire, next);
             if (outcome == Outcome::Deferred) {
                 // The held mail was not taken: its failure is met as its own,
                 // and this entry's mail goes after it.
                 endHeld_ = false;
-                if (recipients_.count() > 1) next = recipients_.entry(1);
+                next = followingEntry(1);
                 outcome = sendMail(recipients_.entry(0), true, pacer, whileOnWire, next, false,
                                    std::exchange(heldFailure_, std::nullopt));
             }
@@ -256,13 +245,13 @@ void SendJob::complete() {
 void SendJob::freeWorker() {
     dropAhead();
     mailWait_.untilEnded(worker_, {});
+    SmtpClient.resetAbort();
 }
 
-void SendJob::onWorker(MailWorker::Task task, const WhileOnWire& whileOnWire) {
+void SendJob::onWorker(MailWorker::Task task) {
     freeWorker();
-    SmtpClient.resetAbort();
     const MailWorker::Ticket ticket = worker_.start(std::move(task));
-    mailWait_.untilEnded(worker_, whileOnWire, ticket);
+    mailWait_.untilEnded(worker_, {}, ticket);
     if (const std::exception_ptr error = worker_.error(ticket)) std::rethrow_exception(error);
 }
 

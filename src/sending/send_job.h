@@ -121,6 +121,10 @@ private:
     // goes, alone.
     std::shared_ptr<MailRun> sendOneMail(const std::string& recipient, const WhileOnWire& whileOnWire,
                                          const std::optional<std::string>& next, bool endOnly);
+    // The entry at that place of the list when its mail may follow another
+    // at once (without a rate limit): it may take the held end of that one,
+    // or begin behind it.
+    std::optional<std::string> followingEntry(int at) const;
     // Puts a mail's task on the worker: at once, or behind the running one.
     std::shared_ptr<MailRun> startMail(const std::string& recipient, bool holdEnd, bool endOnly, bool behind);
     // The mails begun behind the one on the wire do not go (their entries
@@ -160,11 +164,13 @@ private:
     void setAside(const std::string& entry, const std::string& reply);
     // The job ended (complete or stopped): the journal goes, the refused are saved.
     void endJob();
-    // Serves the window's events until the worker is free.
+    // Serves the window's events until the worker is free (the mails begun
+    // behind the last one dropped), ready for a new task: the connection a
+    // Stop ended no longer keeps a new one from opening.
     void freeWorker();
     // Runs a task on the worker (once it is free) and serves the window's
     // events until it has ended; its error goes to the caller.
-    void onWorker(MailWorker::Task task, const WhileOnWire& whileOnWire = {});
+    void onWorker(MailWorker::Task task);
     // Ends the kept session with QUIT, on the worker that holds it.
     void endSession();
     // Waits, when the rate limit asks, before the next mail; false when the

@@ -76,6 +76,11 @@ std::shared_ptr<SendJob::MailRun> SendJob::startMail(const std::string& recipien
     return run;
 }
 
+std::optional<std::string> SendJob::followingEntry(int at) const {
+    if (rateLimit_.active() || recipients_.count() <= at) return std::nullopt;
+    return recipients_.entry(at);
+}
+
 void SendJob::dropAhead(bool alsoLetGoOn) {
     if (afterAhead_) worker_.withdraw(std::exchange(afterAhead_, nullptr)->ticket);
     if (!ahead_ || (ahead_->noted && !alsoLetGoOn)) return;
@@ -100,8 +105,8 @@ void SendJob::noteAhead() {
     worker_.letGoOn(ahead_->ticket);
     // The entry after it begins behind it, so that the worker finds it
     // waiting however long this step takes.
-    if (mayLookAhead_ && recipients_.count() > 2 && settings_.integer(setting::Send::MaxPerMinute) <= 0)
-        afterAhead_ = startMail(recipients_.entry(2), false, false, true);
+    if (const std::optional<std::string> after = followingEntry(2); after && mayLookAhead_)
+        afterAhead_ = startMail(*after, false, false, true);
 }
 
 std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipient,
@@ -116,7 +121,6 @@ std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipi
         run = std::exchange(ahead_, std::exchange(afterAhead_, nullptr));
     } else {
         freeWorker();
-        SmtpClient.resetAbort();
         run = startMail(recipient, next && !lookAhead, endOnly, false);
     }
     worker_.letGoOn(run->ticket);
@@ -173,8 +177,7 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
                     endHeld_ = true;
                     return Outcome::Held;
                 }
-                if (justTheEnd && settings_.boolean(setting::Program::KeepLog))
-                    LogFile.WriteLine(sentLogLine(to));
+                if (justTheEnd) logSent(LogFile, settings_, to);
                 // A mail that got through before a Stop is done, and its entry goes.
                 return Outcome::Sent;
             }
@@ -211,7 +214,7 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
 
 void SendJob::heldMailTaken() {
     endHeld_ = false;
-    if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine(sentLogLine(recipients_.entry(0)));
+    logSent(LogFile, settings_, recipients_.entry(0));
     finishStep(Outcome::Sent);
     countStep();
     // The mail that carried the end goes on to its data.

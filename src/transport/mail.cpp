@@ -89,10 +89,8 @@ TComposedMail T_Mail::compose(std::vector<std::string>&& body) {
     }
     envelope.insert(envelope.end(), BCC.begin(), BCC.end());
     TComposedMail mail = T_MailNews::compose(std::move(body));
-    if (SMTP && !SMTP->EnvelopeSender.empty())
-        mail.EnvelopeSender = SMTP->EnvelopeSender;
-    else
-        mail.EnvelopeSender = Sender.empty() ? From : Sender;
+    // The SMTP component's own envelope sender, when it has one, wins as it sends.
+    mail.EnvelopeSender = Sender.empty() ? From : Sender;
     mail.EnvelopeRecipients = std::move(envelope);
     return mail;
 }

@@ -41,8 +41,6 @@ public:
     using ETcpIpError::ETcpIpError;
 };
 
-// The mail before this one, whose "." went with this mail's envelope, was
-// not taken: this mail did not go and the session has ended.
 // A mail withdrawn before the server was asked to take its data: nothing of
 // it was taken.
 class EMailWithdrawn : public std::runtime_error {
@@ -50,6 +48,8 @@ public:
     EMailWithdrawn() : std::runtime_error("The mail was withdrawn before its data") {}
 };
 
+// The mail before this one, whose "." went with this mail's envelope, was
+// not taken: this mail did not go and the session has ended.
 class EHeldEndFailed : public std::runtime_error {
 public:
     EHeldEndFailed() : std::runtime_error("The previous mail was not taken") {}
@@ -178,8 +178,6 @@ public:
 
 private:
     void sendMessageLine(std::string_view line);
-    // Checks the envelope addresses against SMTPUTF8; true when the mail needs it.
-    bool needsUtf8();
     // The protocol error of the last reply; the command names the step it answered.
     EProtocolError protocolError(const char* command) const;
     [[noreturn]] void raiseProtocolError(const char* command) const;
