@@ -28,10 +28,9 @@ test-sanitize:
 	@cmake --preset sanitize >/dev/null
 	@cmake --build --preset sanitize
 	@ctest --preset sanitize
-	@FUZZ_PRESET=sanitize FUZZ_SECONDS=4 scripts/fuzz
+	@FUZZ_PRESET=sanitize FUZZ_SECONDS=4 FUZZ_JOBS="$$(nproc)" scripts/fuzz
 
-check-format:
-	@scripts/install-deps
+check-format: deps
 	@scripts/check-format
 
 # The threads of a send job under ThreadSanitizer: only the tests that run them are built.
