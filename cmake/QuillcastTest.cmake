@@ -1,7 +1,11 @@
-# quillcast_add_test(<name> SOURCES <files...> LIBS <targets...> [WIDGETS])
+# quillcast_add_test(<name> SOURCES <files...> LIBS <targets...> [WIDGETS]
+#                    [OWN_PROCESS <suites...>])
 # Builds one test binary for an area and registers it with CTest. WIDGETS links
 # the shared main that starts a QApplication on the offscreen platform; without
 # it the binary uses GoogleTest's own main (plain logic, no Qt needed).
+# OWN_PROCESS names test suites that run in a process of their own, as
+# <name>.<suite>, and not in the binary's main run: a suite that leaves the
+# process in a state the others must not inherit.
 # Test code compiles at -O1 with line tables only: it waits on files, servers
 # and events rather than computing, stack traces still name file and line, and
 # it builds in about half the time of -O2 with full debug information. The
@@ -12,7 +16,7 @@ endfunction()
 
 
 function(quillcast_add_test name)
-  cmake_parse_arguments(T "WIDGETS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WIDGETS" "" "SOURCES;LIBS;OWN_PROCESS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_WIDGETS)
     target_link_libraries(${name} PRIVATE quillcast_test_support_widgets ${T_LIBS})
@@ -22,7 +26,18 @@ function(quillcast_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   quillcast_test_compile_options(${name})
   quillcast_unity(${name})
-  add_test(NAME ${name} COMMAND ${name})
+  set(runs ${name})
+  if(T_OWN_PROCESS)
+    list(TRANSFORM T_OWN_PROCESS APPEND ".*" OUTPUT_VARIABLE apart)
+    list(JOIN apart ":" apart)
+    add_test(NAME ${name} COMMAND ${name} --gtest_filter=-${apart})
+    foreach(suite IN LISTS T_OWN_PROCESS)
+      add_test(NAME ${name}.${suite} COMMAND ${name} --gtest_filter=${suite}.*)
+      list(APPEND runs ${name}.${suite})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set(env "QT_QPA_PLATFORM=offscreen;QUILLCAST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(QUILLCAST_SANITIZE)
     # Qt and fontconfig keep caches for the whole process; their leaks at exit
@@ -35,5 +50,5 @@ function(quillcast_add_test name)
     # as tests/tsan.supp explains.
     list(APPEND env "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  set_tests_properties(${runs} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()
