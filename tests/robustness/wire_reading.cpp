@@ -4,9 +4,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <fstream>
 #include <stdexcept>
+
+#include "support/child_process.h"
 
 namespace qc::robustness {
 namespace {
@@ -61,12 +62,10 @@ WireMail readWire(const std::string& bytes) {
         std::ofstream out(file, std::ios::binary);
         for (const auto& line : mail.data) out << line << "\r\n";
     }
-    QProcess python;
-    python.start(QStringLiteral(QUILLCAST_TEST_PYTHON),
-                 {QStringLiteral(QUILLCAST_ROBUSTNESS_DIR "/inspect_mail.py"), QString::fromStdString(file)});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0)
-        throw std::runtime_error("inspect_mail.py failed: " + python.readAllStandardError().toStdString());
-    const QJsonObject json = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    const test::ChildRun python =
+        test::runToEnd({QUILLCAST_TEST_PYTHON, QUILLCAST_ROBUSTNESS_DIR "/inspect_mail.py", file});
+    if (python.exitCode != 0) throw std::runtime_error("inspect_mail.py failed: " + python.err);
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(python.out)).object();
     for (const auto& h : json["headers"].toArray())
         mail.headers.emplace_back(latin1(h.toArray()[0]), latin1(h.toArray()[1]));
     for (const auto& p : json["parts"].toArray()) {

@@ -1,32 +1,17 @@
 #include "support/test_ca.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
-extern char** environ;
+#include "support/child_process.h"
 
 namespace qc::test {
 namespace {
 
 void openssl(std::vector<std::string> args) {
     args.insert(args.begin(), "openssl");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int started = ::posix_spawnp(&pid, "openssl", &quiet, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    int status = 0;
-    if (started != 0 || ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (runToEnd(args, false).exitCode != 0)
         throw std::runtime_error("openssl " + args.at(1) + " failed (openssl missing?)");
 }
 
