@@ -130,7 +130,12 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
 void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
                          const MessageView& message) {
     const std::string to = composeMail(recipient, mail, settings, message);
-    if (!settings.boolean(setting::Send::Simulate)) mail.MimeClient.Execute();
+    if (!settings.boolean(setting::Send::Simulate)) {
+        // The mail's files are all there: its connection opens, and the
+        // server's greeting comes while its lines are written.
+        mail.SmtpClient.connectAhead();
+        mail.MimeClient.Execute();
+    }
 
     if (!mail.SmtpClient.endHeld()) logSent(mail.LogFile, settings, recipient);
 }

@@ -141,6 +141,11 @@ public:
     // mail (RSET first); without one the session ends with QUIT. Not asked
     // for a mail that carries a held end.
     std::function<bool()> MayGoOn;
+    // Without KeepSession: opens the next mail's connection before the mail
+    // is composed, so that the server's greeting is on its way meanwhile;
+    // that mail's session goes on from it. A failure to connect is kept and
+    // raised there, after any error of composing. Nothing with KeepSession.
+    void connectAhead();
     // Whether a kept session is open.
     bool sessionOpen() const { return sessionOpen_; }
     // QUIT and close a kept session (only close one that failed); nothing
@@ -194,6 +199,9 @@ private:
     bool transferKept(bool reused);
 
     bool loggedIn_ = false;
+    // connectAhead opened the connection (or failed to, as connectFailure_ tells).
+    bool connectedAhead_ = false;
+    std::exception_ptr connectFailure_;
     bool sessionOpen_ = false;
     std::string sessionKey_;
     int mailsInSession_ = 0;

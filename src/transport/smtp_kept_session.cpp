@@ -21,7 +21,7 @@ void T_SMTP::Execute() {
     holdEnd_ = std::exchange(HoldEnd, false);
     if (EnvelopeRecipients.empty() || MessageLines.empty() || EnvelopeSender.empty()) return;
     if (!KeepSession) {
-        endSession();
+        if (!connectedAhead_) endSession();
         openSession();
         try {
             transfer();
@@ -109,6 +109,8 @@ void T_SMTP::dropSession() {
 }
 
 void T_SMTP::endSession() {
+    connectedAhead_ = false;
+    connectFailure_ = nullptr;
     if (std::exchange(endHeld_, false)) {
         // The mail whose "." is held is not sent: the connection closes without it.
         dropSession();

@@ -2,6 +2,7 @@
 // TLS (from the first byte or by STARTTLS, RFC 3207) and the login (RFC 4954).
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "transport/smtp.h"
 #include "transport/tls_channel.h"
@@ -38,10 +39,24 @@ bool T_SMTP::implicitTls() const {
     return Security == secImplicitTls || (Security == secAutomatic && effectivePort() == kSubmissionsPort);
 }
 
+void T_SMTP::connectAhead() {
+    if (KeepSession) return;
+    endSession();
+    connectedAhead_ = true;
+    try {
+        Connect();
+    } catch (...) {
+        connectFailure_ = std::current_exception();
+    }
+}
+
 void T_SMTP::openSession() {
     loggedIn_ = false;
     Extensions.clear();
-    Connect();
+    if (!std::exchange(connectedAhead_, false))
+        Connect();
+    else if (connectFailure_)
+        std::rethrow_exception(std::exchange(connectFailure_, nullptr));
     if (implicitTls()) startTls();
     // The greeting's code is not tested: a server that means it answers EHLO the same way.
     ReadReply();

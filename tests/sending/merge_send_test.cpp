@@ -84,6 +84,17 @@ TEST_F(MergeSendTest, AMissingFileOfARecipientHaltsBeforeTheirMail) {
     EXPECT_EQ(log(), "Subject: Invoice for {First name}\r\nSend: Ann <ann@example.org>\r\n");
 }
 
+// With a connection of its own for every mail, that connection opens only
+// once the mail's files are known to be there: a mail that cannot go opens none.
+TEST_F(MergeSendTest, AMailThatCannotGoOpensNoConnectionOfItsOwn) {
+    settings.values[setting::Send::KeepConnection] = "0";
+    std::filesystem::remove(dir.file("invoices/all terms.txt"));
+    startServer();
+    EXPECT_THROW(job->rExecuteClick(), FileError);
+    EXPECT_EQ(server->mails().size(), 1u);
+    EXPECT_EQ(server->connections(), 1) << "only Ann's";
+}
+
 TEST_F(MergeSendTest, ADataFileThatCouldNotBeReadHaltsTheFirstMail) {
     message.data = {"gone.csv", nullptr};
     startServer();

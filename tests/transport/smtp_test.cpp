@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "support/smtp_loopback.h"
 #include "support/smtp_script_server.h"
 #include "transport/tcpip.h"
 
@@ -406,6 +407,49 @@ TEST_F(Smtp, EveryMailIsOneSessionEndedWithQuit) {
                 ElementsAre("S: 220 test ESMTP", "C: EHLO pc1.x.y", "S: 250 hello", "C: MAIL FROM:<ann@x.y>",
                             "S: 250 sender ok", "C: RCPT TO:<bob@x.y>", "S: 250 recipient ok", "C: DATA",
                             "S: 354 go ahead", "S: 250 queued", "C: QUIT", "S: 221 bye"));
+}
+
+// A connection opened before the mail is composed carries that mail's whole
+// session: one connection a mail still, the dialogue unchanged. A connection
+// that failed says so when the mail is sent; one that no mail used is closed
+// before the next opens; a kept session opens nothing ahead.
+TEST_F(Smtp, AConnectionOpenedAheadCarriesTheNextMailsSession) {
+    SmtpScriptServer server(acceptingDialogue("pc1.x.y", "ann@x.y", {"bob@x.y"}), 3);
+    prepare(server);
+    smtp_.connectAhead();
+    EXPECT_TRUE(smtp_.Connected());
+    smtp_.Execute();
+    EXPECT_FALSE(smtp_.Connected());
+    // Opened ahead twice, as for a mail that was not sent: the first one closes unused.
+    smtp_.connectAhead();
+    smtp_.connectAhead();
+    smtp_.Execute();
+    server.finish();
+    EXPECT_EQ(server.connectionsAccepted(), 3);
+    EXPECT_EQ(server.messages().size(), 2u);
+
+    smtp_.KeepSession = true;
+    smtp_.connectAhead();
+    EXPECT_FALSE(smtp_.Connected());
+    smtp_.KeepSession = false;
+
+    std::uint16_t port = 0;
+    ::close(listenOnLoopback(port));  // a port nobody listens on
+    smtp_.Hostname = "127.0.0.1:" + std::to_string(port);
+    std::string without;
+    try {
+        smtp_.Execute();
+    } catch (const ESocketError& e) {
+        without = e.what();
+    }
+    smtp_.connectAhead();
+    try {
+        smtp_.Execute();
+        ADD_FAILURE() << "no error";
+    } catch (const ESocketError& e) {
+        EXPECT_EQ(e.what(), without);
+        EXPECT_THAT(without, ::testing::HasSubstr("Connection refused"));
+    }
 }
 
 }  // namespace
