@@ -83,7 +83,6 @@ def main():
     ap.add_argument("--cmake", required=True)
     ap.add_argument("--build", required=True)
     ap.add_argument("--source", required=True)
-    ap.add_argument("--with-program", action="store_true")
     args = ap.parse_args()
 
     pictures = check_guide(args.source)
@@ -94,17 +93,15 @@ def main():
         if run.returncode != 0:
             print(run.stdout, run.stderr)
             return 1
-        expected = ["bin/quillcast-launch", "share/applications/quillcast.desktop",
+        expected = ["bin/quillcast", "bin/quillcast-launch", "share/applications/quillcast.desktop",
                     "share/icons/hicolor/scalable/apps/quillcast.svg",
                     "share/doc/quillcast/help/index.html", "share/doc/quillcast/Legal.txt",
                     "share/doc/quillcast/changelog.gz", "share/man/man1/quillcast.1.gz",
                     "share/man/man1/quillcast-launch.1.gz"]
         expected += ["share/doc/quillcast/help/" + p for p in pictures]
-        if args.with_program:
-            expected.append("bin/quillcast")
         for path in expected:
             check(os.path.isfile(os.path.join(prefix, path)), f"{path} not installed")
-        for program in ("bin/quillcast-launch", "bin/quillcast") if args.with_program else ("bin/quillcast-launch",):
+        for program in ("bin/quillcast-launch", "bin/quillcast"):
             full = os.path.join(prefix, program)
             check(os.path.exists(full) and os.stat(full).st_mode & stat.S_IXUSR, f"{program} is not executable")
 
