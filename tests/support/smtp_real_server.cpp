@@ -14,9 +14,6 @@
 namespace qc::test {
 namespace {
 
-constexpr const char* kRawFields[] = {"To",           "From",       "Subject", "Reply-To", "Sender",
-                                      "Organization", "X-Priority", "Cc",      "Bcc"};
-
 std::optional<std::string> fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -112,7 +109,7 @@ std::vector<ReceivedMail> RealSmtpServer::mails() const {
             mail.mailFrom = addresses.front();
             mail.rcptTos.assign(addresses.begin() + 1, addresses.end());
         }
-        for (const char* name : kRawFields)
+        for (const std::string& name : lines(fileText(folder + "headers").value_or("")))
             if (auto value = fileText(folder + "header." + name)) mail.headers.emplace_back(name, *value);
         mail.body = fileText(folder + "text").value_or("");
         mail.multipart = fileText(folder + "multipart") == "yes";

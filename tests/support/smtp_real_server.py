@@ -19,6 +19,7 @@ is read back with Python's email package (policy default) into folder/<n>/:
   multipart        "yes" or "no"
   header.<Name>    the field as written (folding kept), for To, From, Subject,
                    Reply-To, Sender, Organization, X-Priority, Cc and Bcc when present
+  headers          the names of those header.<Name> files, one a line, in that order
 
   session          "tls" or "plain", then the login mechanism used, if any
   sni              the server name the client asked for in its TLS handshake
@@ -96,9 +97,10 @@ def unpack(folder, content):
     write(folder, "to_addresses", "\n".join(a.addr_spec for a in to))
     raw = email.message_from_bytes(content, policy=policy.compat32)
     write(folder, "multipart", "yes" if raw.is_multipart() else "no")
-    for name in RAW_FIELDS:
-        if raw.get(name) is not None:
-            write(folder, "header." + name, str(raw.get(name)).encode("latin-1", "surrogateescape"))
+    present = [name for name in RAW_FIELDS if raw.get(name) is not None]
+    for name in present:
+        write(folder, "header." + name, str(raw.get(name)).encode("latin-1", "surrogateescape"))
+    write(folder, "headers", "\n".join(present))
     write(folder, "to_raw", "\n".join(decoded_raw("".join(str(v).splitlines())) for v in raw.get_all("To", [])))
     k = 0
     for part in msg.walk():
