@@ -57,6 +57,9 @@ void T_SMTP::Execute() {
 }
 
 void T_SMTP::openKeptSession() {
+    // A connection opened ahead for a mail of its own, and never used, may
+    // lead to another server: a kept session opens its own.
+    if (connectedAhead_) endSession();
     sessionOpen_ = false;
     endHeld_ = false;
     transactionOpen_ = false;

@@ -431,6 +431,19 @@ TEST_F(Smtp, AConnectionOpenedAheadCarriesTheNextMailsSession) {
     smtp_.KeepSession = true;
     smtp_.connectAhead();
     EXPECT_FALSE(smtp_.Connected());
+    // One opened ahead and left unused does not carry a kept session, which may be for another server.
+    SmtpScriptServer other(acceptingDialogue("pc1.x.y", "ann@x.y", {"bob@x.y"}));
+    SmtpScriptServer unused({});
+    smtp_.KeepSession = false;
+    smtp_.Hostname = unused.hostname();
+    smtp_.connectAhead();
+    smtp_.KeepSession = true;
+    smtp_.Hostname = other.hostname();
+    smtp_.Execute();
+    smtp_.endSession();
+    other.finish();
+    EXPECT_EQ(other.messages().size(), 1u);
+    EXPECT_THAT(other.mismatches(), IsEmpty());
     smtp_.KeepSession = false;
 
     std::uint16_t port = 0;
