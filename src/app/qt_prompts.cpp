@@ -1,5 +1,6 @@
 #include "app/qt_prompts.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -56,8 +57,17 @@ QString qtFilter(const std::string& filter) {
     return out.join(";;");
 }
 
+QWidget* QtPrompts::owner() const {
+    // While a send job runs the main window is disabled and the person is in
+    // the progress window: a box there returns to it when it closes, where
+    // one over the main window would leave that window in front of it.
+    if (parent_ && !parent_->isEnabled())
+        if (QWidget* active = QApplication::activeWindow(); active && active->isEnabled()) return active;
+    return parent_;
+}
+
 Button QtPrompts::message(const std::string& title, const std::string& text, Icon icon, Buttons buttons) {
-    QMessageBox box(qtIcon(icon), toQString(title), boxText(text), QMessageBox::NoButton, parent_);
+    QMessageBox box(qtIcon(icon), toQString(title), boxText(text), QMessageBox::NoButton, owner());
     QMessageBox::StandardButtons sb;
     if (buttons & static_cast<int>(Button::Ok)) sb |= QMessageBox::Ok;
     if (buttons & static_cast<int>(Button::Yes)) sb |= QMessageBox::Yes;
@@ -80,7 +90,7 @@ Button QtPrompts::message(const std::string& title, const std::string& text, Ico
 std::vector<std::string> QtPrompts::runOpenDialog(const std::string& proposedName, const std::string& filter,
                                                   bool several) {
     std::unique_ptr<QFileDialog> dialog(
-        makeDialog(parent_, "Select file to load from...", proposedName, filter));
+        makeDialog(owner(), "Select file to load from...", proposedName, filter));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (dialog->exec() != QDialog::Accepted) return {};
@@ -101,7 +111,7 @@ std::vector<std::string> QtPrompts::openFiles(const std::string& proposedName, c
 
 std::optional<std::string> QtPrompts::saveFile(const std::string& proposedName, const std::string& filter) {
     std::unique_ptr<QFileDialog> dialog(
-        makeDialog(parent_, "Select file to save to...", proposedName, filter));
+        makeDialog(owner(), "Select file to save to...", proposedName, filter));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     for (;;) {
@@ -130,14 +140,14 @@ std::optional<std::string> QtPrompts::pickCharacter(const std::string& fontName)
 
 void QtPrompts::showError(const std::string& message) {
     QMessageBox box(QMessageBox::Critical, "Quillcast", boxText(errorDisplayText(message)), QMessageBox::Ok,
-                    parent_);
+                    owner());
     box.exec();
 }
 
 std::optional<std::string> QtPrompts::password(const std::string& title, const std::string& text) {
     bool given = false;
     const QString typed =
-        QInputDialog::getText(parent_, toQString(title), toQString(text), QLineEdit::Password, {}, &given);
+        QInputDialog::getText(owner(), toQString(title), toQString(text), QLineEdit::Password, {}, &given);
     if (!given) return std::nullopt;
     return typed.toStdString();  // a password goes in UTF-8, as a login sends it
 }

@@ -26,6 +26,8 @@ public:
     std::optional<std::string> password(const std::string& title, const std::string& text) override;
 
 private:
+    // The window a box or dialog belongs to.
+    QWidget* owner() const;
     std::vector<std::string> runOpenDialog(const std::string& proposedName, const std::string& filter,
                                            bool several);
 

@@ -2,13 +2,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include "app/about_form.h"
 #include "app/help_window.h"
 #include "app/main_form_fixture.h"
+#include "app/qt_prompts.h"
 
 namespace qc::app::test {
 namespace {
@@ -28,6 +32,36 @@ TEST_F(MainFormTest, LogoAndAboutButtonOpenTheSameAboutWindow) {
     EXPECT_FALSE(about.isVisible());
     form->sAboutClick();
     EXPECT_TRUE(about.isVisible());
+}
+
+// A job disables the main window while the progress window is shown. A box
+// shown then belongs to the progress window: closing it returns there, where
+// one over the main window would leave that window in front of the progress
+// window and its Pause and Stop out of reach.
+TEST(PromptOwner, ABoxBelongsToTheMainWindowUnlessAJobHasDisabledIt) {
+    QWidget main;
+    QDialog progress;
+    main.show();
+    progress.show();
+    QtPrompts prompts;
+    prompts.setParent(&main);
+    const auto ownerOfBox = [&] {
+        QWidget* owner = nullptr;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                owner = box->parentWidget();
+                box->accept();
+            }
+        });
+        prompts.message("Error!", "The server refused the mail.", Icon::Error,
+                        static_cast<Buttons>(Button::Ok));
+        return owner;
+    };
+    QApplication::setActiveWindow(&progress);
+    EXPECT_EQ(ownerOfBox(), &main);
+    main.setEnabled(false);
+    QApplication::setActiveWindow(&progress);
+    EXPECT_EQ(ownerOfBox(), &progress);
 }
 
 TEST_F(MainFormTest, HelpOpensTheTableOfContents) {
