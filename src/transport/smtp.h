@@ -141,10 +141,11 @@ public:
     // mail (RSET first); without one the session ends with QUIT. Not asked
     // for a mail that carries a held end.
     std::function<bool()> MayGoOn;
-    // Without KeepSession: opens the next mail's connection before the mail
-    // is composed, so that the server's greeting is on its way meanwhile;
+    // Without KeepSession: opens the next mail's connection before its lines
+    // are written, so that the server's greeting is on its way meanwhile;
     // that mail's session goes on from it. A failure to connect is kept and
-    // raised there, after any error of composing. Nothing with KeepSession.
+    // raised there, after any error of writing the lines. Nothing with
+    // KeepSession; a kept session never takes such a connection.
     void connectAhead();
     // Whether a kept session is open.
     bool sessionOpen() const { return sessionOpen_; }
