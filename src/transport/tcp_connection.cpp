@@ -145,7 +145,8 @@ void T_TcpIp::startTls() {
     flush(socket_);
     inputAt_ = inputEnd_ = 0;
     tls_ = std::make_unique<TlsChannel>(socket_, hostPart(), serverName(), durationText(TransferTimeout));
-    trace(tls_->version() + " started with " + serverName() + " on socket ID " + std::to_string(socket_),
+    trace(tls_->version() + " started with " + serverName() + " on socket ID " + std::to_string(socket_) +
+              (tls_->resumed() ? ", resuming the last session" : ""),
           tlSocket);
 }
 

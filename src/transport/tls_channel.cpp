@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 namespace qc::transport {
@@ -70,6 +71,12 @@ BIO_METHOD* socketMethod() {
 // Loading the trusted certificates costs far more than a handshake, so one
 // context serves every connection; it is made anew when the certificate
 // paths of the environment change (tests point them at their own CA).
+//
+// The context also keeps the last session each server gave, under the name
+// and port the certificate was checked for: the next connection to the same
+// server resumes it (RFC 8446 2.2), which spares both sides the certificate's
+// signature and its check. A session is kept only from a handshake whose
+// certificate was accepted, and goes with the context it was made under.
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -80,14 +87,58 @@ struct SharedContext {
     std::mutex mutex;
     SSL_CTX* context = nullptr;
     std::string certFile, certDir;
+    std::map<std::string, SSL_SESSION*> sessions;  // by "host:port"
+
+    void forgetSessions() {
+        for (auto& [server, session] : sessions) SSL_SESSION_free(session);
+        sessions.clear();
+    }
 };
 
+SharedContext& shared() {
+    static SharedContext made;
+    return made;
+}
+
+// The "host:port" a connection's sessions are kept under.
+int serverIndex() {
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+// Called by OpenSSL with each session the server gives; takes the reference.
+int keepSession(SSL* ssl, SSL_SESSION* session) {
+    const auto* server = static_cast<const std::string*>(SSL_get_ex_data(ssl, serverIndex()));
+    if (!server || SSL_get_verify_result(ssl) != X509_V_OK || !SSL_SESSION_is_resumable(session)) return 0;
+    SharedContext& kept = shared();
+    const std::lock_guard lock(kept.mutex);
+    if (SSL_get_SSL_CTX(ssl) != kept.context) return 0;
+    SSL_SESSION*& slot = kept.sessions[*server];
+    if (slot) SSL_SESSION_free(slot);
+    slot = session;
+    return 1;
+}
+
+// Offers the session kept for server, if any. A TLS 1.3 session goes once
+// (RFC 8446 C.4): the connection brings its own for the next.
+void offerKeptSession(SSL* ssl, const std::string& server) {
+    SharedContext& kept = shared();
+    const std::lock_guard lock(kept.mutex);
+    const auto found = kept.sessions.find(server);
+    if (found == kept.sessions.end()) return;
+    SSL_set_session(ssl, found->second);
+    if (SSL_SESSION_get_protocol_version(found->second) >= TLS1_3_VERSION) {
+        SSL_SESSION_free(found->second);
+        kept.sessions.erase(found);
+    }
+}
+
 SSL_CTX* clientContext() {
-    static SharedContext shared;
-    const std::lock_guard lock(shared.mutex);
+    SharedContext& kept = shared();
+    const std::lock_guard lock(kept.mutex);
     const std::string certFile = environment(X509_get_default_cert_file_env());
     const std::string certDir = environment(X509_get_default_cert_dir_env());
-    if (shared.context && certFile == shared.certFile && certDir == shared.certDir) return shared.context;
+    if (kept.context && certFile == kept.certFile && certDir == kept.certDir) return kept.context;
     SSL_CTX* made = SSL_CTX_new(TLS_client_method());
     if (!made)
         throw ETlsError("TLS is not available: " + std::string(ERR_reason_error_string(ERR_get_error())));
@@ -95,11 +146,14 @@ SSL_CTX* clientContext() {
     SSL_CTX_set_verify(made, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_default_verify_paths(made);
     SSL_CTX_set_mode(made, SSL_MODE_AUTO_RETRY);
+    SSL_CTX_set_session_cache_mode(made, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(made, keepSession);
     // A context still in use by an open connection is freed by its last user.
-    if (shared.context) SSL_CTX_free(shared.context);
-    shared.context = made;
-    shared.certFile = certFile;
-    shared.certDir = certDir;
+    kept.forgetSessions();
+    if (kept.context) SSL_CTX_free(kept.context);
+    kept.context = made;
+    kept.certFile = certFile;
+    kept.certDir = certDir;
     return made;
 }
 
@@ -119,6 +173,7 @@ std::string lastReason() {
 
 struct TlsChannel::Handle {
     SSL* ssl = nullptr;
+    std::string server;  // "host:port", where its sessions are kept
     ~Handle() {
         if (ssl) SSL_free(ssl);
     }
@@ -152,6 +207,9 @@ TlsChannel::TlsChannel(int socket, const std::string& host, const std::string& s
         SSL_set1_host(ssl, host.c_str());
         SSL_set_tlsext_host_name(ssl, host.c_str());
     }
+    handle_->server = server;
+    SSL_set_ex_data(ssl, serverIndex(), &handle_->server);
+    offerKeptSession(ssl, server);
 
     ERR_clear_error();
     errno = 0;
@@ -210,6 +268,10 @@ void TlsChannel::close() {
 
 bool TlsChannel::pending() const {
     return SSL_has_pending(handle_->ssl) == 1;
+}
+
+bool TlsChannel::resumed() const {
+    return SSL_session_reused(handle_->ssl) == 1;
 }
 
 std::string TlsChannel::version() const {

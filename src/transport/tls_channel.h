@@ -2,7 +2,8 @@
 // TLS over a connected socket, with OpenSSL: TLS 1.2 or later, the system's
 // trusted certificates (OpenSSL's default paths, so SSL_CERT_FILE and
 // SSL_CERT_DIR are honoured) and the certificate checked against the server's
-// name, which also goes out as SNI. The socket keeps its own time limits,
+// name, which also goes out as SNI. The next connection to the same server
+// resumes the session the last one was given. The socket keeps its own time limits,
 // which hold for the handshake as for every later read and write.
 #include <sys/types.h>
 
@@ -44,6 +45,9 @@ public:
 
     // "TLS 1.3".
     std::string version() const;
+    // Whether the handshake resumed the session the same server gave an
+    // earlier connection, sparing its certificate's signature and check.
+    bool resumed() const;
 
 private:
     struct Handle;

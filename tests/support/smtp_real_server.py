@@ -23,6 +23,7 @@ is read back with Python's email package (policy default) into folder/<n>/:
 
   session          "tls" or "plain", then the login mechanism used, if any
   sni              the server name the client asked for in its TLS handshake
+  resumed          "yes" when that handshake resumed an earlier session, else "no"
 
 Every connection adds a line to folder/connections.log before the greeting.
 Texts are written in UTF-8. It stops by itself after the expected number of
@@ -36,6 +37,7 @@ usage: smtp_real_server.py FOLDER COUNT [options]
   --implicit CERT KEY    TLS from the first byte (RFC 8314)
   --login USER PASSWORD  require a login; the server checks both
   --only MECHANISM       announce only this login mechanism (PLAIN or LOGIN)
+  --port N               listen on port N instead of an ephemeral one
   --refuse-once N        refuse the N-th mail's data once with 554; the next try
                          of it is taken (and numbered as the N-th mail)
   --stop-at POINT        stop once at that point of a job and print "stopped" on
@@ -134,7 +136,9 @@ class Handler:
         write(folder, "greeting", ("EHLO " if session.extended_smtp else "HELO ") + session.host_name)
         mechanism = getattr(session, "login_mechanism", "")
         write(folder, "sni", SNI["name"])
-        encrypted = session.ssl is not None or server.transport.get_extra_info("ssl_object") is not None
+        tls = server.transport.get_extra_info("ssl_object")
+        write(folder, "resumed", "yes" if tls is not None and tls.session_reused else "no")
+        encrypted = session.ssl is not None or tls is not None
         write(folder, "session", ("tls" if encrypted else "plain") +
               (" " + mechanism if mechanism else ""))
         try:
@@ -219,7 +223,7 @@ def parse(args):
     while i < len(args):
         name = args[i].lstrip("-")
         width = {"smtputf8": 0, "refuse-ehlo": 0, "starttls": 2, "implicit": 2, "login": 2, "only": 1,
-                 "refuse-once": 1, "stop-at": 1}[name]
+                 "refuse-once": 1, "stop-at": 1, "port": 1}[name]
         found[name] = args[i + 1:i + 1 + width]
         i += 1 + width
     return found
@@ -272,7 +276,8 @@ async def main(folder, count, args):
             settings.update(auth_require_tls=False)
     if "only" in opts:
         settings.update(auth_exclude_mechanism=[m for m in ("PLAIN", "LOGIN") if m != opts["only"][0]])
-    server = await loop.create_server(lambda: kind(handler, **settings), "127.0.0.1", 0, ssl=listen_tls)
+    server = await loop.create_server(lambda: kind(handler, **settings), "127.0.0.1",
+                                    int(opts.get("port", ["0"])[0]), ssl=listen_tls)
     print(server.sockets[0].getsockname()[1], flush=True)
     stdin_closed = loop.run_in_executor(None, sys.stdin.buffer.read)
     await asyncio.wait([asyncio.ensure_future(done.wait()), stdin_closed], timeout=300 if "stop-at" in opts else 120,

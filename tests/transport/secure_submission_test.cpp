@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "support/smtp_real_server.h"
@@ -197,6 +198,50 @@ TEST_F(SecureSubmission, RefusalsSayWhyAndNameTheServer) {
         smtp_.Disconnect();
         server_.reset();
     }
+}
+
+// The next connection to a server resumes the TLS session the last one was
+// given, and only that: never under another name for the server, after the
+// trusted certificates changed, nor in place of the certificate check of
+// another server on the same port.
+TEST_F(SecureSubmission, ATlsSessionIsResumedOnlyWithTheServerThatGaveIt) {
+    smtp_.Security = secStartTls;
+    auto server = std::make_unique<qc::test::RealSmtpServer>(dir_.file("received"), 0,
+                                                             tlsOption("--starttls", certs().localhost));
+    const std::string port = std::to_string(server->port());
+    struct Step {
+        const char* name;
+        const char* host;
+        bool trustChanges;
+        const char* resumed;  // as the server saw it
+    };
+    const Step steps[] = {
+        {"the first connection", "localhost", false, "no"},
+        {"the same server again", "localhost", false, "yes"},
+        {"and once more, with the session the last one was given", "localhost", false, "yes"},
+        {"the same server by its address", "127.0.0.1", false, "no"},
+        {"the trusted certificates changed", "localhost", true, "no"},
+    };
+    std::filesystem::copy_file(certs().trusted.certFile(), dir_.file("same-authority.pem"));
+    std::optional<qc::test::TrustedCertificates> newTrust;
+    int mail = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.trustChanges) newTrust.emplace(dir_.file("same-authority.pem"));
+        trace_.clear();
+        smtp_.Hostname = std::string(step.host) + ":" + port;
+        mail_.Execute();
+        EXPECT_EQ(server->read(++mail, "resumed"), step.resumed);
+        EXPECT_EQ(trace_.find(", resuming the last session") != std::string::npos,
+                  std::string(step.resumed) == "yes");
+    }
+    server.reset();
+    server = std::make_unique<qc::test::RealSmtpServer>(
+        dir_.file("impostor"), 0,
+        tlsOption("--starttls", certs().strangers) + std::vector<std::string>{"--port", port});
+    smtp_.Hostname = "localhost:" + port;
+    EXPECT_EQ(errorOfSending(),
+              "The certificate of localhost is not valid: unable to get local issuer certificate");
 }
 
 // A login goes over a plain connection only to this machine itself.
