@@ -2,15 +2,16 @@
 // sends them, to a local sink plain, with STARTTLS and with TLS from the first
 // byte; and the session steps alone (connect, EHLO, handshake, EHLO, QUIT),
 // which is where the extra time goes; then many mails over one kept session,
-// with STARTTLS against plain through the same sink.
-#include <benchmark/benchmark.h>
-
+// with STARTTLS against plain through the same sink, by the transport alone
+// and by the whole window as a person sends.
 #include <chrono>
 #include <memory>
 
+#include "bench_main.h"
 #include "support/smtp_sink.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
+#include "support/window_mailing.h"
 #include "tls_sink.h"
 #include "transport/tcpip.h"
 
@@ -139,6 +140,41 @@ BENCHMARK(BM_KeptSessionStartTlsAgainstPlain)
     ->Iterations(1)
     ->Repetitions(3);
 
+// The same comparison as a person meets it: the whole window sends 1000 small
+// mails and the backup copy from the Recipients page, with the settings'
+// defaults (a kept session, a new one every 100 mails), once with Security
+// "None" and once with "STARTTLS", through the same sink, in the order plain,
+// STARTTLS, STARTTLS, plain, so that a host growing busier or quieter weighs
+// on both alike.
+void BM_RecipientsPageStartTlsAgainstPlain(benchmark::State& state) {
+    const bool pipelining = state.range(0) != 0;
+    qc::bench::TlsSink sink(authority().localhost, false, pipelining);
+    double plain = 0, tls = 0;
+    for (auto _ : state) {
+        plain = tls = 0;
+        for (bool startTls : {false, true, true, false}) {
+            const long long before = sink.mails();
+            qc::bench::Mailing mailing;
+            mailing.server = sink.hostname();
+            mailing.mailSettings = startTls ? "Security=1\r\n" : "Security=3\r\n";
+            const qc::bench::MailingResult result = qc::bench::runMailing(mailing);
+            if (!result.completed || sink.mails() - before != mailing.recipients + 1)
+                state.SkipWithError("not every mail arrived");
+            (startTls ? tls : plain) += result.seconds;
+        }
+    }
+    state.SetLabel(pipelining ? "pipelining" : "one command a round trip");
+    state.counters["plain_mails_per_s"] = 2 * 1001 / plain;
+    state.counters["starttls_mails_per_s"] = 2 * 1001 / tls;
+    state.counters["starttls_vs_plain"] = plain / tls;
+}
+BENCHMARK(BM_RecipientsPageStartTlsAgainstPlain)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+QUILLCAST_BENCHMARK_MAIN();

@@ -64,8 +64,8 @@ MailingResult runMailing(const Mailing& mailing) {
         group += "Member " + std::to_string(i) + " <m" + std::to_string(i) + "@example.org>\r\n";
     dir.write(mailing.openRecipientFile ? "mailing.qcr" : "Quillcast.qcg", group);
     dir.write("Quillcast.ini", "[Mail]\r\nServer=" + mailing.server +
-                                   "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n[Send]\r\n" +
-                                   mailing.settings);
+                                   "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n" +
+                                   mailing.mailSettings + "[Send]\r\n" + mailing.settings);
     if (mailing.attachmentSize > 0) {
         std::string attachment;
         for (long i = 0; i < mailing.attachmentSize; ++i)

@@ -9,8 +9,9 @@ namespace qc::bench {
 
 struct Mailing {
     int recipients = 1000;
-    std::string server;    // "127.0.0.1:port"
-    std::string settings;  // more lines for Quillcast.ini's [Send] section, each ending in CR LF
+    std::string server;        // "127.0.0.1:port"
+    std::string settings;      // more lines for Quillcast.ini's [Send] section, each ending in CR LF
+    std::string mailSettings;  // and for its [Mail] section
     long attachmentSize = 0;
     bool recipientsPageInFront = true;
     // The recipients opened as a recipient file instead of added from the
