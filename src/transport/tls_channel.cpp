@@ -124,6 +124,7 @@ int keepSession(SSL* ssl, SSL_SESSION* session) {
 void offerKeptSession(SSL* ssl, const std::string& server) {
     SharedContext& kept = shared();
     const std::lock_guard lock(kept.mutex);
+    if (SSL_get_SSL_CTX(ssl) != kept.context) return;  // made anew meanwhile
     const auto found = kept.sessions.find(server);
     if (found == kept.sessions.end()) return;
     SSL_set_session(ssl, found->second);
