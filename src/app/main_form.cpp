@@ -84,7 +84,7 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<Password
                                                            messagePage_->messageView(),
                                                            recipientsPage_->recipientListView());
     connect(&recipientsPage_->previewCommand(), &QAbstractButton::clicked, this,
-            guarded(prompts_, [this] { previewForm_->rPreviewClick(); }));
+            guarded(prompts_, [this] { previewForm_->rPreviewClick(this); }));
     recipientsPage_->setDataRows(messagePage_);
     connect(&settingsPage_->aboutCommand(), &QAbstractButton::clicked, this,
             guarded(prompts_, this, &TMainForm::sAboutClick));

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "common/guarded.h"
 #include "common/paths.h"
@@ -112,9 +113,10 @@ QLineEdit* TPreviewForm::field(const char* name, const char* caption, int row) {
     return edit;
 }
 
-void TPreviewForm::rPreviewClick() {
+void TPreviewForm::rPreviewClick(const QWidget* over) {
     if (recipients_.count() == 0) return;
     showRecipient(recipients_.currentIndex());
+    if (over && !std::exchange(placed_, true)) move(over->geometry().center() - rect().center());
     show();
     raise();
     activateWindow();

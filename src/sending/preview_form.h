@@ -27,7 +27,9 @@ public:
     ~TPreviewForm() override;
 
     // The "Preview" button: the selected recipient's mail, or the first one's.
-    void rPreviewClick();
+    // The window opens centred over `over` the first time, and afterwards
+    // where the person left it.
+    void rPreviewClick(const QWidget* over = nullptr);
     void pvPreviousClick();
     void pvNextClick();
 
@@ -45,6 +47,7 @@ private:
     struct Components;
     std::unique_ptr<Components> components_;
     int index_ = 0;
+    bool placed_ = false;
 
     QLineEdit* from_ = nullptr;
     QLineEdit* to_ = nullptr;

@@ -36,6 +36,15 @@ TEST_F(MainFormTest, TheMessagesDataFileReachesTheRecipientsPageAndThePreview) {
     EXPECT_EQ(preview.findChild<QLineEdit*>("pvTo")->text(), "Ann Lee <ann@example.org>");
     EXPECT_EQ(preview.findChild<QLineEdit*>("pvSubject")->text(), "For Ann Lee");
     EXPECT_EQ(preview.findChild<QPlainTextEdit*>("pvBody")->toPlainText(), "You owe 12.");
+    // It opens over the main window (give or take the frames, which are the
+    // window manager's), and later where the person left it.
+    const QPoint offCentre = preview.frameGeometry().center() - form->frameGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 8) << offCentre.x() << "," << offCentre.y();
+    preview.move(form->geometry().topLeft() + QPoint(300, 200));
+    const QPoint left = preview.pos();
+    preview.close();
+    control<QAbstractButton>("rPreview")->click();
+    EXPECT_EQ(preview.pos(), left);
 
     control<QAbstractButton>("mDataClear")->click();
     EXPECT_FALSE(control("gDataImport")->isEnabled());
