@@ -112,26 +112,22 @@ void BM_RecipientsPage1000MailsFieldsAgainstNone(benchmark::State& state) {
         state.SkipWithError("smtp-sink is not available (postfix)");
         return;
     }
-    double plain = 0, fields = 0, plainCpu = 0, fieldsCpu = 0;
+    qc::bench::MailingTotals plain, fields;
     for (auto _ : state) {
-        plain = fields = plainCpu = fieldsCpu = 0;
-        for (bool withFields : {false, true, true, false}) {
-            qc::bench::Mailing mailing;
-            mailing.server = "127.0.0.1:" + std::to_string(sink->port());
-            mailing.settings = "KeepConnection=0\r\n";
-            mailing.fields = withFields;
-            const qc::bench::MailingResult result = qc::bench::runMailing(mailing);
-            if (!result.completed) state.SkipWithError("not every mail arrived");
-            (withFields ? fields : plain) += result.seconds;
-            (withFields ? fieldsCpu : plainCpu) += result.cpuSeconds;
-        }
-        state.SetIterationTime(fields / 2);
+        qc::bench::Mailing without;
+        without.server = "127.0.0.1:" + std::to_string(sink->port());
+        without.settings = "KeepConnection=0\r\n";
+        qc::bench::Mailing with = without;
+        with.fields = true;
+        std::tie(plain, fields) = qc::bench::runInterleaved(without, with);
+        if (!plain.completed || !fields.completed) state.SkipWithError("not every mail arrived");
+        state.SetIterationTime(fields.seconds / 2);
     }
-    state.counters["plain_mails_per_s"] = 2 * 1001 / plain;
-    state.counters["fields_mails_per_s"] = 2 * 1001 / fields;
-    state.counters["fields_ratio"] = plain / fields;
-    state.counters["plain_cpu_ms"] = plainCpu / 2 * 1000;
-    state.counters["fields_cpu_ms"] = fieldsCpu / 2 * 1000;
+    state.counters["plain_mails_per_s"] = 2 * 1001 / plain.seconds;
+    state.counters["fields_mails_per_s"] = 2 * 1001 / fields.seconds;
+    state.counters["fields_ratio"] = plain.seconds / fields.seconds;
+    state.counters["plain_cpu_ms"] = plain.cpuSeconds / 2 * 1000;
+    state.counters["fields_cpu_ms"] = fields.cpuSeconds / 2 * 1000;
 }
 BENCHMARK(BM_RecipientsPage1000MailsFieldsAgainstNone)
     ->Unit(benchmark::kMillisecond)

@@ -6,6 +6,7 @@
 // and by the whole window as a person sends.
 #include <chrono>
 #include <memory>
+#include <tuple>
 
 #include "bench_main.h"
 #include "support/smtp_sink.h"
@@ -149,24 +150,22 @@ BENCHMARK(BM_KeptSessionStartTlsAgainstPlain)
 void BM_RecipientsPageStartTlsAgainstPlain(benchmark::State& state) {
     const bool pipelining = state.range(0) != 0;
     qc::bench::TlsSink sink(authority().localhost, false, pipelining);
-    double plain = 0, tls = 0;
+    qc::bench::MailingTotals plain, tls;
     for (auto _ : state) {
-        plain = tls = 0;
-        for (bool startTls : {false, true, true, false}) {
-            const long long before = sink.mails();
-            qc::bench::Mailing mailing;
-            mailing.server = sink.hostname();
-            mailing.mailSettings = startTls ? "Security=1\r\n" : "Security=3\r\n";
-            const qc::bench::MailingResult result = qc::bench::runMailing(mailing);
-            if (!result.completed || sink.mails() - before != mailing.recipients + 1)
-                state.SkipWithError("not every mail arrived");
-            (startTls ? tls : plain) += result.seconds;
-        }
+        qc::bench::Mailing without;
+        without.server = sink.hostname();
+        without.mailSettings = "Security=3\r\n";  // None
+        qc::bench::Mailing with = without;
+        with.mailSettings = "Security=1\r\n";  // STARTTLS
+        const long long before = sink.mails();
+        std::tie(plain, tls) = qc::bench::runInterleaved(without, with);
+        if (!plain.completed || !tls.completed || sink.mails() - before != 4 * (without.recipients + 1))
+            state.SkipWithError("not every mail arrived");
     }
     state.SetLabel(pipelining ? "pipelining" : "one command a round trip");
-    state.counters["plain_mails_per_s"] = 2 * 1001 / plain;
-    state.counters["starttls_mails_per_s"] = 2 * 1001 / tls;
-    state.counters["starttls_vs_plain"] = plain / tls;
+    state.counters["plain_mails_per_s"] = 2 * 1001 / plain.seconds;
+    state.counters["starttls_mails_per_s"] = 2 * 1001 / tls.seconds;
+    state.counters["starttls_vs_plain"] = plain.seconds / tls.seconds;
 }
 BENCHMARK(BM_RecipientsPageStartTlsAgainstPlain)
     ->Arg(0)

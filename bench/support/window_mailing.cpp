@@ -126,4 +126,16 @@ MailingResult runMailing(const Mailing& mailing) {
     return result;
 }
 
+std::pair<MailingTotals, MailingTotals> runInterleaved(const Mailing& a, const Mailing& b) {
+    std::pair<MailingTotals, MailingTotals> totals;
+    for (bool second : {false, true, true, false}) {
+        const MailingResult result = runMailing(second ? b : a);
+        MailingTotals& into = second ? totals.second : totals.first;
+        into.completed = into.completed && result.completed;
+        into.seconds += result.seconds;
+        into.cpuSeconds += result.cpuSeconds;
+    }
+    return totals;
+}
+
 }  // namespace qc::bench

@@ -4,6 +4,7 @@
 // added to the recipients, the chosen page in front, and the Send click timed
 // until it returns with "Completed!".
 #include <string>
+#include <utility>
 
 namespace qc::bench {
 
@@ -36,5 +37,15 @@ struct MailingResult {
 // The 2 KB body with macros that every mailing sends.
 std::string bodyOfAbout2Kb();
 MailingResult runMailing(const Mailing& mailing);
+
+// Two runs of a mailing added up.
+struct MailingTotals {
+    bool completed = true;  // both runs
+    double seconds = 0;
+    double cpuSeconds = 0;
+};
+// Runs mailing a and mailing b in the order a, b, b, a, so that a host
+// growing busier or quieter meanwhile weighs on both alike.
+std::pair<MailingTotals, MailingTotals> runInterleaved(const Mailing& a, const Mailing& b);
 
 }  // namespace qc::bench
