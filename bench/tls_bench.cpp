@@ -3,12 +3,15 @@
 // byte; and the session steps alone (connect, EHLO, handshake, EHLO, QUIT),
 // which is where the extra time goes; then many mails over one kept session,
 // with STARTTLS against plain through the same sink, by the transport alone
-// and by the whole window as a person sends.
+// and by the whole window as a person sends; and beside them the bare
+// exchange of the same bytes, the floor no client goes below.
 #include <chrono>
 #include <memory>
+#include <string>
 #include <tuple>
 
 #include "bench_main.h"
+#include "support/bare_exchange.h"
 #include "support/smtp_sink.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
@@ -120,26 +123,56 @@ double keptSessionRate(TSecurity security, bool pipelining, int mails) {
     return mails / took.count();
 }
 
-void BM_KeptSessionStartTlsAgainstPlain(benchmark::State& state) {
-    constexpr int kMails = 2000;
+// Runs rate(tls, pipelining), the mails a second of mails mails, in the order
+// plain, TLS, TLS, plain, so that a host growing busier or quieter weighs on
+// both alike; a repetition's figure is the two runs of each added up, and the
+// median of five repetitions is the benchmark's. tlsName names the TLS side.
+template <class Rate>
+void plainAgainstTls(benchmark::State& state, int mails, const std::string& tlsName, Rate rate) {
     const bool pipelining = state.range(0) != 0;
-    double plain = 0;
-    double tls = 0;
+    double plainSeconds = 0;
+    double tlsSeconds = 0;
     for (auto _ : state) {
-        plain = keptSessionRate(secNone, pipelining, kMails);
-        tls = keptSessionRate(secStartTls, pipelining, kMails);
+        plainSeconds = tlsSeconds = 0;
+        for (const bool tls : {false, true, true, false})
+            (tls ? tlsSeconds : plainSeconds) += mails / rate(tls, pipelining);
     }
     state.SetLabel(pipelining ? "pipelining" : "one command a round trip");
-    state.counters["plain_mails_per_s"] = plain;
-    state.counters["starttls_mails_per_s"] = tls;
-    state.counters["starttls_vs_plain"] = tls / plain;
+    state.counters["plain_mails_per_s"] = 2 * mails / plainSeconds;
+    state.counters[tlsName + "_mails_per_s"] = 2 * mails / tlsSeconds;
+    state.counters[tlsName + "_vs_plain"] = plainSeconds / tlsSeconds;
+}
+
+void BM_KeptSessionStartTlsAgainstPlain(benchmark::State& state) {
+    constexpr int kMails = 2000;
+    plainAgainstTls(state, kMails, "starttls", [](bool tls, bool pipelining) {
+        return keptSessionRate(tls ? secStartTls : secNone, pipelining, kMails);
+    });
 }
 BENCHMARK(BM_KeptSessionStartTlsAgainstPlain)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(3);
+    ->Repetitions(5);
+
+// The floor under both figures above: the same bytes exchanged by two threads
+// that do nothing else, plain and under TLS. What TLS costs here, against the
+// round trip on loopback, no mail client can save.
+void BM_BareExchangeTlsAgainstPlain(benchmark::State& state) {
+    constexpr int kMails = 5000;
+    plainAgainstTls(state, kMails, "tls", [](bool tls, bool pipelining) {
+        return qc::bench::bareExchangeRate(
+            authority().localhost, tls,
+            pipelining ? qc::bench::pipelinedMail() : qc::bench::mailOneCommandAtATime(), kMails);
+    });
+}
+BENCHMARK(BM_BareExchangeTlsAgainstPlain)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 
 // The same comparison as a person meets it: the whole window sends 1000 small
 // mails and the backup copy from the Recipients page, with the settings'
@@ -172,7 +205,7 @@ BENCHMARK(BM_RecipientsPageStartTlsAgainstPlain)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(3);
+    ->Repetitions(5);
 
 }  // namespace
 
