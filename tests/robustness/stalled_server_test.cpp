@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 
 #include "common/credentials.h"
 #include "robustness/send_fixture.h"
@@ -55,6 +56,19 @@ protected:
         QAbstractButton* b = button(name);
         server.onHold([b] { QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection); });
     }
+    // The same once the window shows the held mail as the one on the wire:
+    // the window may still be doing the step of the mail before it, which a
+    // busy machine can stretch past the hold.
+    void clickWhenHeldAndShown(test::SmtpScriptServer& server, const char* name, const std::string& shown) {
+        clickOnceShown_ = [this, name, shown] {
+            if (formMessage() == shown)
+                button(name)->click();
+            else
+                QTimer::singleShot(1, &mainWindow, clickOnceShown_);
+        };
+        server.onHold(
+            [this] { QMetaObject::invokeMethod(&mainWindow, clickOnceShown_, Qt::QueuedConnection); });
+    }
     // What the job sends after the held mail: every entry and the backup copy, once each.
     void expectEveryMailSentOnce(test::SmtpScriptServer& server) {
         EXPECT_TRUE(recipients.entries.empty());
@@ -62,6 +76,9 @@ protected:
         job.reset();
         EXPECT_EQ(deliveredTo(server).size(), 4u);
     }
+
+private:
+    std::function<void()> clickOnceShown_;
 };
 
 TEST_F(StalledServerTest, StopEndsTheMailOnTheWireAtOnceAndKeepsItsEntry) {
@@ -155,7 +172,7 @@ TEST_F(StalledServerTest, AMailBegunBehindTheOneBeforeIsTheMailOnTheWire) {
         script.insert(script.end(), whole.begin() + 11, whole.end());
         test::SmtpScriptServer server(script);
         useServer(server);
-        clickWhenHeld(server, clicked);
+        clickWhenHeldAndShown(server, clicked, "Sending: " + std::string(kCarl));
         if (std::string(clicked) == "Pause")
             QObject::connect(button("Pause"), &QAbstractButton::clicked, [&] { server.release(); });
 
