@@ -13,7 +13,6 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <functional>
 
 #include "common/credentials.h"
 #include "robustness/send_fixture.h"
@@ -58,16 +57,19 @@ protected:
     }
     // The same once the window shows the held mail as the one on the wire:
     // the window may still be doing the step of the mail before it, which a
-    // busy machine can stretch past the hold.
+    // busy machine can stretch past the hold. The server's thread only starts
+    // a timer of the window's, by name, so that nothing of its own travels.
     void clickWhenHeldAndShown(test::SmtpScriptServer& server, const char* name, const std::string& shown) {
-        clickOnceShown_ = [this, name, shown] {
+        clickTimer_.setSingleShot(true);
+        clickTimer_.setInterval(1);
+        QObject::disconnect(&clickTimer_, &QTimer::timeout, nullptr, nullptr);
+        QObject::connect(&clickTimer_, &QTimer::timeout, &clickTimer_, [this, name, shown] {
             if (formMessage() == shown)
                 button(name)->click();
             else
-                QTimer::singleShot(1, &mainWindow, clickOnceShown_);
-        };
-        server.onHold(
-            [this] { QMetaObject::invokeMethod(&mainWindow, clickOnceShown_, Qt::QueuedConnection); });
+                clickTimer_.start();
+        });
+        server.onHold([this] { QMetaObject::invokeMethod(&clickTimer_, "start", Qt::QueuedConnection); });
     }
     // What the job sends after the held mail: every entry and the backup copy, once each.
     void expectEveryMailSentOnce(test::SmtpScriptServer& server) {
@@ -78,7 +80,7 @@ protected:
     }
 
 private:
-    std::function<void()> clickOnceShown_;
+    QTimer clickTimer_;
 };
 
 TEST_F(StalledServerTest, StopEndsTheMailOnTheWireAtOnceAndKeepsItsEntry) {
