@@ -4,7 +4,7 @@
 // which is where the extra time goes; then many mails over one kept session,
 // with STARTTLS against plain through the same sink, by the transport alone
 // and by the whole window as a person sends; and beside them the bare
-// exchange of the same bytes, the floor no client goes below.
+// exchange of the same bytes, which shows what TLS itself costs here.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -156,9 +156,9 @@ BENCHMARK(BM_KeptSessionStartTlsAgainstPlain)
     ->Iterations(1)
     ->Repetitions(5);
 
-// The floor under both figures above: the same bytes exchanged by two threads
-// that do nothing else, plain and under TLS. What TLS costs here, against the
-// round trip on loopback, no mail client can save.
+// The measure for both figures above: the same bytes exchanged by two threads
+// that do nothing else, plain and under TLS. The time TLS adds to a mail here
+// no mail client on OpenSSL can save.
 void BM_BareExchangeTlsAgainstPlain(benchmark::State& state) {
     constexpr int kMails = 5000;
     plainAgainstTls(state, kMails, "tls", [](bool tls, bool pipelining) {

@@ -1,9 +1,9 @@
 #pragma once
-// The floor under any TLS mail client on this machine: the bytes a small mail
-// exchanges over a kept session, written and answered over one loopback
-// connection by two threads that do nothing else, plain or under TLS 1.3 with
-// OpenSSL's defaults. The rate of TLS against plain here is the best a client
-// can reach here, whatever it does between its reads and writes.
+// What TLS itself costs on this machine: the bytes a small mail exchanges
+// over a kept session, written and answered over one loopback connection by
+// two threads that do nothing else, plain or under TLS 1.3 with OpenSSL's
+// defaults at both ends. The time TLS adds to a mail here is what a mail
+// client on OpenSSL cannot do without; what it adds beyond that is its own.
 #include <cstddef>
 #include <vector>
 
