@@ -12,6 +12,7 @@
 
 #include "bench_main.h"
 #include "support/bare_exchange.h"
+#include "support/interleave.h"
 #include "support/smtp_sink.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
@@ -123,10 +124,10 @@ double keptSessionRate(TSecurity security, bool pipelining, int mails) {
     return mails / took.count();
 }
 
-// Runs rate(tls, pipelining), the mails a second of mails mails, in the order
-// plain, TLS, TLS, plain, so that a host growing busier or quieter weighs on
-// both alike; a repetition's figure is the two runs of each added up, and the
-// median of five repetitions is the benchmark's. tlsName names the TLS side.
+// Runs rate(tls, pipelining), the mails a second of mails mails, plain and
+// TLS interleaved; a repetition's figure is the two runs of each added up,
+// and the median of five repetitions is the benchmark's. tlsName names the
+// TLS side.
 template <class Rate>
 void plainAgainstTls(benchmark::State& state, int mails, const std::string& tlsName, Rate rate) {
     const bool pipelining = state.range(0) != 0;
@@ -134,8 +135,8 @@ void plainAgainstTls(benchmark::State& state, int mails, const std::string& tlsN
     double tlsSeconds = 0;
     for (auto _ : state) {
         plainSeconds = tlsSeconds = 0;
-        for (const bool tls : {false, true, true, false})
-            (tls ? tlsSeconds : plainSeconds) += mails / rate(tls, pipelining);
+        qc::bench::interleave(
+            [&](bool tls) { (tls ? tlsSeconds : plainSeconds) += mails / rate(tls, pipelining); });
     }
     state.SetLabel(pipelining ? "pipelining" : "one command a round trip");
     state.counters["plain_mails_per_s"] = 2 * mails / plainSeconds;

@@ -16,6 +16,7 @@
 #include "app/main_form.h"
 #include "sending/send_job.h"
 #include "support/fake_prompts.h"
+#include "support/interleave.h"
 #include "support/temp_dir.h"
 
 namespace qc::bench {
@@ -128,13 +129,13 @@ MailingResult runMailing(const Mailing& mailing) {
 
 std::pair<MailingTotals, MailingTotals> runInterleaved(const Mailing& a, const Mailing& b) {
     std::pair<MailingTotals, MailingTotals> totals;
-    for (bool second : {false, true, true, false}) {
+    interleave([&](bool second) {
         const MailingResult result = runMailing(second ? b : a);
         MailingTotals& into = second ? totals.second : totals.first;
         into.completed = into.completed && result.completed;
         into.seconds += result.seconds;
         into.cpuSeconds += result.cpuSeconds;
-    }
+    });
     return totals;
 }
 

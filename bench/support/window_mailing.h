@@ -44,8 +44,7 @@ struct MailingTotals {
     double seconds = 0;
     double cpuSeconds = 0;
 };
-// Runs mailing a and mailing b in the order a, b, b, a, so that a host
-// growing busier or quieter meanwhile weighs on both alike.
+// Runs mailing a and mailing b interleaved (support/interleave.h).
 std::pair<MailingTotals, MailingTotals> runInterleaved(const Mailing& a, const Mailing& b);
 
 }  // namespace qc::bench

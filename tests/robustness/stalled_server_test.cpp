@@ -50,21 +50,17 @@ class StalledServerTest : public SendFixture {
 protected:
     QAbstractButton* button(const char* name) { return job->sendForm().findChild<QAbstractButton*>(name); }
     // The person clicks the button while the server holds the mail: the
-    // click comes through the window's event queue.
-    void clickWhenHeld(test::SmtpScriptServer& server, const char* name) {
-        QAbstractButton* b = button(name);
-        server.onHold([b] { QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection); });
-    }
-    // The same once the window shows the held mail as the one on the wire:
-    // the window may still be doing the step of the mail before it, which a
-    // busy machine can stretch past the hold. The server's thread only starts
-    // a timer of the window's, by name, so that nothing of its own travels.
-    void clickWhenHeldAndShown(test::SmtpScriptServer& server, const char* name, const std::string& shown) {
+    // click comes through the window's event queue. With shown, it comes once
+    // the window shows that text: the window may still be doing the step of
+    // the mail before the held one, which a busy machine can stretch past the
+    // hold. The server's thread only starts a timer of the window's, by name,
+    // so that nothing of its own travels.
+    void clickWhenHeld(test::SmtpScriptServer& server, const char* name, const std::string& shown = {}) {
         clickTimer_.setSingleShot(true);
         clickTimer_.setInterval(1);
         QObject::disconnect(&clickTimer_, &QTimer::timeout, nullptr, nullptr);
         QObject::connect(&clickTimer_, &QTimer::timeout, &clickTimer_, [this, name, shown] {
-            if (formMessage() == shown)
+            if (shown.empty() || formMessage() == shown)
                 button(name)->click();
             else
                 clickTimer_.start();
@@ -174,7 +170,7 @@ TEST_F(StalledServerTest, AMailBegunBehindTheOneBeforeIsTheMailOnTheWire) {
         script.insert(script.end(), whole.begin() + 11, whole.end());
         test::SmtpScriptServer server(script);
         useServer(server);
-        clickWhenHeldAndShown(server, clicked, "Sending: " + std::string(kCarl));
+        clickWhenHeld(server, clicked, "Sending: " + std::string(kCarl));
         if (std::string(clicked) == "Pause")
             QObject::connect(button("Pause"), &QAbstractButton::clicked, [&] { server.release(); });
 
