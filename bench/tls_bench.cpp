@@ -3,15 +3,15 @@
 // byte; and the session steps alone (connect, EHLO, handshake, EHLO, QUIT),
 // which is where the extra time goes; then many mails over one kept session,
 // with STARTTLS against plain through the same sink, by the transport alone
-// and by the whole window as a person sends; and beside them the bare
-// exchange of the same bytes, which shows what TLS itself costs here.
+// and by the whole window as a person sends; and beside them a bare client
+// of the same commands and messages, which shows what TLS itself costs here.
 #include <chrono>
 #include <memory>
 #include <string>
 #include <tuple>
 
 #include "bench_main.h"
-#include "support/bare_exchange.h"
+#include "support/bare_client.h"
 #include "support/interleave.h"
 #include "support/smtp_sink.h"
 #include "support/temp_dir.h"
@@ -157,18 +157,21 @@ BENCHMARK(BM_KeptSessionStartTlsAgainstPlain)
     ->Iterations(1)
     ->Repetitions(5);
 
-// The measure for both figures above: the same bytes exchanged by two threads
-// that do nothing else, plain and under TLS. The time TLS adds to a mail here
-// no mail client on OpenSSL can save.
-void BM_BareExchangeTlsAgainstPlain(benchmark::State& state) {
-    constexpr int kMails = 5000;
-    plainAgainstTls(state, kMails, "tls", [](bool tls, bool pipelining) {
-        return qc::bench::bareExchangeRate(
-            authority().localhost, tls,
-            pipelining ? qc::bench::pipelinedMail() : qc::bench::mailOneCommandAtATime(), kMails);
+// What TLS itself costs, for the figures above: a client that does nothing
+// but write the same commands and messages and read the replies, through the
+// same sink. The time STARTTLS adds to its mails no client on OpenSSL saves.
+double bareClientRate(TSecurity security, bool pipelining, int mails) {
+    qc::bench::TlsSink sink(authority().localhost, false, pipelining);
+    return qc::bench::bareClientRate(sink.hostname(), security == secStartTls, pipelining, mails);
+}
+
+void BM_BareClientStartTlsAgainstPlain(benchmark::State& state) {
+    constexpr int kMails = 2000;
+    plainAgainstTls(state, kMails, "starttls", [](bool tls, bool pipelining) {
+        return bareClientRate(tls ? secStartTls : secNone, pipelining, kMails);
     });
 }
-BENCHMARK(BM_BareExchangeTlsAgainstPlain)
+BENCHMARK(BM_BareClientStartTlsAgainstPlain)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
