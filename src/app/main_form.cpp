@@ -24,6 +24,7 @@
 #include "message/message_page.h"
 #include "sending/connection_test.h"
 #include "sending/preview_form.h"
+#include "sending/message_digest.h"
 #include "sending/resume.h"
 #include "sending/send_job.h"
 
@@ -167,10 +168,11 @@ void TMainForm::startUp() {
 }
 
 void TMainForm::resumeInterruptedMailing() {
-    auto journal = sending::resumeInterruptedMailing(prompts_);
+    auto journal =
+        sending::resumeInterruptedMailing(prompts_, sending::messageDigest(messagePage_->messageView()));
     if (!journal) return;
+    sendJob_->carryMailing(*journal);
     recipientsPage_->recipientList().setEntries(std::move(journal->remaining));
-    sendJob_->carryRefused(std::move(journal->refused));
     markChanged(Document::Recipients);
     pageControl_->setCurrentWidget(recipientsPage_);
     UpdateStatus();

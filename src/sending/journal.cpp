@@ -1,11 +1,8 @@
 #include "sending/journal.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
+#include <optional>
 
 #include "common/file_error.h"
 
@@ -13,9 +10,6 @@ namespace qc::sending {
 namespace {
 
 constexpr std::string_view kHeading = "Quillcast job journal";
-// A fresh snapshot once the records since the last one outnumber the entries
-// it would hold: the rewrite then costs no more per mail than the records did.
-constexpr std::size_t kFewestRecordsBeforeRewrite = 4096;
 
 // A value on one line of its own.
 void addLine(std::string& out, char tag, std::string_view value) {
@@ -29,39 +23,10 @@ void addLine(std::string& out, char tag, std::string_view value) {
     out += '\n';
 }
 
-// Writes all of data; false on a failure (errno tells which).
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// The safe-save rule (a new file beside the old one, renamed over it), with
-// the disk's writing started at once but not waited for: a killed program
-// never leaves the file half written, and a job does not wait for the disk
-// each time its journal is rewritten (that wait costs as much as dozens of
-// mails).
-void replaceFile(const std::string& path, std::string_view data) {
-    const std::string temp = path + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw FileError::unableToWrite(path);
-    bool ok = writeAll(fd, data);
-    if (ok) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        throw FileError::unableToWrite(path);
-    }
-}
-
-int number(std::string_view text) {
+std::optional<int> number(std::string_view text) {
     int n = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (error != std::errc() || end != text.data() + text.size() || n < 0) throw JournalError("bad number");
+    if (error != std::errc() || end != text.data() + text.size() || n < 0) return std::nullopt;
     return n;
 }
 
@@ -71,6 +36,7 @@ std::string formatJournal(const JournalState& state) {
     std::string out(kHeading);
     out += '\n';
     addLine(out, 'S', state.subject);
+    if (!state.digest.empty()) addLine(out, 'H', state.digest);
     addLine(out, 'T', std::to_string(state.total));
     addLine(out, 'N', std::to_string(state.sent));
     for (const std::string& entry : state.remaining) addLine(out, 'E', entry);
@@ -87,10 +53,23 @@ JournalState parseJournal(std::string_view text) {
     JournalState state;
     std::size_t first = 0;  // the first remaining entry in state.remaining
     bool inSnapshot = true, heading = true;
-    const auto takeFirst = [&]() -> std::string& {
-        if (first >= state.remaining.size()) throw JournalError("no entry left");
-        state.onWire = false;
-        return state.remaining[first++];
+    const auto readRecord = [&](std::string_view line) {
+        const bool left = first < state.remaining.size();
+        if (line == "W" && left) {
+            state.onWire = true;
+        } else if (line == "U" && left) {
+            state.onWire = false;
+        } else if (line == "K" && left) {
+            state.onWire = false;
+            ++first;
+            ++state.sent;
+        } else if (line.size() >= 2 && line.substr(0, 2) == "R\t" && left) {
+            state.onWire = false;
+            state.refused.push_back({std::move(state.remaining[first++]), std::string(line.substr(2))});
+        } else {
+            return false;
+        }
+        return true;
     };
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -102,34 +81,35 @@ JournalState parseJournal(std::string_view text) {
             heading = false;
             continue;
         }
+        if (!inSnapshot) {
+            // Torn or garbled: nothing from here on was written whole.
+            if (!readRecord(line)) break;
+            continue;
+        }
         const char tag = line.empty() ? '\0' : line[0];
         const bool valued = line.size() >= 2 && line[1] == '\t';
         const std::string_view value = valued ? line.substr(2) : std::string_view();
-        if (line == "W") {
-            if (first >= state.remaining.size()) throw JournalError("no entry on the wire");
+        std::optional<int> n;
+        if (line == "W" && !state.remaining.empty()) {
             state.onWire = true;
-        } else if (inSnapshot && line == ".") {
+        } else if (line == ".") {
             inSnapshot = false;
-        } else if (inSnapshot && valued && tag == 'S') {
+        } else if (valued && tag == 'S') {
             state.subject = value;
-        } else if (inSnapshot && valued && tag == 'T') {
-            state.total = number(value);
-        } else if (inSnapshot && valued && tag == 'N') {
-            state.sent = number(value);
-        } else if (inSnapshot && valued && tag == 'E') {
+        } else if (valued && tag == 'H') {
+            state.digest = value;
+        } else if (valued && tag == 'T' && (n = number(value))) {
+            state.total = *n;
+        } else if (valued && tag == 'N' && (n = number(value))) {
+            state.sent = *n;
+        } else if (valued && tag == 'E') {
             state.remaining.emplace_back(value);
-        } else if (inSnapshot && valued && tag == 'X') {
+        } else if (valued && tag == 'X') {
             state.refused.push_back({std::string(value), {}});
-        } else if (inSnapshot && valued && tag == 'Y' && !state.refused.empty()) {
+        } else if (valued && tag == 'Y' && !state.refused.empty()) {
             state.refused.back().reply = value;
-        } else if (!inSnapshot && line == "K") {
-            takeFirst();
-            ++state.sent;
-        } else if (!inSnapshot && valued && tag == 'R') {
-            std::string entry = std::move(takeFirst());
-            state.refused.push_back({std::move(entry), std::string(value)});
         } else {
-            throw JournalError("unknown record");
+            throw JournalError("no whole snapshot");
         }
     }
     if (heading || inSnapshot) throw JournalError("no whole snapshot");
@@ -138,18 +118,19 @@ JournalState parseJournal(std::string_view text) {
     return state;
 }
 
-JobJournal::JobJournal(std::string path) : path_(std::move(path)) {}
+JobJournal::JobJournal(std::string path, JournalFiles& files) : path_(std::move(path)), files_(files) {}
 
 JobJournal::~JobJournal() {
     closeFile();
 }
 
 void JobJournal::start(const std::string& subject, std::vector<std::string> entries,
-                       std::vector<Refusal> refused) {
+                       std::vector<Refusal> refused, std::string digest) {
     finish();
     if (path_.empty()) return;
     state_ = JournalState{};
     state_.subject = subject;
+    state_.digest = std::move(digest);
     state_.refused = std::move(refused);
     state_.total = static_cast<int>(entries.size());
     entries_ = std::move(entries);
@@ -166,9 +147,18 @@ JournalState JobJournal::snapshot() const {
 
 void JobJournal::onWire() {
     if (!active_) return;
-    if (broken_ || records_ >= std::max(kFewestRecordsBeforeRewrite, entries_.size() - next_)) rewrite();
     state_.onWire = true;
-    append("W\n", true);
+    // The fresh snapshot holds the mail on the wire: its own sync is the mail's.
+    if (broken_ || records_ >= std::max(rewriteAfter_, entries_.size() - next_)) {
+        try {
+            rewrite();
+        } catch (...) {
+            state_.onWire = false;
+            throw;
+        }
+        return;
+    }
+    append("W\n", true, true);
 }
 
 void JobJournal::sent() {
@@ -176,7 +166,7 @@ void JobJournal::sent() {
     ++next_;
     ++state_.sent;
     state_.onWire = false;
-    append("K\n", false);
+    append("K\n", false, false);
 }
 
 void JobJournal::refused(const std::string& reply) {
@@ -185,23 +175,45 @@ void JobJournal::refused(const std::string& reply) {
     state_.onWire = false;
     std::string record;
     addLine(record, 'R', reply);
-    append(record, false);
+    append(record, false, false);
+}
+
+void JobJournal::notSent(bool sync) {
+    if (!active_ || !state_.onWire) return;
+    state_.onWire = false;
+    append("U\n", false, sync);
+}
+
+void JobJournal::sync() {
+    if (active_ && fd_ >= 0 && !broken_ && !files_.dataSync(fd_)) {
+        broken_ = true;
+        closeFile();
+    }
 }
 
 void JobJournal::finish() {
     closeFile();
-    if (active_) ::unlink(path_.c_str());
+    if (active_) files_.remove(path_);
     active_ = false;
     broken_ = false;
     entries_.clear();
     next_ = 0;
 }
 
-void JobJournal::append(std::string_view record, bool report) {
+void JobJournal::keep() {
+    sync();
+    closeFile();
+    active_ = false;
+    broken_ = false;
+    entries_.clear();
+    next_ = 0;
+}
+
+void JobJournal::append(std::string_view record, bool report, bool sync) {
     if (!broken_) {
-        if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd_ < 0) fd_ = files_.openAppend(path_);
         ++records_;
-        if (fd_ >= 0 && writeAll(fd_, record)) return;
+        if (fd_ >= 0 && files_.write(fd_, record) && (!sync || files_.dataSync(fd_))) return;
         // A record cut short leaves the file's end unusable for the next one.
         broken_ = true;
         closeFile();
@@ -209,15 +221,27 @@ void JobJournal::append(std::string_view record, bool report) {
     if (report) throw FileError::unableToWrite(path_);
 }
 
+// The safe-save rule, made to last: the new file is on disk before it is
+// renamed over the old one, and the rename before anything follows it.
 void JobJournal::rewrite() {
     closeFile();
-    replaceFile(path_, formatJournal(snapshot()));
+    const std::string temp = path_ + ".new";
+    const std::string data = formatJournal(snapshot());
+    const int fd = files_.create(temp);
+    if (fd < 0) throw FileError::unableToWrite(path_);
+    bool ok = files_.write(fd, data) && files_.dataSync(fd);
+    ok = files_.close(fd) && ok;
+    if (!ok || !files_.rename(temp, path_)) {
+        files_.remove(temp);
+        throw FileError::unableToWrite(path_);
+    }
+    if (!files_.syncFolder(path_)) throw FileError::unableToWrite(path_);
     broken_ = false;
     records_ = 0;
 }
 
 void JobJournal::closeFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) files_.close(fd_);
     fd_ = -1;
 }
 

@@ -1,14 +1,24 @@
 #pragma once
 // The job journal "Quillcast.qcj": what a running send job still has to do,
-// kept on disk so that a mailing survives the end of the program. It starts as
-// a whole snapshot (written with a safe save), then grows by one short record
-// before and after each mail; now and then it is rewritten as a fresh
-// snapshot, so a mail costs the same however long the list is. A completed or
-// stopped job removes it.
+// kept on disk so that a mailing survives the end of the program and a power
+// cut. It starts as a whole snapshot, then grows by one short record before
+// and after each mail; now and then it is rewritten as a fresh snapshot, so a
+// mail costs the same however long the list is. A completed or stopped job
+// removes it; one that leaves a mail in doubt keeps it.
+//
+// What lasts a power cut: a new snapshot is synced, renamed over the old
+// file and its folder synced; the record before a mail ("about to send") is
+// synced before the mail's data goes out, and with it the record after the
+// mail before ("sent"), so a job pays one sync a mail. A record lost with the
+// power is never one that lets a mail go twice by itself: a lost "sent"
+// leaves that mail in doubt, for the person to decide, and a lost "about to
+// send" is one whose mail never began.
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sending/journal_files.h"
 
 namespace qc::sending {
 
@@ -23,16 +33,18 @@ struct Refusal {
 // What a journal tells of the job it followed.
 struct JournalState {
     std::string subject;
+    // Of the message the job sent (messageDigest), to tell whether it changed since.
+    std::string digest;
     int total = 0;  // recipient entries at the start of the job
     int sent = 0;   // mails that went out
-    // In sending order; when onWire is set, the first one's mail had begun
-    // and was not known to have gone out.
+    // In sending order; when onWire is set, the first one's mail may have
+    // gone out: it is in doubt.
     std::vector<std::string> remaining;
     bool onWire = false;
     std::vector<Refusal> refused;
 };
 
-// A journal whose text does not follow the form.
+// A journal without a whole snapshot.
 class JournalError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -40,45 +52,58 @@ public:
 
 // The journal's text as a whole snapshot of the state.
 std::string formatJournal(const JournalState& state);
-// Reads a journal's text: its snapshot, then every whole record after it (a
-// record cut off by the end of the program is one that was not written).
-// Throws JournalError when it is no journal.
+// Reads a journal's text: its snapshot, then its records up to the last whole
+// one (a record torn or garbled by the end of the program or of the power is
+// one that was not written, and so is all after it). Throws JournalError when
+// there is no whole snapshot.
 JournalState parseJournal(std::string_view text);
 
 class JobJournal {
 public:
-    explicit JobJournal(std::string path = kJournalName);
+    explicit JobJournal(std::string path = kJournalName, JournalFiles& files = systemJournalFiles());
     ~JobJournal();
     JobJournal(const JobJournal&) = delete;
     JobJournal& operator=(const JobJournal&) = delete;
 
     // Where the next job's journal goes; an empty path keeps none.
     void setPath(std::string path) { path_ = std::move(path); }
+    // Records after which the snapshot is rewritten at the latest, once they
+    // also outnumber the entries left.
+    void setRewriteAfter(std::size_t records) { rewriteAfter_ = records; }
     // Writes the snapshot of a new job, with the recipients an interrupted
     // job had set aside; throws FileError when it cannot.
-    void start(const std::string& subject, std::vector<std::string> entries,
-               std::vector<Refusal> refused = {});
+    void start(const std::string& subject, std::vector<std::string> entries, std::vector<Refusal> refused = {},
+               std::string digest = {});
     bool active() const { return active_; }
-    // Before the mail to the first remaining entry. A record that cannot be
-    // written, now or after an earlier mail, throws FileError here: no mail
-    // goes out that the journal does not know of.
+    // Before the mail to the first remaining entry, synced with every record
+    // before it. A record that cannot be written, now or after an earlier
+    // mail, throws FileError here: no mail goes out that the journal does not
+    // know of.
     void onWire();
     // The first remaining entry's mail went out, or it was refused. A failed
     // write is kept for the next onWire to report.
     void sent();
     void refused(const std::string& reply);
+    // The mail on the wire did not go (it failed before its end was sent),
+    // or, synced, the person chose to send a mail in doubt again.
+    void notSent(bool sync = false);
+    // Makes the records written so far last (a job that pauses or halts).
+    void sync();
     // The job is complete or stopped: the file goes.
     void finish();
+    // The job ended with a mail in doubt: the file stays for the next start.
+    void keep();
 
     // The state the file holds (a copy of the remaining entries).
     JournalState snapshot() const;
 
 private:
-    void append(std::string_view record, bool report);
+    void append(std::string_view record, bool report, bool sync);
     void rewrite();
     void closeFile();
 
     std::string path_;
+    JournalFiles& files_;
     JournalState state_;  // without remaining entries: they are entries_ from next_ on
     std::vector<std::string> entries_;
     std::size_t next_ = 0;
@@ -86,6 +111,7 @@ private:
     bool active_ = false;
     bool broken_ = false;      // a record failed: the file no longer tells the truth until rewritten
     std::size_t records_ = 0;  // appended since the last snapshot
+    std::size_t rewriteAfter_ = 4096;
 };
 
 }  // namespace qc::sending

@@ -3,46 +3,70 @@
 #include <cstdio>
 
 #include "common/files.h"
+#include "sending/message_digest.h"
 
 namespace qc::sending {
 
-std::string resumeQuestion(const JournalState& state) {
+std::string resumeQuestion(const JournalState& state, const std::string& digest) {
     std::string text = "A mailing was interrupted: " + std::to_string(state.sent) + " of " +
                        std::to_string(state.total) + " mails were sent. Put the " +
                        std::to_string(state.remaining.size()) +
                        " remaining recipients into the recipient list?";
-    if (state.onWire && !state.remaining.empty())
-        text += "\nThe mail to " + state.remaining.front() + " may have been sent.";
+    if (!state.digest.empty() && !digest.empty() && digest != state.digest)
+        text += "\n" + messageChangedNote(state.subject);
     return text;
 }
 
-std::optional<JournalState> resumeInterruptedMailing(Prompts& prompts, const std::string& path) {
+std::string inDoubtQuestion(const std::string& entry) {
+    return "The mail to " + entry +
+           " may have been delivered: the connection ended before the server confirmed it. Send it again?";
+}
+
+bool askSendAgain(Prompts& prompts, const std::string& entry, const std::string& note) {
+    const std::string text = inDoubtQuestion(entry) + (note.empty() ? "" : "\n" + note);
+    return prompts.message("Warning", text, Icon::Warning, Button::Yes | Button::No) == Button::Yes;
+}
+
+std::string setAsidePath(const std::string& path) {
+    for (int n = 1;; ++n) {
+        std::string candidate = path + "." + std::to_string(n);
+        if (!fileExists(candidate)) return candidate;
+    }
+}
+
+std::optional<ResumedMailing> resumeInterruptedMailing(Prompts& prompts, const std::string& digest,
+                                                       const std::string& path) {
     if (!fileExists(path)) return std::nullopt;
-    const std::string old = path + ".old";
-    const auto setAside = [&] { std::rename(path.c_str(), old.c_str()); };
+    const std::string aside = setAsidePath(path);
+    const auto setAside = [&] { std::rename(path.c_str(), aside.c_str()); };
     const std::optional<std::string> text = tryReadFile(path);
-    JournalState state;
+    ResumedMailing resumed;
     try {
         if (!text) throw JournalError("cannot be opened");
-        state = parseJournal(*text);
+        static_cast<JournalState&>(resumed) = parseJournal(*text);
     } catch (const JournalError&) {
         setAside();
         prompts.message("Warning",
-                        "The journal of an interrupted mailing cannot be read. It is kept as " + old + ".",
+                        "The journal of an interrupted mailing cannot be read. It is kept as " + aside + ".",
                         Icon::Warning, static_cast<Buttons>(Button::Ok));
         return std::nullopt;
     }
     // Every recipient had its mail; only the backup copy was still to go.
-    if (state.remaining.empty()) {
+    if (resumed.remaining.empty()) {
         setAside();
         return std::nullopt;
     }
     const Button answer =
-        prompts.message("Warning", resumeQuestion(state), Icon::Warning, Button::Yes | Button::No);
+        prompts.message("Warning", resumeQuestion(resumed, digest), Icon::Warning, Button::Yes | Button::No);
     // Set aside once answered, so that a journal is offered back once.
     setAside();
     if (answer != Button::Yes) return std::nullopt;
-    return state;
+    if (std::exchange(resumed.onWire, false) && !askSendAgain(prompts, resumed.remaining.front())) {
+        resumed.countedSent = resumed.remaining.front();
+        resumed.remaining.erase(resumed.remaining.begin());
+        ++resumed.sent;
+    }
+    return resumed;
 }
 
 }  // namespace qc::sending

@@ -13,6 +13,7 @@
 #include "config/setting_names.h"
 #include "sending/connection_test.h"
 #include "sending/frame_pacer.h"
+#include "sending/message_digest.h"
 #include "sending/send_progress.h"
 #include "transport/scope_end.h"
 
@@ -62,7 +63,7 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& e) {
-            heldFailure_ = Attempt{describeFailure(e, SmtpClient), failure};
+            heldFailure_ = Attempt{describeFailure(e, SmtpClient), failure, SmtpClient.endUnanswered()};
         }
     };
     // A mail begun behind the one on the wire waits before its data until the
@@ -106,14 +107,22 @@ void SendJob::rExecuteClick() {
         prompts_.message("Error!", error, Icon::Error, static_cast<Buttons>(Button::Ok));
         return;
     }
+    const std::string digest = messageDigest(message_);
+    if (!mayContinue(digest)) return;
+    askAboutInDoubt(true);
     ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
-    if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine("Subject: " + message_.subject());
+    const bool keepLog = settings_.boolean(setting::Program::KeepLog);
+    if (keepLog) LogFile.WriteLine("Subject: " + message_.subject());
+    // Mails in doubt that the person counted as sent.
+    for (const std::string& entry : std::exchange(countedSent_, {}))
+        if (keepLog) LogFile.WriteLine("Send?: " + entry);
+    mailing_ = {message_.subject(), digest};
     // A simulated job mails nobody: there is nothing to resume.
     if (!settings_.boolean(setting::Send::Simulate)) {
         std::vector<std::string> entries;
         entries.reserve(static_cast<std::size_t>(recipients_.count()));
         for (int i = 0; i < recipients_.count(); ++i) entries.push_back(recipients_.entry(i));
-        journal_.start(message_.subject(), std::move(entries), carried_);
+        journal_.start(message_.subject(), std::move(entries), carried_, digest);
     }
     refused_ = std::exchange(carried_, {});
     enableMainWindow(false);
@@ -133,13 +142,20 @@ void SendJob::RunSendLoop() {
     loopActive_ = true;
     const transport::AtScopeEnd ended([this] {
         dropAhead();
+        // Paused, halted or stopped: the last mail's record lasts as well.
+        journal_.sync();
         loopActive_ = false;
     });
+    askAboutInDoubt(false);
     mayLookAhead_ = false;
     sentNoted_ = false;
     loopStart_ = clock_();
     FramePacer pacer{sendForm_.get(), mainWindow_};
-    const WhileOnWire whileOnWire{[&] { sendForm_->setTime(stepTime()); }, [&] { pacer.drawNow(); }};
+    const WhileOnWire whileOnWire{[&] {
+                                      sendForm_->setTime(stepTime());
+                                      showAwaitedEnd();
+                                  },
+                                  [&] { pacer.drawNow(); }};
     copies_ = copyDocuments(settings_, message_);
     sendForm_->setCount(countText(0, totalCount_));
     sendForm_->setTime("First message is being send.");
@@ -189,6 +205,8 @@ void SendJob::RunSendLoop() {
         eventStep(pacer);
     }
     settleHeld(pacer, whileOnWire);
+    // Stopped while a mail was on the wire: its outcome is known now.
+    if (std::exchange(endPending_, false)) endJob();
     if (sentCount_ != totalCount_) {
         sendForm_->setMessage("Paused!");
         return;
@@ -337,6 +355,8 @@ void SendJob::StopSending() {
     const bool wasActive = jobActive_;
     sendRunning_ = false;
     jobActive_ = false;
+    // A mail let go on behind the last one is on the wire too, and ended here.
+    const std::shared_ptr<MailRun> noted = aheadNoted() ? ahead_ : nullptr;
     dropAhead();
     if (waiting_) waiting_->quit();
     // The mail on the wire ends now: its connection is closed, with no QUIT
@@ -346,7 +366,79 @@ void SendJob::StopSending() {
     enableMainWindow(true);
     // An idle kept session ends with QUIT, while the window answers.
     if (!mailOnWire_) endSession();
-    if (wasActive) endJob();
+    if (noted) stoppedAhead(*noted);
+    if (!wasActive) return;
+    // The mail on the wire tells once it has ended whether it is in doubt.
+    if (mailOnWire_)
+        endPending_ = true;
+    else
+        endJob();
+}
+
+void SendJob::stoppedAhead(const MailRun& run) {
+    // Its entry is first: the mail before it is done.
+    if (recipients_.count() == 0 || recipients_.entry(0) != run.recipient) return;
+    if (run.failed) {
+        if (run.failed->inDoubt) leaveInDoubt(run.recipient);
+    } else if (!run.withdrawn) {
+        // It got through before the Stop (the worker wrote its log line): done, as any mail is.
+        recipients_.remove(0);
+        journal_.sent();
+    }
+}
+
+void SendJob::carryMailing(const ResumedMailing& resumed) {
+    carried_ = resumed.refused;
+    continued_ = Continued{resumed.subject, resumed.digest};
+    if (resumed.countedSent) countedSent_.push_back(*resumed.countedSent);
+}
+
+bool SendJob::mayContinue(const std::string& digest) {
+    std::optional<Continued> continued = std::exchange(continued_, std::nullopt);
+    if (!continued || continued->digest.empty() || continued->digest == digest) return true;
+    const Button answer = prompts_.message(
+        "Warning",
+        "This Send continues an interrupted mailing. " + messageChangedNote(continued->subject) + " Go on?",
+        Icon::Warning, Button::Yes | Button::No);
+    if (answer == Button::Yes) return true;
+    // Asked again at the next Send.
+    continued_ = std::move(continued);
+    return false;
+}
+
+void SendJob::askAboutInDoubt(bool beforeJob) {
+    if (!inDoubt_) return;
+    const std::string entry = *std::exchange(inDoubt_, std::nullopt);
+    // A halted job continues with it first; before a job the list may have changed since.
+    int at = -1;
+    for (int i = 0; i < (beforeJob ? recipients_.count() : std::min(1, recipients_.count())) && at < 0; ++i)
+        if (recipients_.entry(i) == entry) at = i;
+    if (at < 0) return;
+    if (askSendAgain(prompts_, entry)) {
+        journal_.notSent(true);
+        return;
+    }
+    recipients_.remove(at);
+    if (beforeJob) {
+        countedSent_.push_back(entry);
+        return;
+    }
+    if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine("Send?: " + entry);
+    journal_.sent();
+    journal_.sync();
+    countStep();
+}
+
+void SendJob::leaveInDoubt(const std::string& entry) {
+    inDoubt_ = entry;
+    journal_.sync();
+}
+
+void SendJob::showAwaitedEnd() {
+    // Once the same end has been awaited from one second to the next.
+    const std::uint64_t awaited = SmtpClient.awaitedEnd();
+    if (awaited != 0 && awaited == awaitedEnd_) sendForm_->setMessage("Waiting for the server to confirm the mail");
+    awaitedEnd_ = awaited;
 }
 
 void SendJob::enableMainWindow(bool enabled) {

@@ -23,6 +23,7 @@
 #include "sending/mail_wait.h"
 #include "sending/mail_worker.h"
 #include "sending/rate_limit.h"
+#include "sending/resume.h"
 #include "sending/send_form.h"
 #include "transport/tcpip.h"
 
@@ -89,6 +90,13 @@ public:
     // Recipients an interrupted mailing had set aside: the next job counts
     // and saves them with its own.
     void carryRefused(std::vector<Refusal> refused) { carried_ = std::move(refused); }
+    // A mailing offered back at start-up: the next Send continues it (and
+    // says so when the message changed since), with its refused recipients
+    // and the mail in doubt the person counted as sent.
+    void carryMailing(const ResumedMailing& resumed);
+    // The entry whose mail may have been delivered without the server saying
+    // so; the next Send or Continue asks about it before anything is sent.
+    const std::optional<std::string>& mailInDoubt() const { return inDoubt_; }
 
 private:
     // The first failing check's text, in the order the checks are made, is
@@ -102,6 +110,8 @@ private:
     struct Attempt {
         MailFailure failure;
         std::exception_ptr error;
+        // The mail's end went out without a reply: it is never tried again by itself.
+        bool inDoubt = false;
     };
     // A mail on the worker and what became of it, for the window to read once it has ended.
     struct MailRun {
@@ -162,8 +172,21 @@ private:
     // The time text of the step as it reads if the step ends now.
     std::string stepTime() const;
     void setAside(const std::string& entry, const std::string& reply);
-    // The job ended (complete or stopped): the journal goes, the refused are saved.
+    // The job ended (complete or stopped): the journal goes (it stays when a
+    // mail is in doubt), the refused are saved.
     void endJob();
+    // The mail to the entry may have been delivered: the journal keeps it on the wire.
+    void leaveInDoubt(const std::string& entry);
+    // Asks about the mail in doubt when its entry is in the list, before a
+    // job (which then begins without it when counted as sent) or before a
+    // Continue (where it is the first entry).
+    void askAboutInDoubt(bool beforeJob);
+    // The question when a Send continues a mailing whose message changed; false: no job.
+    bool mayContinue(const std::string& digest);
+    // The step's message while the mail waits for the server to confirm its end.
+    void showAwaitedEnd();
+    // The mail let go on behind the last one, ended by a Stop: in doubt, done or not sent.
+    void stoppedAhead(const MailRun& run);
     // Serves the window's events until the worker is free (the mails begun
     // behind the last one dropped), ready for a new task: the connection a
     // Stop ended no longer keeps a new one from opening.
@@ -231,6 +254,20 @@ private:
     std::shared_ptr<MailRun> afterAhead_;
     // The journal took the first entry's mail as sent already.
     bool sentNoted_ = false;
+    std::optional<std::string> inDoubt_;
+    // Stopped while a mail was on the wire: the job ends once its outcome is known.
+    bool endPending_ = false;
+    // The mailing the next Send continues.
+    struct Continued {
+        std::string subject;
+        std::string digest;
+    };
+    std::optional<Continued> continued_;
+    // The running job's own, should it leave a mail in doubt.
+    Continued mailing_;
+    // Mails in doubt counted as sent before the job, for its log.
+    std::vector<std::string> countedSent_;
+    std::uint64_t awaitedEnd_ = 0;
     std::int64_t loopStart_ = 0;
 };
 

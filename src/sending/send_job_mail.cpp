@@ -55,7 +55,8 @@ std::shared_ptr<SendJob::MailRun> SendJob::startMail(const std::string& recipien
                 throw;
             }
             if (isTransportError(e)) {
-                run->failed = Attempt{describeFailure(e, SmtpClient), std::current_exception()};
+                run->failed =
+                    Attempt{describeFailure(e, SmtpClient), std::current_exception(), SmtpClient.endUnanswered()};
                 return;
             }
             SmtpClient.endSession();
@@ -163,6 +164,8 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
             try {
                 run = sendOneMail(to, whileOnWire, next, justTheEnd);
             } catch (...) {
+                // The held mail's end went out and was not answered before the Stop.
+                if (!jobActive_ && heldFailure_ && heldFailure_->inDoubt) leaveInDoubt(recipients_.entry(0));
                 // After a Stop the mail's error is the stop's doing.
                 if (!jobActive_) return Outcome::Interrupted;
                 if (heldFailure_) return Outcome::Deferred;
@@ -182,9 +185,19 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
                 return Outcome::Sent;
             }
         }
+        // The mail may have been delivered: it is not tried again by itself;
+        // the person decides at the next Send or Continue.
+        if (failed->inDoubt) {
+            if (recipient) leaveInDoubt(to);
+            endSession();
+            if (!jobActive_) return Outcome::Interrupted;
+            std::rethrow_exception(failed->error);
+        }
         const std::optional<int> wait = retryWait(settings_.integer(setting::Send::RetryMinutes), retries);
         const FailureAction action = decideFailure(
             failed->failure, recipient && settings_.boolean(setting::Send::SkipRefused), wait.has_value());
+        // Its end never went: the journal has it off the wire again.
+        if (recipient && action != FailureAction::SetAside) journal_.notSent();
         // A refused transaction leaves a kept session open: the next mail
         // follows on it after RSET. A retry, and a Continue after a halt,
         // start on a fresh connection; after a Stop the mail's connection
@@ -250,7 +263,13 @@ void SendJob::setAside(const std::string& entry, const std::string& reply) {
 }
 
 void SendJob::endJob() {
-    journal_.finish();
+    // A mail in doubt keeps the journal, so that a start of the program asks about it too.
+    if (inDoubt_) {
+        journal_.keep();
+        continued_ = mailing_;
+    } else {
+        journal_.finish();
+    }
     if (refused_.empty()) return;
     std::vector<std::string> entries;
     for (const Refusal& r : refused_) entries.push_back(r.entry);

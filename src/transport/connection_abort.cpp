@@ -7,7 +7,12 @@ namespace qc::transport {
 void ConnectionAbort::abort() {
     std::lock_guard guard(lock_);
     aborted_ = true;
-    if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
+    if (socket_ < 0) return;
+    // An abortive close: when the socket is closed, what is still queued on
+    // it is dropped and the server gets a reset, not the rest of the mail.
+    const linger abortive{1, 0};
+    ::setsockopt(socket_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    ::shutdown(socket_, SHUT_RDWR);
 }
 
 void ConnectionAbort::reset() {

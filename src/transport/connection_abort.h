@@ -1,5 +1,6 @@
 #pragma once
-// Lets another thread end a connection at once. shutdown() on the socket wakes
+// Lets another thread end a connection at once, abortively (SO_LINGER 0:
+// nothing queued goes out once it is closed). shutdown() on the socket wakes
 // a connect, send or receive that waits on it (the call returns as if the
 // server had closed), and once aborted the connection opens no new socket
 // until it is reset. The socket is held under a lock, so the one shut down is

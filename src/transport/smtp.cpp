@@ -126,7 +126,7 @@ void T_SMTP::transfer() {
         // Until its reply is read, no mail of this group goes again.
         if (held) dataEnded_ = true;
         try {
-            if (held) SendText(Socket(), ".\r\n");
+            if (held) writeEnd(true);
             WriteCommand(mailFrom);
             for (const auto& address : recipients) WriteCommand("RCPT TO:<" + address + ">");
             WriteCommand("DATA");
@@ -173,15 +173,38 @@ void T_SMTP::transfer() {
         return;
     }
     dataEnded_ = true;
-    SendText(Socket(), ".\r\n");
-    ReadReply();
+    writeEnd();
+    readEndReply();
     if (ReplyCode >= 300) raiseProtocolError(".");
+}
+
+void T_SMTP::writeEnd(bool withMore) {
+    // After a Stop nothing more goes: the mail was not sent.
+    if (stopped()) throw ETcpIpError("Sending to " + serverName() + " was stopped");
+    endUnanswered_ = true;
+    SendText(Socket(), ".\r\n");
+    // Alone, it goes now: an end the broken connection did not take was not sent.
+    if (!withMore && !flush(Socket())) endUnanswered_ = false;
+}
+
+void T_SMTP::readEndReply() {
+    const int general = TransferTimeout;
+    TransferTimeout = EndOfDataTimeout;
+    setReceiveTimeLimit(TransferTimeout);
+    awaitedEnd_.store(++endsWritten_, std::memory_order_relaxed);
+    const AtScopeEnd back([&] {
+        awaitedEnd_.store(0, std::memory_order_relaxed);
+        TransferTimeout = general;
+        setReceiveTimeLimit(general);
+    });
+    ReadReply();
+    endUnanswered_ = false;
 }
 
 void T_SMTP::settleHeldEnd(std::exception_ptr failure) {
     if (!failure) {
         try {
-            ReadReply();
+            readEndReply();
             if (ReplyCode >= 300) raiseProtocolError(".");
         } catch (...) {
             failure = std::current_exception();
@@ -205,7 +228,7 @@ void T_SMTP::carryHeldEnd() {
     if (!std::exchange(endHeld_, false)) return;
     dataEnded_ = true;
     try {
-        SendText(Socket(), ".\r\n");
+        writeEnd();
     } catch (...) {
         settleHeldEnd(std::current_exception());
     }
@@ -216,8 +239,8 @@ void T_SMTP::sendHeldEnd() {
     if (!std::exchange(endHeld_, false)) return;
     dataEnded_ = true;
     try {
-        SendText(Socket(), ".\r\n");
-        ReadReply();
+        writeEnd();
+        readEndReply();
     } catch (...) {
         // A connection that ended or answered nonsense is of no further use.
         dropSession();

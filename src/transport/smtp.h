@@ -3,6 +3,7 @@
 // mail or a session kept between mails, with STARTTLS and the login. Refusals
 // are raised as EProtocolError, addresses the server cannot take as
 // EAddressError.
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -149,6 +150,15 @@ public:
     void connectAhead();
     // Whether a kept session is open.
     bool sessionOpen() const { return sessionOpen_; }
+    // The reply to the end of the data may take this long (RFC 5321
+    // 4.5.3.2.6): the server may be delivering meanwhile.
+    int EndOfDataTimeout = 600000;
+    // A mail's final "." went out and no reply to it was read: the server
+    // may have delivered it or not. Set until the next mail or held end.
+    bool endUnanswered() const { return endUnanswered_; }
+    // Any thread: a number for the end of data whose reply is awaited now,
+    // the same for as long as it is awaited; 0 when none is.
+    std::uint64_t awaitedEnd() const { return awaitedEnd_.load(std::memory_order_relaxed); }
     // QUIT and close a kept session (only close one that failed); nothing
     // when none is open.
     void endSession();
@@ -218,6 +228,13 @@ private:
     void settleHeldEnd(std::exception_ptr failure = nullptr);
     // The session is of no further use: the connection closes, nothing more sent.
     void dropSession();
+    // The final "." of a mail (withMore: the next mail's commands follow it
+    // in the same write), and the reply to it within EndOfDataTimeout.
+    void writeEnd(bool withMore = false);
+    void readEndReply();
+    bool endUnanswered_ = false;
+    std::uint64_t endsWritten_ = 0;
+    std::atomic<std::uint64_t> awaitedEnd_ = 0;
 };
 
 }  // namespace qc::transport

@@ -19,6 +19,7 @@ std::string T_SMTP::sessionKey() const {
 
 void T_SMTP::Execute() {
     holdEnd_ = std::exchange(HoldEnd, false);
+    endUnanswered_ = false;
     if (EnvelopeRecipients.empty() || MessageLines.empty() || EnvelopeSender.empty()) return;
     if (!KeepSession) {
         if (!connectedAhead_) endSession();

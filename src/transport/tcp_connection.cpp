@@ -311,7 +311,7 @@ void T_TcpIp::sendTextLine(int socket, std::string_view prefix, std::string_view
     if (outgoing_.size() >= kSendChunk) flush(socket);
 }
 
-void T_TcpIp::flush(int socket) {
+bool T_TcpIp::flush(int socket) {
     std::size_t sent = 0;
     while (sent < outgoing_.size()) {
         const ssize_t count =
@@ -330,11 +330,17 @@ void T_TcpIp::flush(int socket) {
             throw ETcpIpError("Sending to " + serverName() + " timed out after " +
                               durationText(TransferTimeout));
         } else {
-            // A failed send is not reported: the broken connection shows on the next receive.
-            break;
+            // A failed send is not raised: the broken connection shows on the next receive.
+            outgoing_.clear();
+            return false;
         }
     }
     outgoing_.clear();
+    return true;
+}
+
+void T_TcpIp::setReceiveTimeLimit(int milliseconds) {
+    if (socket_ >= 0) setTimeLimit(socket_, SO_RCVTIMEO, milliseconds);
 }
 
 void T_TcpIp::WriteCommand(const std::string& line) {

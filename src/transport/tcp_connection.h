@@ -86,6 +86,7 @@ public:
     // resetAbort no new connection opens ("Sending to host:port was stopped").
     void abort();
     void resetAbort();
+    bool stopped() const { return abort_.aborted(); }
 
     int NewSocket();
     void ConnectSocket(int& socket, std::uint16_t port, IpAddress address);
@@ -103,8 +104,10 @@ public:
     void SendText(int socket, std::string_view text);
     // SendText of prefix, text and CR LF, as one addition to the buffer.
     void sendTextLine(int socket, std::string_view prefix, std::string_view text);
-    // Writes what the buffer holds.
-    void flush(int socket);
+    // Writes what the buffer holds; false when the connection took not all of it.
+    bool flush(int socket);
+    // The open connection's receive time limit from now on.
+    void setReceiveTimeLimit(int milliseconds);
 
     // The host part of Hostname and the port in use.
     std::string hostPart() const;

@@ -11,6 +11,7 @@
 #include "common/file_error.h"
 #include "common/files.h"
 #include "sending/journal.h"
+#include "sending/resume.h"
 #include "support/unprivileged_files.h"
 
 namespace qc::app::test {
@@ -128,14 +129,17 @@ TEST_F(MainFormTest, AnInterruptedMailingIsOfferedBackAtTheEndOfTheStart) {
             journal.onWire();
         }
         prompts = qc::test::FakePrompts();
-        prompts.buttons = {answer};
+        prompts.buttons = {answer, Button::Yes};
         form = std::make_unique<TMainForm>(prompts);
         form->startUp();
-        ASSERT_EQ(prompts.messages().size(), 1u);
-        EXPECT_EQ(
-            prompts.messages()[0].text,
-            "A mailing was interrupted: 1 of 3 mails were sent. Put the 2 remaining recipients into the "
-            "recipient list?\nThe mail to Carl <c@x.y> may have been sent.");
+        // Taken back, the mail that may have gone is asked about: Yes sends it again.
+        ASSERT_EQ(prompts.messages().size(), answer == Button::Yes ? 2u : 1u);
+        EXPECT_EQ(prompts.messages()[0].text,
+                  "A mailing was interrupted: 1 of 3 mails were sent. Put the 2 remaining recipients into the "
+                  "recipient list?");
+        if (answer == Button::Yes) {
+            EXPECT_EQ(prompts.messages()[1].text, sending::inDoubtQuestion("Carl <c@x.y>"));
+        }
         const auto* pages = control<QTabWidget>("PageControl");
         if (answer == Button::Yes) {
             EXPECT_EQ(form->recipientsPage().recipientList().entries(),
@@ -150,7 +154,7 @@ TEST_F(MainFormTest, AnInterruptedMailingIsOfferedBackAtTheEndOfTheStart) {
             EXPECT_EQ(pages->currentWidget()->objectName(), "pMessage");
         }
         EXPECT_FALSE(fileExists("Quillcast.qcj"));
-        EXPECT_TRUE(fileExists("Quillcast.qcj.old"));
+        EXPECT_TRUE(fileExists("Quillcast.qcj.1"));
         form.reset();
     }
 }

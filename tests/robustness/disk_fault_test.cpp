@@ -234,6 +234,7 @@ TEST_F(FullDiskSendTest, TheJournalOnAFullDiskHaltsTheJobBeforeTheNextMail) {
     sending::JournalState start;
     start.total = 3;
     start.remaining = recipients.entries;
+    start.digest = std::string(64, '0');  // the length of the message's digest
     const std::size_t records = std::string("W\nK\n").size();
     message.subjectText = std::string(4096 - records - sending::formatJournal(start).size(), 's');
     state.onUpdate = [&](int step) {

@@ -87,7 +87,8 @@ TEST_F(HeldEndTest, ARefusedEndIsThatMailsOwnFailure) {
             EXPECT_THAT(error, HasSubstr("rejected"));
             EXPECT_EQ(recipients.entries, (std::vector<std::string>{kAnn, kBob, kCarl}));
             EXPECT_EQ(log(), logFor({}));
-            expectJournal(0, {kAnn, kBob, kCarl}, true);
+            // Refused, Ann's mail is not in doubt: the journal has it off the wire.
+            expectJournal(0, {kAnn, kBob, kCarl}, false);
             click("Pause");
             click("Pause");  // the retry starts on a fresh connection
             EXPECT_EQ(log(), logFor({kAnn, kBob, kCarl, "me@example.org"}));
@@ -122,7 +123,7 @@ TEST_F(HeldEndTest, ARefusalOfTheNextEnvelopeLeavesThePreviousMailSent) {
     EXPECT_THAT(sendExpectingError(), HasSubstr("no such user"));
     EXPECT_EQ(recipients.entries, (std::vector<std::string>{kBob, kCarl}));
     EXPECT_EQ(log(), logFor({kAnn}));
-    expectJournal(1, {kBob, kCarl}, true);
+    expectJournal(1, {kBob, kCarl}, false);
     click("Pause");
     click("Pause");
     expectAllTaken();
@@ -144,7 +145,7 @@ TEST_F(HeldEndTest, ANextMailThatFailsBeforeItsEnvelopeSendsTheHeldEndAlone) {
     EXPECT_THAT(sendExpectingError(), HasSubstr("non-ASCII"));
     EXPECT_EQ(recipients.entries, (std::vector<std::string>{wideBob, kCarl}));
     EXPECT_EQ(log(), logFor({kAnn}));
-    expectJournal(1, {wideBob, kCarl}, true);
+    expectJournal(1, {wideBob, kCarl}, false);
     job.reset();
     server.finish();
     EXPECT_THAT(server.mismatches(), ::testing::IsEmpty());

@@ -33,6 +33,8 @@ struct KeptFault {
     const char* name;
     Steps transaction;  // of the mail that meets the fault, after the mails before it on the same session
     const char* error;  // part of the halting error; null: the mail goes once more at once
+    // Its end went out before the server closed: asked about before it goes again.
+    bool inDoubt = false;
 };
 
 std::vector<KeptFault> keptFaults() {
@@ -46,7 +48,7 @@ std::vector<KeptFault> keptFaults() {
          "too big"},
         {"close in the middle of the data",
          mail + rcpt + Steps{anyLine(), test::reply("354 go"), anyLine(), anyLine(), test::closeConnection()},
-         "'' is not a valid integer value"},
+         "'' is not a valid integer value", true},
         {"421 to MAIL: the session's end",
          {anyLine(), test::reply("421 closing down"), test::closeConnection()},
          nullptr},
@@ -83,7 +85,10 @@ TEST_F(KeptSessionFaultTest, EveryEntryIsTakenOnceWhateverEndsTheSession) {
                 EXPECT_EQ(log(), logFor(std::vector<std::string>(order.begin(), order.begin() + faulty)));
                 EXPECT_EQ(formMessage(), "Sending: " + order[static_cast<std::size_t>(faulty)]);
                 click("Pause");
+                prompts.buttons = {Button::Yes};
                 click("Pause");  // the retry starts on a fresh connection
+                EXPECT_EQ(prompts.asked.size(), f.inDoubt ? 1u : 0u);
+                prompts = test::FakePrompts();
             } else {
                 EXPECT_EQ(error, "");
             }

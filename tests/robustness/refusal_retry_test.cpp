@@ -166,7 +166,9 @@ TEST_P(RefusalRetryTest, FailuresOfTheSessionHaltAsBefore) {
 TEST_P(RefusalRetryTest, ATemporaryFailureIsTriedAgainAfterOneThenTwoMinutes) {
     settings.values[setting::Send::RetryMinutes] = "3";
     for (const auto& failing :
-         {dataReply("451 4.3.0 try later"), failingAt(9, {anyLine(), test::closeConnection()})}) {
+         // The server gone before its reply to DATA; once the end of the data
+         // has gone, it may have delivered, and the mail is never retried by itself.
+         {dataReply("451 4.3.0 try later"), failingAt(8, {test::closeConnection()})}) {
         newJob();
         auto server = serverFailingBob({failing, failing});
         EXPECT_EQ(sendExpectingError(), "");

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 
 #include "common/credentials.h"
 #include "robustness/send_fixture.h"
@@ -118,9 +119,16 @@ TEST_F(StalledServerTest, StopEndsTheMailOnTheWireAtOnceAndKeepsItsEntry) {
         EXPECT_EQ(wire[0].bytes.find("\r\n.\r\n") != std::string::npos, c.endOfData);
         EXPECT_THAT(wire[0].bytes, Not(HasSubstr("QUIT")));
 
-        // Sending again from the same window goes through: the stop ended only that mail.
+        // With the end sent the mail may have been delivered: the journal keeps it.
+        EXPECT_EQ(std::filesystem::exists(dir.file("Quillcast.qcj")), c.endOfData);
+
+        // Sending again from the same window goes through: the stop ended only
+        // that mail, which is asked about first when it may have gone.
         server.onHold(nullptr);
+        prompts = test::FakePrompts();
+        prompts.buttons = {Button::Yes};
         EXPECT_EQ(sendExpectingError(), "");
+        EXPECT_EQ(prompts.asked.size(), c.endOfData ? 1u : 0u);
         expectEveryMailSentOnce(server);
     }
 }

@@ -21,6 +21,9 @@ struct WireFault {
     std::vector<test::SmtpStep> failing;  // the script of the failing connection
     int failsAt;                          // index of the entry whose mail fails
     const char* error;                    // part of the error's message
+    // The whole mail went in one write before the server closed: it may have
+    // been delivered for all the client can tell.
+    bool inDoubt = false;
 };
 
 // Recipients sorted Ann, Bob, Carl; the backup copy is the fourth mail.
@@ -58,7 +61,7 @@ std::vector<WireFault> wireFaults() {
          "message too big"},
         {"close in the middle of the data", Host::Server,
          join(upTo(9), {anyLine(), anyLine(), test::closeConnection()}), 1,
-         "'' is not a valid integer value"},
+         "'' is not a valid integer value", true},
         {"reply that is not a number",
          Host::Server,
          {test::reply("220 ready"), anyLine(), test::reply("hello there")},
@@ -140,7 +143,11 @@ TEST_F(WireFaultTest, ContinueRetriesTheFailingEntryAndSendsEveryEntryOnce) {
         EXPECT_FALSE(mainWindow.isEnabled());
         ASSERT_FALSE(recipients.entries.empty());
         EXPECT_EQ(recipients.entries.front(), (std::vector<std::string>{kAnn, kBob, kCarl}[f.failsAt]));
+        prompts.buttons = {Button::Yes};
         click("Pause");  // the second runs the loop again from the failing entry
+        // A mail in doubt is sent again only when the person says so.
+        EXPECT_EQ(prompts.asked.size(), f.inDoubt ? 1u : 0u);
+        prompts = test::FakePrompts();
         EXPECT_TRUE(recipients.entries.empty());
         EXPECT_TRUE(mainWindow.isEnabled());
         EXPECT_FALSE(job->sendForm().isVisible());

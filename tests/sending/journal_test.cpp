@@ -1,12 +1,14 @@
-// The job journal: what it writes, what it reads back after the program ended
-// at any point, and the question it asks at start-up.
+// The job journal: what it writes, what it reads back after the program or
+// the power ended at any point, and the questions it asks at start-up.
 #include "sending/journal.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "common/file_error.h"
+#include "sending/power_cut_files.h"
 #include "sending/resume.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
@@ -19,16 +21,17 @@ const std::vector<std::string> kEntries = {"Ann <ann@example.org>", "Bob <bob@ex
 
 class JournalTest : public ::testing::Test {
 protected:
-    test::TempDir dir;
+    qc::test::TempDir dir;
     void SetUp() override { dir.enter(); }
     JournalState onDisk() { return parseJournal(dir.read(kJournalName)); }
 };
 
 TEST_F(JournalTest, FollowsEveryMailOnDisk) {
     JobJournal journal;
-    journal.start("Hello {tn}", kEntries);
+    journal.start("Hello {tn}", kEntries, {}, "d1");
     JournalState s = onDisk();
     EXPECT_EQ(s.subject, "Hello {tn}");
+    EXPECT_EQ(s.digest, "d1");
     EXPECT_EQ(s.total, 3);
     EXPECT_EQ(s.remaining, kEntries);
     EXPECT_FALSE(s.onWire);
@@ -37,7 +40,10 @@ TEST_F(JournalTest, FollowsEveryMailOnDisk) {
     s = onDisk();
     EXPECT_TRUE(s.onWire) << "a mail under way is known before it goes";
     EXPECT_EQ(s.remaining.front(), kEntries[0]);
+    journal.notSent();
+    EXPECT_FALSE(onDisk().onWire) << "a mail that failed before its end is not in doubt";
 
+    journal.onWire();
     journal.sent();
     journal.onWire();
     journal.refused("550 no such user");
@@ -50,30 +56,39 @@ TEST_F(JournalTest, FollowsEveryMailOnDisk) {
 
     journal.finish();
     EXPECT_FALSE(std::filesystem::exists(dir.file(kJournalName)));
+    // A job that leaves a mail in doubt keeps its file for the next start.
+    journal.start("Hello", kEntries);
+    journal.onWire();
+    journal.keep();
+    EXPECT_TRUE(onDisk().onWire);
 }
 
-// The program may end in the middle of writing a record: what was cut off
-// was never written, and the state before it stands.
-TEST_F(JournalTest, ARecordCutOffIsOneNotWritten) {
+// The program or the power may end in the middle of a record: what is torn
+// or garbled, and everything after it, was never written whole, and the
+// state before it stands.
+TEST_F(JournalTest, ATornOrGarbledTailIsReadUpToItsLastWholeRecord) {
     JournalState s;
     s.subject = "Hi";
     s.total = 2;
     s.remaining = {"a@x.y", "b@x.y"};
-    const std::string text = formatJournal(s) + "W\nK\nW\nR\t55";
-    const JournalState read = parseJournal(text);
-    EXPECT_EQ(read.sent, 1);
-    EXPECT_EQ(read.remaining, (std::vector<std::string>{"b@x.y"}));
-    EXPECT_TRUE(read.onWire);
-    EXPECT_EQ(parseJournal(formatJournal(read)).remaining, read.remaining);
+    const std::string snapshot = formatJournal(s);
+    for (const std::string& tail : {std::string("W\nK\nW\nR\t55"), std::string("W\nK\nW\n\0\0\0\0", 10),
+                                    std::string("W\nK\nW\nZ\nK\n"), std::string("W\nK\nW\n\0\0\nK\n", 10)}) {
+        const JournalState read = parseJournal(snapshot + tail);
+        EXPECT_EQ(read.sent, 1);
+        EXPECT_EQ(read.remaining, (std::vector<std::string>{"b@x.y"}));
+        EXPECT_TRUE(read.onWire);
+    }
+    // Records beyond the entries are garbled too.
+    EXPECT_EQ(parseJournal(snapshot + "K\nK\nK\nK\n").sent, 2);
 }
 
-TEST_F(JournalTest, TextThatIsNoJournalCannotBeRead) {
+TEST_F(JournalTest, TextWithoutAWholeSnapshotCannotBeRead) {
     JournalState s;
     s.remaining = {"a@x.y"};
     const std::string good = formatJournal(s);
-    for (const std::string& bad :
-         {std::string(), std::string("Quillcast.qcr\r\n"), good.substr(0, good.size() - 2), good + "K\nK\n",
-          good + "Z\n", std::string(good.size(), '\0')})
+    for (const std::string& bad : {std::string(), std::string("Quillcast.qcr\r\n"), good.substr(0, good.size() - 2),
+                                   std::string("Quillcast job journal\nZ\n.\n"), std::string(good.size(), '\0')})
         EXPECT_THROW(parseJournal(bad), JournalError) << bad;
 }
 
@@ -107,24 +122,74 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsTheJobBeforeItStarts) {
     EXPECT_NO_THROW(journal.onWire());
 }
 
-TEST(ResumeQuestion, CountsTheMailsAndNamesTheOneOnTheWire) {
+// The power fails at each operation of a mailing in turn (its snapshots
+// rewritten as it goes), and the disk keeps only what was synced, the rest
+// lost, torn or zeros. Resumed from what the disk holds, every recipient
+// then has one mail, except at most one whose mail may have gone: that one
+// the resume names, and it is not sent again unasked.
+TEST(JournalPowerCut, ResumingMailsEveryRecipientOnceExceptOneNamedInDoubt) {
+    using test::PowerCutFiles;
+    const std::vector<std::string> entries = {"a@x.y", "b@x.y", "c@x.y", "d@x.y", "e@x.y", "f@x.y"};
+    for (const PowerCutFiles::Tail tail :
+         {PowerCutFiles::Tail::Lost, PowerCutFiles::Tail::Torn, PowerCutFiles::Tail::Zeros})
+        for (int cutAt = 0;; ++cutAt) {
+            SCOPED_TRACE("power cut at operation " + std::to_string(cutAt) + ", tail " +
+                         std::to_string(static_cast<int>(tail)));
+            PowerCutFiles files(cutAt, tail);
+            std::map<std::string, int> received;
+            try {
+                JobJournal journal(kJournalName, files);
+                journal.setRewriteAfter(1);
+                journal.start("Club news", entries, {}, "d1");
+                for (const std::string& entry : entries) {
+                    journal.onWire();
+                    ++received[entry];  // the server took it
+                    journal.sent();
+                }
+                journal.finish();
+            } catch (const PowerCutFiles::Cut&) {
+            }
+            if (!files.cut()) break;  // every operation has had its cut
+            const std::optional<std::string> text = files.afterCut(kJournalName);
+            if (!text) {
+                EXPECT_TRUE(received.empty()) << "no mail goes before its job's journal lasts";
+                continue;
+            }
+            JournalState state;
+            ASSERT_NO_THROW(state = parseJournal(*text));
+            EXPECT_EQ(state.subject, "Club news");
+            const std::string named = state.onWire ? state.remaining.front() : "";
+            for (const std::string& entry : state.remaining)
+                if (entry != named) ++received[entry];
+            for (const std::string& entry : entries)
+                if (entry == named)
+                    EXPECT_LE(received[entry], 1) << entry;
+                else
+                    EXPECT_EQ(received[entry], 1) << entry;
+        }
+}
+
+TEST(ResumeQuestion, CountsTheMailsAndSaysWhenTheMessageChanged) {
     JournalState s;
+    s.subject = "Club news";
     s.total = 10000;
     s.sent = 4180;
     s.remaining.assign(5820, "x@y.z");
-    s.remaining.front() = "Bob <b@x.y>";
-    EXPECT_EQ(resumeQuestion(s),
-              "A mailing was interrupted: 4180 of 10000 mails were sent. Put the 5820 remaining recipients "
-              "into the recipient list?");
-    s.onWire = true;
-    EXPECT_EQ(resumeQuestion(s),
-              "A mailing was interrupted: 4180 of 10000 mails were sent. Put the 5820 remaining recipients "
-              "into the recipient list?\nThe mail to Bob <b@x.y> may have been sent.");
+    const std::string asked =
+        "A mailing was interrupted: 4180 of 10000 mails were sent. Put the 5820 remaining recipients into the "
+        "recipient list?";
+    EXPECT_EQ(resumeQuestion(s, "d1"), asked);
+    s.digest = "d1";
+    EXPECT_EQ(resumeQuestion(s, "d1"), asked);
+    EXPECT_EQ(resumeQuestion(s, "d2"), asked + "\nThe message has changed since: the mailing sent \"Club news\".");
+    EXPECT_EQ(inDoubtQuestion("Bob <bob@x.y>"),
+              "The mail to Bob <bob@x.y> may have been delivered: the connection ended before the server "
+              "confirmed it. Send it again?");
 }
 
 class ResumeTest : public JournalTest {
 protected:
-    test::FakePrompts prompts;
+    qc::test::FakePrompts prompts;
     void writeJournal(bool onWire) {
         JobJournal journal;
         journal.start("Hello", kEntries);
@@ -134,43 +199,65 @@ protected:
     }
 };
 
-TEST_F(ResumeTest, YesGivesTheRemainingEntriesAndNoKeepsTheFileAside) {
-    for (const Button answer : {Button::Yes, Button::No}) {
-        SCOPED_TRACE(answer == Button::Yes ? "Yes" : "No");
+// The mail in doubt is asked about once the mailing is taken back: sent
+// again (it stays first) or counted as sent. Each journal set aside keeps
+// a name of its own.
+TEST_F(ResumeTest, YesGivesTheRemainingEntriesAndTheMailInDoubtIsAskedAbout) {
+    struct Case {
+        std::vector<Button> answers;
+        std::vector<std::string> remaining;  // none: nothing resumed
+        const char* countedSent;
+    };
+    const Case cases[] = {
+        {{Button::Yes, Button::Yes}, {kEntries[1], kEntries[2]}, nullptr},
+        {{Button::Yes, Button::No}, {kEntries[2]}, kEntries[1].c_str()},
+        {{Button::No}, {}, nullptr},
+    };
+    int setAside = 0;
+    for (const Case& c : cases) {
         writeJournal(true);
-        prompts = test::FakePrompts();
-        prompts.buttons = {answer};
-        const auto entries = resumeInterruptedMailing(prompts);
-        ASSERT_EQ(prompts.messages().size(), 1u);
-        EXPECT_EQ(prompts.messages()[0].title, "Warning");
-        EXPECT_EQ(prompts.messages()[0].icon, Icon::Warning);
-        EXPECT_EQ(prompts.messages()[0].buttons, Button::Yes | Button::No);
-        EXPECT_EQ(
-            prompts.messages()[0].text,
-            "A mailing was interrupted: 1 of 3 mails were sent. Put the 2 remaining recipients into the "
-            "recipient list?\nThe mail to Bob <bob@example.org> may have been sent.");
-        if (answer == Button::Yes) {
-            ASSERT_TRUE(entries);
-            EXPECT_EQ(entries->remaining, (std::vector<std::string>{kEntries[1], kEntries[2]}));
+        prompts = qc::test::FakePrompts();
+        prompts.buttons.assign(c.answers.begin(), c.answers.end());
+        const auto resumed = resumeInterruptedMailing(prompts);
+        const auto& asked = prompts.messages();
+        ASSERT_EQ(asked.size(), c.answers.size());
+        EXPECT_EQ(asked[0].title, "Warning");
+        EXPECT_EQ(asked[0].icon, Icon::Warning);
+        EXPECT_EQ(asked[0].buttons, Button::Yes | Button::No);
+        EXPECT_EQ(asked[0].text,
+                  "A mailing was interrupted: 1 of 3 mails were sent. Put the 2 remaining recipients into the "
+                  "recipient list?");
+        if (asked.size() > 1) {
+            EXPECT_EQ(asked[1].text, inDoubtQuestion(kEntries[1]));
+            EXPECT_EQ(asked[1].buttons, Button::Yes | Button::No);
+        }
+        if (c.remaining.empty()) {
+            EXPECT_FALSE(resumed);
         } else {
-            EXPECT_FALSE(entries);
+            ASSERT_TRUE(resumed);
+            EXPECT_EQ(resumed->remaining, c.remaining);
+            EXPECT_FALSE(resumed->onWire);
+            EXPECT_EQ(resumed->countedSent.value_or(""), c.countedSent ? c.countedSent : "");
         }
         EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.qcj")));
-        EXPECT_EQ(parseJournal(dir.read("Quillcast.qcj.old")).remaining.size(), 2u);
+        const std::string aside = "Quillcast.qcj." + std::to_string(++setAside);
+        EXPECT_EQ(parseJournal(dir.read(aside)).remaining.size(), 2u) << aside;
         // Offered once: the next start asks nothing.
         EXPECT_FALSE(resumeInterruptedMailing(prompts));
-        EXPECT_EQ(prompts.messages().size(), 1u);
+        EXPECT_EQ(prompts.messages().size(), c.answers.size());
     }
 }
 
 TEST_F(ResumeTest, AnUnreadableJournalIsSetAsideWithAMessage) {
+    dir.write("Quillcast.qcj.1", "an older one\n");
     dir.write("Quillcast.qcj", "not a journal\n");
     EXPECT_FALSE(resumeInterruptedMailing(prompts));
     ASSERT_EQ(prompts.messages().size(), 1u);
     EXPECT_EQ(prompts.messages()[0].text,
-              "The journal of an interrupted mailing cannot be read. It is kept as Quillcast.qcj.old.");
+              "The journal of an interrupted mailing cannot be read. It is kept as Quillcast.qcj.2.");
     EXPECT_EQ(prompts.messages()[0].buttons, static_cast<Buttons>(Button::Ok));
-    EXPECT_EQ(dir.read("Quillcast.qcj.old"), "not a journal\n");
+    EXPECT_EQ(dir.read("Quillcast.qcj.2"), "not a journal\n");
+    EXPECT_EQ(dir.read("Quillcast.qcj.1"), "an older one\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.qcj")));
 }
 
@@ -182,7 +269,7 @@ TEST_F(ResumeTest, NoJournalOrNothingLeftAsksNothing) {
     journal.sent();  // only the backup copy was left
     EXPECT_FALSE(resumeInterruptedMailing(prompts));
     EXPECT_TRUE(prompts.asked.empty());
-    EXPECT_TRUE(std::filesystem::exists(dir.file("Quillcast.qcj.old")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("Quillcast.qcj.1")));
 }
 
 }  // namespace
