@@ -23,8 +23,8 @@
 #include "message/message_file.h"
 #include "message/message_page.h"
 #include "sending/connection_test.h"
-#include "sending/preview_form.h"
 #include "sending/message_digest.h"
+#include "sending/preview_form.h"
 #include "sending/resume.h"
 #include "sending/send_job.h"
 

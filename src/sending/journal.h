@@ -72,8 +72,8 @@ public:
     void setRewriteAfter(std::size_t records) { rewriteAfter_ = records; }
     // Writes the snapshot of a new job, with the recipients an interrupted
     // job had set aside; throws FileError when it cannot.
-    void start(const std::string& subject, std::vector<std::string> entries, std::vector<Refusal> refused = {},
-               std::string digest = {});
+    void start(const std::string& subject, std::vector<std::string> entries,
+               std::vector<Refusal> refused = {}, std::string digest = {});
     bool active() const { return active_; }
     // Before the mail to the first remaining entry, synced with every record
     // before it. A record that cannot be written, now or after an earlier

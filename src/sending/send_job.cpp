@@ -437,7 +437,8 @@ void SendJob::leaveInDoubt(const std::string& entry) {
 void SendJob::showAwaitedEnd() {
     // Once the same end has been awaited from one second to the next.
     const std::uint64_t awaited = SmtpClient.awaitedEnd();
-    if (awaited != 0 && awaited == awaitedEnd_) sendForm_->setMessage("Waiting for the server to confirm the mail");
+    if (awaited != 0 && awaited == awaitedEnd_)
+        sendForm_->setMessage("Waiting for the server to confirm the mail");
     awaitedEnd_ = awaited;
 }
 

@@ -55,8 +55,8 @@ std::shared_ptr<SendJob::MailRun> SendJob::startMail(const std::string& recipien
                 throw;
             }
             if (isTransportError(e)) {
-                run->failed =
-                    Attempt{describeFailure(e, SmtpClient), std::current_exception(), SmtpClient.endUnanswered()};
+                run->failed = Attempt{describeFailure(e, SmtpClient), std::current_exception(),
+                                      SmtpClient.endUnanswered()};
                 return;
             }
             SmtpClient.endSession();

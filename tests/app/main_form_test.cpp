@@ -134,9 +134,10 @@ TEST_F(MainFormTest, AnInterruptedMailingIsOfferedBackAtTheEndOfTheStart) {
         form->startUp();
         // Taken back, the mail that may have gone is asked about: Yes sends it again.
         ASSERT_EQ(prompts.messages().size(), answer == Button::Yes ? 2u : 1u);
-        EXPECT_EQ(prompts.messages()[0].text,
-                  "A mailing was interrupted: 1 of 3 mails were sent. Put the 2 remaining recipients into the "
-                  "recipient list?");
+        EXPECT_EQ(
+            prompts.messages()[0].text,
+            "A mailing was interrupted: 1 of 3 mails were sent. Put the 2 remaining recipients into the "
+            "recipient list?");
         if (answer == Button::Yes) {
             EXPECT_EQ(prompts.messages()[1].text, sending::inDoubtQuestion("Carl <c@x.y>"));
         }

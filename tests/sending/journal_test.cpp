@@ -87,8 +87,9 @@ TEST_F(JournalTest, TextWithoutAWholeSnapshotCannotBeRead) {
     JournalState s;
     s.remaining = {"a@x.y"};
     const std::string good = formatJournal(s);
-    for (const std::string& bad : {std::string(), std::string("Quillcast.qcr\r\n"), good.substr(0, good.size() - 2),
-                                   std::string("Quillcast job journal\nZ\n.\n"), std::string(good.size(), '\0')})
+    for (const std::string& bad :
+         {std::string(), std::string("Quillcast.qcr\r\n"), good.substr(0, good.size() - 2),
+          std::string("Quillcast job journal\nZ\n.\n"), std::string(good.size(), '\0')})
         EXPECT_THROW(parseJournal(bad), JournalError) << bad;
 }
 
@@ -176,12 +177,14 @@ TEST(ResumeQuestion, CountsTheMailsAndSaysWhenTheMessageChanged) {
     s.sent = 4180;
     s.remaining.assign(5820, "x@y.z");
     const std::string asked =
-        "A mailing was interrupted: 4180 of 10000 mails were sent. Put the 5820 remaining recipients into the "
+        "A mailing was interrupted: 4180 of 10000 mails were sent. Put the 5820 remaining recipients into "
+        "the "
         "recipient list?";
     EXPECT_EQ(resumeQuestion(s, "d1"), asked);
     s.digest = "d1";
     EXPECT_EQ(resumeQuestion(s, "d1"), asked);
-    EXPECT_EQ(resumeQuestion(s, "d2"), asked + "\nThe message has changed since: the mailing sent \"Club news\".");
+    EXPECT_EQ(resumeQuestion(s, "d2"),
+              asked + "\nThe message has changed since: the mailing sent \"Club news\".");
     EXPECT_EQ(inDoubtQuestion("Bob <bob@x.y>"),
               "The mail to Bob <bob@x.y> may have been delivered: the connection ended before the server "
               "confirmed it. Send it again?");
@@ -224,9 +227,10 @@ TEST_F(ResumeTest, YesGivesTheRemainingEntriesAndTheMailInDoubtIsAskedAbout) {
         EXPECT_EQ(asked[0].title, "Warning");
         EXPECT_EQ(asked[0].icon, Icon::Warning);
         EXPECT_EQ(asked[0].buttons, Button::Yes | Button::No);
-        EXPECT_EQ(asked[0].text,
-                  "A mailing was interrupted: 1 of 3 mails were sent. Put the 2 remaining recipients into the "
-                  "recipient list?");
+        EXPECT_EQ(
+            asked[0].text,
+            "A mailing was interrupted: 1 of 3 mails were sent. Put the 2 remaining recipients into the "
+            "recipient list?");
         if (asked.size() > 1) {
             EXPECT_EQ(asked[1].text, inDoubtQuestion(kEntries[1]));
             EXPECT_EQ(asked[1].buttons, Button::Yes | Button::No);
