@@ -28,7 +28,8 @@ void BM_JournalPerMail(benchmark::State& state) {
         journal.start("News for {tn}", entries);
         state.ResumeTiming();
         for (int i = 0; i < count; ++i) {
-            journal.onWire();
+            journal.beforeMail();
+            journal.dataBegins();
             journal.sent();
         }
         mails += count;

@@ -44,7 +44,7 @@ std::string formatJournal(const JournalState& state) {
         addLine(out, 'X', r.entry);
         addLine(out, 'Y', r.reply);
     }
-    if (state.onWire) out += "W\n";
+    if (state.inDoubt) out += "D\n";
     out += ".\n";
     return out;
 }
@@ -55,16 +55,16 @@ JournalState parseJournal(std::string_view text) {
     bool inSnapshot = true, heading = true;
     const auto readRecord = [&](std::string_view line) {
         const bool left = first < state.remaining.size();
-        if (line == "W" && left) {
-            state.onWire = true;
+        if (line == "D" && left) {
+            state.inDoubt = true;
         } else if (line == "U" && left) {
-            state.onWire = false;
+            state.inDoubt = false;
         } else if (line == "K" && left) {
-            state.onWire = false;
+            state.inDoubt = false;
             ++first;
             ++state.sent;
         } else if (line.size() >= 2 && line.substr(0, 2) == "R\t" && left) {
-            state.onWire = false;
+            state.inDoubt = false;
             state.refused.push_back({std::move(state.remaining[first++]), std::string(line.substr(2))});
         } else {
             return false;
@@ -90,8 +90,8 @@ JournalState parseJournal(std::string_view text) {
         const bool valued = line.size() >= 2 && line[1] == '\t';
         const std::string_view value = valued ? line.substr(2) : std::string_view();
         std::optional<int> n;
-        if (line == "W" && !state.remaining.empty()) {
-            state.onWire = true;
+        if (line == "D" && !state.remaining.empty()) {
+            state.inDoubt = true;
         } else if (line == ".") {
             inSnapshot = false;
         } else if (valued && tag == 'S') {
@@ -124,9 +124,15 @@ JobJournal::~JobJournal() {
     closeFile();
 }
 
+bool JobJournal::active() const {
+    const std::lock_guard guard(lock_);
+    return active_;
+}
+
 void JobJournal::start(const std::string& subject, std::vector<std::string> entries,
                        std::vector<Refusal> refused, std::string digest) {
     finish();
+    const std::lock_guard guard(lock_);
     if (path_.empty()) return;
     state_ = JournalState{};
     state_.subject = subject;
@@ -140,51 +146,57 @@ void JobJournal::start(const std::string& subject, std::vector<std::string> entr
 }
 
 JournalState JobJournal::snapshot() const {
+    const std::lock_guard guard(lock_);
     JournalState s = state_;
     s.remaining.assign(entries_.begin() + static_cast<std::ptrdiff_t>(next_), entries_.end());
     return s;
 }
 
-void JobJournal::onWire() {
+void JobJournal::beforeMail() {
+    const std::lock_guard guard(lock_);
     if (!active_) return;
-    state_.onWire = true;
-    // The fresh snapshot holds the mail on the wire: its own sync is the mail's.
-    if (broken_ || records_ >= std::max(rewriteAfter_, entries_.size() - next_)) {
-        try {
-            rewrite();
-        } catch (...) {
-            state_.onWire = false;
-            throw;
-        }
-        return;
-    }
-    append("W\n", true, true);
+    if (broken_ || records_ >= std::max(rewriteAfter_, entries_.size() - next_)) rewrite();
+}
+
+void JobJournal::dataBegins() {
+    const std::lock_guard guard(lock_);
+    if (!active_ || next_ >= entries_.size()) return;
+    state_.inDoubt = true;
+    append("D\n", true, true);
 }
 
 void JobJournal::sent() {
+    const std::lock_guard guard(lock_);
     if (!active_ || next_ >= entries_.size()) return;
     ++next_;
     ++state_.sent;
-    state_.onWire = false;
+    state_.inDoubt = false;
     append("K\n", false, false);
 }
 
 void JobJournal::refused(const std::string& reply) {
+    const std::lock_guard guard(lock_);
     if (!active_ || next_ >= entries_.size()) return;
     state_.refused.push_back({std::move(entries_[next_++]), reply});
-    state_.onWire = false;
+    state_.inDoubt = false;
     std::string record;
     addLine(record, 'R', reply);
     append(record, false, false);
 }
 
 void JobJournal::notSent(bool sync) {
-    if (!active_ || !state_.onWire) return;
-    state_.onWire = false;
+    const std::lock_guard guard(lock_);
+    if (!active_ || !state_.inDoubt) return;
+    state_.inDoubt = false;
     append("U\n", false, sync);
 }
 
 void JobJournal::sync() {
+    const std::lock_guard guard(lock_);
+    syncLocked();
+}
+
+void JobJournal::syncLocked() {
     if (active_ && fd_ >= 0 && !broken_ && !files_.dataSync(fd_)) {
         broken_ = true;
         closeFile();
@@ -192,6 +204,7 @@ void JobJournal::sync() {
 }
 
 void JobJournal::finish() {
+    const std::lock_guard guard(lock_);
     closeFile();
     if (active_) files_.remove(path_);
     active_ = false;
@@ -201,7 +214,8 @@ void JobJournal::finish() {
 }
 
 void JobJournal::keep() {
-    sync();
+    const std::lock_guard guard(lock_);
+    syncLocked();
     closeFile();
     active_ = false;
     broken_ = false;
@@ -226,7 +240,9 @@ void JobJournal::append(std::string_view record, bool report, bool sync) {
 void JobJournal::rewrite() {
     closeFile();
     const std::string temp = path_ + ".new";
-    const std::string data = formatJournal(snapshot());
+    JournalState state = state_;
+    state.remaining.assign(entries_.begin() + static_cast<std::ptrdiff_t>(next_), entries_.end());
+    const std::string data = formatJournal(state);
     const int fd = files_.create(temp);
     if (fd < 0) throw FileError::unableToWrite(path_);
     bool ok = files_.write(fd, data) && files_.dataSync(fd);

@@ -7,12 +7,13 @@
 // removes it; one that leaves a mail in doubt keeps it.
 //
 // What lasts a power cut: a new snapshot is synced, renamed over the old
-// file and its folder synced; the record before a mail ("about to send") is
-// synced before the mail's data goes out, and with it the record after the
-// mail before ("sent"), so a job pays one sync a mail. A record lost with the
-// power is never one that lets a mail go twice by itself: a lost "sent"
-// leaves that mail in doubt, for the person to decide, and a lost "about to
-// send" is one whose mail never began.
+// file and its folder synced; the record "about to send" is synced before a
+// mail's data goes out, and with it the record after the mail before
+// ("sent"), so a job pays one sync a mail. A record lost with the power is
+// never one that lets a mail go twice by itself: a lost "sent" leaves that
+// mail in doubt, for the person to decide, and a lost "about to send" is one
+// whose data never began.
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,10 +38,10 @@ struct JournalState {
     std::string digest;
     int total = 0;  // recipient entries at the start of the job
     int sent = 0;   // mails that went out
-    // In sending order; when onWire is set, the first one's mail may have
-    // gone out: it is in doubt.
+    // In sending order; when inDoubt is set, the first one's data had begun
+    // and its mail may have been delivered.
     std::vector<std::string> remaining;
-    bool onWire = false;
+    bool inDoubt = false;
     std::vector<Refusal> refused;
 };
 
@@ -74,18 +75,21 @@ public:
     // job had set aside; throws FileError when it cannot.
     void start(const std::string& subject, std::vector<std::string> entries,
                std::vector<Refusal> refused = {}, std::string digest = {});
-    bool active() const { return active_; }
-    // Before the mail to the first remaining entry, synced with every record
-    // before it. A record that cannot be written, now or after an earlier
-    // mail, throws FileError here: no mail goes out that the journal does not
-    // know of.
-    void onWire();
+    bool active() const;
+    // Before the mail to the first remaining entry: a record that could not
+    // be written after an earlier mail throws FileError here, unless a fresh
+    // snapshot can be, and the snapshot is rewritten when due.
+    void beforeMail();
+    // Any thread: the first remaining entry's data is about to go out. On
+    // disk, with every record before it, when this returns; FileError when
+    // it cannot be, and then the data must not go.
+    void dataBegins();
     // The first remaining entry's mail went out, or it was refused. A failed
-    // write is kept for the next onWire to report.
+    // write is kept for the next beforeMail to report.
     void sent();
     void refused(const std::string& reply);
-    // The mail on the wire did not go (it failed before its end was sent),
-    // or, synced, the person chose to send a mail in doubt again.
+    // The mail whose data began did not go (it failed before its end was
+    // sent), or, synced, the person chose to send a mail in doubt again.
     void notSent(bool sync = false);
     // Makes the records written so far last (a job that pauses or halts).
     void sync();
@@ -99,9 +103,12 @@ public:
 
 private:
     void append(std::string_view record, bool report, bool sync);
+    void syncLocked();
     void rewrite();
     void closeFile();
 
+    // The mail worker writes dataBegins, the window's thread the rest.
+    mutable std::mutex lock_;
     std::string path_;
     JournalFiles& files_;
     JournalState state_;  // without remaining entries: they are entries_ from next_ on

@@ -61,7 +61,7 @@ std::optional<ResumedMailing> resumeInterruptedMailing(Prompts& prompts, const s
     // Set aside once answered, so that a journal is offered back once.
     setAside();
     if (answer != Button::Yes) return std::nullopt;
-    if (std::exchange(resumed.onWire, false) && !askSendAgain(prompts, resumed.remaining.front())) {
+    if (std::exchange(resumed.inDoubt, false) && !askSendAgain(prompts, resumed.remaining.front())) {
         resumed.countedSent = resumed.remaining.front();
         resumed.remaining.erase(resumed.remaining.begin());
         ++resumed.sent;

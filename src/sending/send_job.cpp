@@ -69,6 +69,9 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
     // A mail begun behind the one on the wire waits before its data until the
     // window has noted it in the journal, or withdraws it.
     SmtpClient.MayGoOn = [this] { return worker_.mayGoOn(); };
+    // Its data goes only once the journal has it on disk; from then on, the
+    // mail is in doubt after a kill until the journal has it sent.
+    SmtpClient.OnDataBegins = [this] { journal_.dataBegins(); };
     // The window's buttons run them from their click signals.
     sendForm_->setHandlers(guarded(prompts_, [this] { PauseContinue(); }),
                            guarded(prompts_, [this] { StopSending(); }));

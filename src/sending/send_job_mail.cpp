@@ -96,7 +96,7 @@ void SendJob::noteAhead() {
     journal_.sent();
     sentNoted_ = true;
     try {
-        journal_.onWire();
+        journal_.beforeMail();
     } catch (...) {
         // The journal's fault is met again as that mail begins on its own.
         dropAhead();
@@ -159,7 +159,7 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
         if (!failed) {
             // Behind a held mail the journal records this one once that one is
             // taken; a mail let go on behind the previous one it has already.
-            if (recipient && !endHeld_ && !justTheEnd && !aheadNoted()) journal_.onWire();
+            if (recipient && !endHeld_ && !justTheEnd && !aheadNoted()) journal_.beforeMail();
             std::shared_ptr<MailRun> run;
             try {
                 run = sendOneMail(to, whileOnWire, next, justTheEnd);
@@ -231,7 +231,7 @@ void SendJob::heldMailTaken() {
     finishStep(Outcome::Sent);
     countStep();
     // The mail that carried the end goes on to its data.
-    journal_.onWire();
+    journal_.beforeMail();
 }
 
 void SendJob::finishStep(Outcome outcome) {

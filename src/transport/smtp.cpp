@@ -165,6 +165,16 @@ void T_SMTP::transfer() {
     }
     // Any answer but 354 means the server takes no message, whatever its code.
     if (ReplyCode != 354) raiseProtocolError("DATA");
+    if (OnDataBegins) {
+        try {
+            OnDataBegins();
+        } catch (...) {
+            // Only closing the connection ends a transaction waiting for its data.
+            dataRefused_ = true;
+            dropSession();
+            throw;
+        }
+    }
     for (const auto& line : MessageLines) sendMessageLine(line);
     // The next mail of the session carries this one's end.
     if (std::exchange(holdEnd_, false) && KeepSession && pipelining &&

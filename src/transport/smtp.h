@@ -142,6 +142,10 @@ public:
     // mail (RSET first); without one the session ends with QUIT. Not asked
     // for a mail that carries a held end.
     std::function<bool()> MayGoOn;
+    // Called once the server waits for a mail's data, before any of it goes.
+    // An error raised here ends the session with nothing of the data sent
+    // and leaves the mail with it.
+    std::function<void()> OnDataBegins;
     // Without KeepSession: opens the next mail's connection before its lines
     // are written, so that the server's greeting is on its way meanwhile;
     // that mail's session goes on from it. A failure to connect is kept and
@@ -233,6 +237,8 @@ private:
     void writeEnd(bool withMore = false);
     void readEndReply();
     bool endUnanswered_ = false;
+    // OnDataBegins failed: the mail goes no further, on no session.
+    bool dataRefused_ = false;
     std::uint64_t endsWritten_ = 0;
     std::atomic<std::uint64_t> awaitedEnd_ = 0;
 };

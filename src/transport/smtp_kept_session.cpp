@@ -77,6 +77,7 @@ void T_SMTP::openKeptSession() {
 
 bool T_SMTP::transferKept(bool reused) {
     dataEnded_ = false;
+    dataRefused_ = false;
     try {
         if (transactionOpen_) {
             WriteCommand("RSET");
@@ -102,7 +103,7 @@ bool T_SMTP::transferKept(bool reused) {
         // A connection that ended, timed out or answered nonsense is of no further use.
         const bool taken = dataEnded_;
         dropSession();
-        if (reused && !taken) return false;
+        if (reused && !taken && !dataRefused_) return false;
         throw;
     }
 }

@@ -124,9 +124,11 @@ TEST_F(MainFormTest, AnInterruptedMailingIsOfferedBackAtTheEndOfTheStart) {
         {
             sending::JobJournal journal;
             journal.start("Hello", {"Bob <b@x.y>", "Carl <c@x.y>", "Ann <a@x.y>"});
-            journal.onWire();
+            journal.beforeMail();
+            journal.dataBegins();
             journal.sent();
-            journal.onWire();
+            journal.beforeMail();
+            journal.dataBegins();
         }
         prompts = qc::test::FakePrompts();
         prompts.buttons = {answer, Button::Yes};

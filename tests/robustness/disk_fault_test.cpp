@@ -223,19 +223,19 @@ TEST_F(FullDiskSendTest, TheSendLogOnAFullDiskHaltsTheJobWithTheEntryKept) {
     EXPECT_EQ(recipients.entries, (std::vector<std::string>{kBob, kCarl}));
 }
 
-// The journal takes a record before each mail: when it can no longer grow, the
-// job halts before that mail goes, and the journal on disk still holds every
+// The journal takes a record before each mail's data: when it can no longer grow, the
+// job halts before that data goes, and the journal on disk still holds every
 // entry not sent. With room again, Continue sends each remaining entry once.
 TEST_F(FullDiskSendTest, TheJournalOnAFullDiskHaltsTheJobBeforeTheNextMail) {
     settings.values[setting::Program::KeepLog] = "0";
     // The subject makes the journal fill its first block exactly with Ann's
-    // two records, so that the record before Bob's mail needs a block the
+    // two records, so that the record before Bob's data needs a block the
     // disk no longer has.
     sending::JournalState start;
     start.total = 3;
     start.remaining = recipients.entries;
     start.digest = std::string(64, '0');  // the length of the message's digest
-    const std::size_t records = std::string("W\nK\n").size();
+    const std::size_t records = std::string("D\nK\n").size();
     message.subjectText = std::string(4096 - records - sending::formatJournal(start).size(), 's');
     state.onUpdate = [&](int step) {
         if (step == 1) fillUp(folder);
@@ -244,11 +244,13 @@ TEST_F(FullDiskSendTest, TheJournalOnAFullDiskHaltsTheJobBeforeTheNextMail) {
     const auto journal = sending::parseJournal(fileBytes(folder + "/Quillcast.qcj"));
 
     EXPECT_EQ(error, "Unable to write to Quillcast.qcj");
-    EXPECT_EQ(server->connectionsAccepted(), 1) << "no mail went out after the failed record";
+    EXPECT_EQ(deliveredTo(*server), (std::vector<std::string>{"RCPT TO:<ann@example.org>"}))
+        << "no data went out after the failed record";
+    EXPECT_EQ(server->connections().at(1).bytes.find("\r\n.\r\n"), std::string::npos);
     EXPECT_EQ(recipients.entries, (std::vector<std::string>{kBob, kCarl}));
     EXPECT_EQ(journal.sent, 1);
     EXPECT_EQ(journal.remaining, (std::vector<std::string>{kBob, kCarl}));
-    EXPECT_FALSE(journal.onWire);
+    EXPECT_FALSE(journal.inDoubt);
 
     fs::remove(folder + "/filler");
     click("Pause");

@@ -45,7 +45,7 @@ protected:
         const sending::JournalState j = journal();
         EXPECT_EQ(j.sent, sent);
         EXPECT_EQ(j.remaining, remaining);
-        EXPECT_EQ(j.onWire, onWire);
+        EXPECT_EQ(j.inDoubt, onWire);
     }
     void expectAllTaken() {
         EXPECT_TRUE(recipients.entries.empty());

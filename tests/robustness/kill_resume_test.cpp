@@ -1,9 +1,12 @@
 // A mailing survives the end of the program: the program is killed (SIGKILL)
 // at points of a job against a real server that counts the mails of each
 // recipient, started again in the same folder, Yes is answered to its
-// question and the mailing sent again. Every recipient then has exactly one
-// mail, except the one entry the question named, which has at most two; no
-// recipient is lost.
+// questions and the mailing sent again. Every recipient then has exactly one
+// mail, except the one entry whose data had begun: that one is asked about,
+// and has at most two when sent again, exactly one when counted as sent. No
+// recipient is lost. The table runs with one connection per mail, over a
+// kept session, and over a kept session to a server that announces
+// PIPELINING, where each mail's end goes with the next one's envelope.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -29,27 +32,53 @@ struct KillPoint {
     const char* name;
     const char* point;  // where the server stops (--stop-at of support/smtp_real_server.py)
     Asks asks;  // whether the start-up asks: after a reply the kill may fall either side of the record
-    const char* named;  // the entry the question must name, "" where it may name one or none
+    // The entry asked about as in doubt: "" none, "?" one or none (the kill
+    // may fall either side of the record after a reply), and with a held end
+    // (kept session, PIPELINING) where that differs.
+    const char* named;
+    const char* namedHeld;
     const char* question;
+    bool counted = false;  // the mail in doubt is counted as sent
 };
 
+const char* const kAnnAsked =
+    "A mailing was interrupted: 0 of 4 mails were sent. Put the 4 remaining recipients into the recipient "
+    "list?";
+const char* const kBobAsked =
+    "A mailing was interrupted: 1 of 4 mails were sent. Put the 3 remaining recipients into the recipient "
+    "list?";
+
 const KillPoint kKillPoints[] = {
-    {"before the first mail", "mail:1", Asks::Yes, "Ann <ann@example.org>",
-     "A mailing was interrupted: 0 of 4 mails were sent. Put the 4 remaining recipients into the recipient "
-     "list?"},
-    {"in the middle of a mail's dialogue", "rcpt:2", Asks::Yes, "Bob <bob@example.org>",
-     "A mailing was interrupted: 1 of 4 mails were sent. Put the 3 remaining recipients into the recipient "
-     "list?"},
-    {"in the middle of the data", "mid-data:2", Asks::Yes, "Bob <bob@example.org>", ""},
-    {"with the data sent, before its reply", "data:2", Asks::Yes, "Bob <bob@example.org>", ""},
-    {"right after the end-of-data reply", "reply:2", Asks::Yes, "", ""},
+    {"before the first mail", "mail:1", Asks::Yes, "", "", kAnnAsked},
+    // With a held end Ann's reply comes in the group of Bob's envelope.
+    {"in the middle of a mail's dialogue", "rcpt:2", Asks::Yes, "", "?", ""},
+    {"in the middle of the data", "mid-data:2", Asks::Yes, "Bob <bob@example.org>", "Bob <bob@example.org>",
+     kBobAsked},
+    {"with the data sent, before its reply", "data:2", Asks::Yes, "Bob <bob@example.org>",
+     "Bob <bob@example.org>", kBobAsked},
+    // The server took Bob's mail and its reply never came: counted as sent, it has one mail.
+    {"with the mail taken, its reply not come", "taken:2", Asks::Yes, "Bob <bob@example.org>",
+     "Bob <bob@example.org>", kBobAsked, true},
+    {"right after the end-of-data reply", "reply:2", Asks::Yes, "?", "?", ""},
     // Carl's mail begins behind Bob's while the window does Bob's step: at
     // its RCPT TO the kill may fall before or after the journal has Bob's
-    // mail sent and Carl's on the wire; its data waits for that record.
-    {"in the middle of a mail begun behind the one before", "rcpt:3", Asks::Yes, "", ""},
-    {"with the data of a mail begun behind sent", "data:3", Asks::Yes, "Carl <carl@example.org>", ""},
-    {"right after the last recipient's reply", "reply:4", Asks::Either, "", ""},
-    {"during the backup copy", "rcpt-to:me@example.org", Asks::No, "", ""},
+    // mail sent; its data waits for that record.
+    {"in the middle of a mail begun behind the one before", "rcpt:3", Asks::Yes, "?", "?", ""},
+    {"with the data of a mail begun behind sent", "data:3", Asks::Yes, "Carl <carl@example.org>",
+     "Carl <carl@example.org>", ""},
+    {"right after the last recipient's reply", "reply:4", Asks::Either, "?", "?", ""},
+    {"during the backup copy", "rcpt-to:me@example.org", Asks::No, "", "", ""},
+};
+
+struct Connection {
+    const char* name;
+    const char* keep;  // the Send page's "Keep the connection between mails"
+    bool pipelining;   // the server announces PIPELINING
+};
+const Connection kConnections[] = {
+    {"one connection per mail", "0", false},
+    {"session kept", "1", false},
+    {"session kept, PIPELINING", "1", true},
 };
 
 class KillResumeTest : public ::testing::Test {
@@ -72,21 +101,21 @@ protected:
     void TearDown() override { server.reset(); }
 
     std::string serverLine() { return server->nextLine(); }
-    // keepConnection: the Send page's "Keep the connection between mails".
-    void startServer(const char* point, const char* keepConnection) {
-        server = std::make_unique<test::RealSmtpServer>(dir.file("server"), 0,
-                                                        std::vector<std::string>{"--stop-at", point});
+    void startServer(const char* point, const Connection& c) {
+        std::vector<std::string> options{"--stop-at", point};
+        if (c.pipelining) options.push_back("--pipelining");
+        server = std::make_unique<test::RealSmtpServer>(dir.file("server"), 0, options);
         dir.write("Quillcast.ini", "[Mail]\r\nServer=" + server->hostname() +
                                        "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n"
                                        "[Send]\r\nKeepConnection=" +
-                                       keepConnection + "\r\n");
+                                       c.keep + "\r\n");
     }
-    void startProgram(QProcess& program, const char* mode) {
+    void startProgram(QProcess& program, const QStringList& mode) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(QString::fromStdString(dir.path()));
-        program.start(QUILLCAST_MAILING_DRIVER, {mode});
+        program.start(QUILLCAST_MAILING_DRIVER, mode);
         ASSERT_TRUE(program.waitForStarted());
     }
     // How many mails each address received.
@@ -96,11 +125,11 @@ protected:
         for (std::string line; std::getline(lines, line);) ++counts[line];
         return counts;
     }
-    std::string lastPrompt() {
+    std::vector<std::string> prompts() {
         std::istringstream lines(dir.read("prompts.txt"));
-        std::string last;
-        for (std::string line; std::getline(lines, line);) last = line;
-        return last;
+        std::vector<std::string> all;
+        for (std::string line; std::getline(lines, line);) all.push_back(line);
+        return all;
     }
 };
 
@@ -109,50 +138,56 @@ std::string addressOf(const std::string& entry) {
 }
 
 TEST_F(KillResumeTest, EveryRecipientHasOneMailAfterAKillAndAResume) {
-    for (const char* keep : {"1", "0"})
+    const std::string resumed = "Warning|A mailing was interrupted: ";
+    const std::string inDoubt = "Warning|The mail to ";
+    const std::string delivered = " may have been delivered: ";
+    for (const Connection& c : kConnections)
         for (const KillPoint& k : kKillPoints) {
-            SCOPED_TRACE(std::string(k.name) +
-                         (*keep == '1' ? ", session kept" : ", one connection per mail"));
+            SCOPED_TRACE(std::string(k.name) + ", " + c.name);
             TearDown();
-            for (const char* f : {"prompts.txt", "server/received", "Quillcast.qcj.old", "Quillcast.log"})
+            for (const char* f : {"prompts.txt", "server/received", "Quillcast.qcj.1", "Quillcast.log"})
                 std::filesystem::remove(dir.file(f));
-            startServer(k.point, keep);
+            startServer(k.point, c);
 
             QProcess first;
-            startProgram(first, "send");
+            startProgram(first, {"send"});
             ASSERT_EQ(serverLine(), "stopped");
             first.kill();  // SIGKILL
             ASSERT_TRUE(first.waitForFinished(30000));
             ASSERT_TRUE(std::filesystem::exists(dir.file("Quillcast.qcj")));
 
             QProcess second;
-            startProgram(second, "resume");
+            startProgram(second, k.counted ? QStringList{"resume", "counted"} : QStringList{"resume"});
             ASSERT_TRUE(second.waitForFinished(120000));
-            const std::string prompt = lastPrompt();
-            const std::string prefix = "Warning|A mailing was interrupted: ";
-            const bool asked = prompt.rfind(prefix, 0) == 0;
+            const std::vector<std::string> asked = prompts();
+            const std::string all = ::testing::PrintToString(asked);
+            const bool resumedAsked = !asked.empty() && asked[0].rfind(resumed, 0) == 0;
             if (k.asks != Asks::Either) {
-                EXPECT_EQ(asked, k.asks == Asks::Yes) << prompt;
+                EXPECT_EQ(resumedAsked, k.asks == Asks::Yes) << all;
             }
             // Without a question nothing was left to send, and the program does not start a job.
-            EXPECT_EQ(second.exitCode(), asked ? 0 : 1) << prompt;
-            EXPECT_TRUE(asked || prompt.empty()) << prompt;
+            EXPECT_EQ(second.exitCode(), resumedAsked ? 0 : 1) << all;
+            EXPECT_TRUE(resumedAsked || asked.empty()) << all;
             if (*k.question) {
-                EXPECT_EQ(prompt.substr(8, std::string(k.question).size()), k.question);
+                ASSERT_FALSE(asked.empty());
+                EXPECT_EQ(asked[0].substr(8), k.question);
             }
+            // The mail in doubt is named once, right after the mailing is taken back.
             std::string named;
-            if (const auto at = prompt.find("\\nThe mail to "); at != std::string::npos)
-                named = prompt.substr(at + 14, prompt.find(" may have been sent.") - at - 14);
-            if (*k.named) {
-                EXPECT_EQ(named, k.named) << prompt;
+            if (asked.size() > 1 && asked[1].rfind(inDoubt, 0) == 0)
+                named = asked[1].substr(inDoubt.size(), asked[1].find(delivered) - inDoubt.size());
+            EXPECT_LE(asked.size(), named.empty() ? 1u : 2u) << all;
+            const std::string expected = c.pipelining ? k.namedHeld : k.named;
+            if (expected != "?") {
+                EXPECT_EQ(named, expected) << all;
             }
             EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.qcj")));
-            EXPECT_TRUE(std::filesystem::exists(dir.file("Quillcast.qcj.old")));
+            EXPECT_TRUE(std::filesystem::exists(dir.file("Quillcast.qcj.1")));
 
             const auto counts = received();
             for (const std::string& r : kRecipients) {
                 const int n = counts.count(addressOf(r)) ? counts.at(addressOf(r)) : 0;
-                if (r == named) {
+                if (r == named && !k.counted) {
                     EXPECT_GE(n, 1) << r;
                     EXPECT_LE(n, 2) << r;
                 } else {

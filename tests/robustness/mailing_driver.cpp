@@ -3,7 +3,8 @@
 // at any point of a send job and start it again in the same folder:
 //   mailing_driver send     adds the whole group list to the recipients and presses Send
 //   mailing_driver resume   presses Send on what the start-up put into the recipient list
-// Every message box is answered Yes (OK where there is no Yes) and written to
+//   mailing_driver resume counted   the same, and a mail in doubt is counted as sent (No)
+// Every other message box is answered Yes (OK where there is no Yes) and written to
 // prompts.txt as "title|text" (line breaks as "\n"). Once the job has ended
 // the main window is closed; the exit code is 0 when it completed, 1 when no
 // job started, 2 when it was halted.
@@ -22,6 +23,7 @@
 namespace {
 
 int outcome = 1;
+bool countDoubtAsSent = false;
 
 void record(QMessageBox* box) {
     QString text = box->text();
@@ -32,7 +34,9 @@ void record(QMessageBox* box) {
 
 void answer(QMessageBox* box) {
     record(box);
-    QAbstractButton* button = box->button(QMessageBox::Yes);
+    QAbstractButton* button = countDoubtAsSent && box->text().contains("may have been delivered")
+                                  ? box->button(QMessageBox::No)
+                                  : box->button(QMessageBox::Yes);
     if (!button) button = box->button(QMessageBox::Ok);
     if (!button) button = box->defaultButton();
     if (button) button->click();
@@ -73,6 +77,7 @@ private:
 
 int main(int argc, char** argv) {
     const bool addAll = argc > 1 && std::string(argv[1]) == "send";
+    countDoubtAsSent = argc > 2 && std::string(argv[2]) == "counted";
     qc::app::Application app(argc, argv);
     Hand hand(addAll);
     app.installEventFilter(&hand);

@@ -34,22 +34,27 @@ TEST_F(JournalTest, FollowsEveryMailOnDisk) {
     EXPECT_EQ(s.digest, "d1");
     EXPECT_EQ(s.total, 3);
     EXPECT_EQ(s.remaining, kEntries);
-    EXPECT_FALSE(s.onWire);
+    EXPECT_FALSE(s.inDoubt);
 
-    journal.onWire();
+    journal.beforeMail();
+
+    journal.dataBegins();
     s = onDisk();
-    EXPECT_TRUE(s.onWire) << "a mail under way is known before it goes";
+    EXPECT_TRUE(s.inDoubt) << "the data of a mail is known before it goes";
     EXPECT_EQ(s.remaining.front(), kEntries[0]);
     journal.notSent();
-    EXPECT_FALSE(onDisk().onWire) << "a mail that failed before its end is not in doubt";
+    EXPECT_FALSE(onDisk().inDoubt) << "a mail that failed before its end is not in doubt";
 
-    journal.onWire();
+    journal.beforeMail();
+
+    journal.dataBegins();
     journal.sent();
-    journal.onWire();
+    journal.beforeMail();
+    journal.dataBegins();
     journal.refused("550 no such user");
     s = onDisk();
     EXPECT_EQ(s.sent, 1);
-    EXPECT_FALSE(s.onWire);
+    EXPECT_FALSE(s.inDoubt);
     EXPECT_EQ(s.remaining, (std::vector<std::string>{kEntries[2]}));
     EXPECT_EQ(s.refused, (std::vector<Refusal>{{kEntries[1], "550 no such user"}}));
     EXPECT_EQ(journal.snapshot().remaining, s.remaining);
@@ -58,9 +63,10 @@ TEST_F(JournalTest, FollowsEveryMailOnDisk) {
     EXPECT_FALSE(std::filesystem::exists(dir.file(kJournalName)));
     // A job that leaves a mail in doubt keeps its file for the next start.
     journal.start("Hello", kEntries);
-    journal.onWire();
+    journal.beforeMail();
+    journal.dataBegins();
     journal.keep();
-    EXPECT_TRUE(onDisk().onWire);
+    EXPECT_TRUE(onDisk().inDoubt);
 }
 
 // The program or the power may end in the middle of a record: what is torn
@@ -72,12 +78,12 @@ TEST_F(JournalTest, ATornOrGarbledTailIsReadUpToItsLastWholeRecord) {
     s.total = 2;
     s.remaining = {"a@x.y", "b@x.y"};
     const std::string snapshot = formatJournal(s);
-    for (const std::string& tail : {std::string("W\nK\nW\nR\t55"), std::string("W\nK\nW\n\0\0\0\0", 10),
-                                    std::string("W\nK\nW\nZ\nK\n"), std::string("W\nK\nW\n\0\0\nK\n", 10)}) {
+    for (const std::string& tail : {std::string("D\nK\nD\nR\t55"), std::string("D\nK\nD\n\0\0\0\0", 10),
+                                    std::string("D\nK\nD\nZ\nK\n"), std::string("D\nK\nD\n\0\0\nK\n", 10)}) {
         const JournalState read = parseJournal(snapshot + tail);
         EXPECT_EQ(read.sent, 1);
         EXPECT_EQ(read.remaining, (std::vector<std::string>{"b@x.y"}));
-        EXPECT_TRUE(read.onWire);
+        EXPECT_TRUE(read.inDoubt);
     }
     // Records beyond the entries are garbled too.
     EXPECT_EQ(parseJournal(snapshot + "K\nK\nK\nK\n").sent, 2);
@@ -102,7 +108,8 @@ TEST_F(JournalTest, ALongJobKeepsItsFileShort) {
     journal.start("S", entries);
     const auto full = std::filesystem::file_size(dir.file(kJournalName));
     for (int i = 0; i < 9990; ++i) {
-        journal.onWire();
+        journal.beforeMail();
+        journal.dataBegins();
         journal.sent();
     }
     EXPECT_LT(std::filesystem::file_size(dir.file(kJournalName)), full / 2);
@@ -120,7 +127,7 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsTheJobBeforeItStarts) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + dir.file("no such folder/Quillcast.qcj"));
     }
     EXPECT_FALSE(journal.active());
-    EXPECT_NO_THROW(journal.onWire());
+    EXPECT_NO_THROW(journal.beforeMail());
 }
 
 // The power fails at each operation of a mailing in turn (its snapshots
@@ -143,7 +150,8 @@ TEST(JournalPowerCut, ResumingMailsEveryRecipientOnceExceptOneNamedInDoubt) {
                 journal.setRewriteAfter(1);
                 journal.start("Club news", entries, {}, "d1");
                 for (const std::string& entry : entries) {
-                    journal.onWire();
+                    journal.beforeMail();
+                    journal.dataBegins();
                     ++received[entry];  // the server took it
                     journal.sent();
                 }
@@ -159,7 +167,7 @@ TEST(JournalPowerCut, ResumingMailsEveryRecipientOnceExceptOneNamedInDoubt) {
             JournalState state;
             ASSERT_NO_THROW(state = parseJournal(*text));
             EXPECT_EQ(state.subject, "Club news");
-            const std::string named = state.onWire ? state.remaining.front() : "";
+            const std::string named = state.inDoubt ? state.remaining.front() : "";
             for (const std::string& entry : state.remaining)
                 if (entry != named) ++received[entry];
             for (const std::string& entry : entries)
@@ -193,12 +201,16 @@ TEST(ResumeQuestion, CountsTheMailsAndSaysWhenTheMessageChanged) {
 class ResumeTest : public JournalTest {
 protected:
     qc::test::FakePrompts prompts;
-    void writeJournal(bool onWire) {
+    void writeJournal(bool inDoubt) {
         JobJournal journal;
         journal.start("Hello", kEntries);
-        journal.onWire();
+        journal.beforeMail();
+        journal.dataBegins();
         journal.sent();
-        if (onWire) journal.onWire();
+        if (inDoubt) {
+            journal.beforeMail();
+            journal.dataBegins();
+        }
     }
 };
 
@@ -240,7 +252,7 @@ TEST_F(ResumeTest, YesGivesTheRemainingEntriesAndTheMailInDoubtIsAskedAbout) {
         } else {
             ASSERT_TRUE(resumed);
             EXPECT_EQ(resumed->remaining, c.remaining);
-            EXPECT_FALSE(resumed->onWire);
+            EXPECT_FALSE(resumed->inDoubt);
             EXPECT_EQ(resumed->countedSent.value_or(""), c.countedSent ? c.countedSent : "");
         }
         EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.qcj")));
@@ -269,7 +281,8 @@ TEST_F(ResumeTest, NoJournalOrNothingLeftAsksNothing) {
     EXPECT_FALSE(resumeInterruptedMailing(prompts));
     JobJournal journal;
     journal.start("Hello", {kEntries[0]});
-    journal.onWire();
+    journal.beforeMail();
+    journal.dataBegins();
     journal.sent();  // only the backup copy was left
     EXPECT_FALSE(resumeInterruptedMailing(prompts));
     EXPECT_TRUE(prompts.asked.empty());

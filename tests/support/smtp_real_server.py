@@ -40,14 +40,17 @@ usage: smtp_real_server.py FOLDER COUNT [options]
   --port N               listen on port N instead of an ephemeral one
   --refuse-once N        refuse the N-th mail's data once with 554; the next try
                          of it is taken (and numbered as the N-th mail)
+  --pipelining           announce PIPELINING (RFC 2920); the commands of a group
+                         are read and answered in order, as a real server does
   --stop-at POINT        stop once at that point of a job and print "stopped" on
                          stdout; the dialogue that reached it then waits for ever
                          (the test kills the program meanwhile). Points: mail:N
                          (at MAIL FROM of the N-th mail), rcpt:N (at its RCPT TO),
                          mid-data:N (after the first kilobyte of its data), data:N
                          (its data has arrived, before the reply to it), reply:N
-                         (right after the reply that took it), rcpt-to:ADDRESS
-                         (at RCPT TO of that address)
+                         (right after the reply that took it), taken:N (its data
+                         is taken and counted, and its reply never comes),
+                         rcpt-to:ADDRESS (at RCPT TO of that address)
 
 Every mail taken also adds its recipients, one a line, to folder/received.
 """
@@ -121,6 +124,13 @@ class Handler:
     def __init__(self, folder, count, done, refuse_once):
         self.folder, self.count, self.done, self.received = folder, count, done, 0
         self.refuse_once, self.attempts = refuse_once, 0
+        self.pipelining = False
+
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        session.host_name = hostname
+        if self.pipelining:
+            responses.insert(len(responses) - 1, "250-PIPELINING")
+        return responses
 
     async def handle_DATA(self, server, session, envelope):
         self.attempts += 1
@@ -183,6 +193,8 @@ class StoppingHandler(Handler):
         number = getattr(session, "mail_number", "")
         await self.stop_here("data", number)
         reply = await super().handle_DATA(server, session, envelope)
+        # Delivered, and the client never hears so: a mail in doubt.
+        await self.stop_here("taken", number)
         if self.kind == "reply" and self.arg == number and not self.reached and reply.startswith("250"):
             # Said once the reply has gone out.
             self.reached = True
@@ -222,7 +234,7 @@ def parse(args):
     i = 0
     while i < len(args):
         name = args[i].lstrip("-")
-        width = {"smtputf8": 0, "refuse-ehlo": 0, "starttls": 2, "implicit": 2, "login": 2, "only": 1,
+        width = {"smtputf8": 0, "refuse-ehlo": 0, "pipelining": 0, "starttls": 2, "implicit": 2, "login": 2, "only": 1,
                  "refuse-once": 1, "stop-at": 1, "port": 1}[name]
         found[name] = args[i + 1:i + 1 + width]
         i += 1 + width
@@ -261,6 +273,7 @@ async def main(folder, count, args):
         handler = StoppingHandler(folder, count, done, refuse_once, opts["stop-at"][0])
     else:
         handler = Handler(folder, count, done, refuse_once)
+    handler.pipelining = "pipelining" in opts
     kind = HeloOnly if "refuse-ehlo" in opts else Counting
     settings = dict(decode_data=False, data_size_limit=None, enable_SMTPUTF8="smtputf8" in opts)
     listen_tls = None
