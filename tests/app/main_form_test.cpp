@@ -162,6 +162,24 @@ TEST_F(MainFormTest, AnInterruptedMailingIsOfferedBackAtTheEndOfTheStart) {
     }
 }
 
+// The message loaded at start-up is not the one the interrupted mailing
+// sent: the question says so, naming the mailing's subject.
+TEST_F(MainFormTest, TheResumeQuestionSaysWhenTheMessageChangedSince) {
+    dir.enter();
+    dir.write("Quillcast.qcm",
+              "[Message]\r\nSubject=Club news, corrected\r\nBody=1\r\n[Body]\r\n0=Hello\r\n");
+    {
+        sending::JobJournal journal;
+        journal.start("Club news", {"Bob <b@x.y>"}, {}, "the digest of another message");
+    }
+    prompts.buttons = {Button::No};
+    start();
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    EXPECT_EQ(prompts.messages()[0].text,
+              "A mailing was interrupted: 0 of 1 mails were sent. Put the 1 remaining recipients into the "
+              "recipient list?\nThe message has changed since: the mailing sent \"Club news\".");
+}
+
 // A list holds at most 32677 entries.
 TEST_F(MainFormTest, GroupFileAtCapacityLoadsAndOneBeyondIsRefused) {
     dir.write("Quillcast.qcg", lines(32677));

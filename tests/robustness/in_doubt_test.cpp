@@ -43,7 +43,8 @@ TEST_F(InDoubtTest, StopWhileTheServerHoldsItsReplyLeavesTheMailInDoubtAndTheNex
 
         EXPECT_EQ(sendExpectingError(), "");
         EXPECT_TRUE(mainWindow.isEnabled());
-        EXPECT_EQ(recipients.entries, (std::vector<std::string>{kAnn, kBob, kCarl})) << "the entry stays first";
+        EXPECT_EQ(recipients.entries, (std::vector<std::string>{kAnn, kBob, kCarl}))
+            << "the entry stays first";
         EXPECT_EQ(log(), logFor({}));
         EXPECT_EQ(job->mailInDoubt().value_or(""), kAnn);
         ASSERT_TRUE(journalKept()) << "a start of the program would ask too";
@@ -67,8 +68,9 @@ TEST_F(InDoubtTest, StopWhileTheServerHoldsItsReplyLeavesTheMailInDoubtAndTheNex
         if (answer == Button::Yes) {
             EXPECT_EQ(log(), logFor({kAnn, kBob, kCarl, "me@example.org"}));
         } else {
-            EXPECT_EQ(log(), "Subject: Hello {tn}\r\nSend?: Ann <ann@example.org>\r\nSend: Bob <bob@example.org>\r\n"
-                             "Send: Carl <carl@example.org>\r\nSend: me@example.org\r\n");
+            EXPECT_EQ(log(),
+                      "Subject: Hello {tn}\r\nSend?: Ann <ann@example.org>\r\nSend: Bob <bob@example.org>\r\n"
+                      "Send: Carl <carl@example.org>\r\nSend: me@example.org\r\n");
         }
         job.reset();
         // The server never confirmed the held mail: only the mails after it count as taken.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "sending/message_digest.h"
 #include "sending/send_job_fixture.h"
 
 namespace qc::sending::test {
@@ -189,6 +190,48 @@ TEST_F(SimulatedSendTest, ANewJobDeletesTheOldLogEvenWithoutLogging) {
     settings.values[setting::Program::KeepLog] = "0";
     job->rExecuteClick();
     EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.log")));
+    EXPECT_EQ(form().message(), "Completed!");
+}
+
+// The Send that continues a mailing taken back at start-up says when the
+// message is no longer the one the mailing sent (an attachment's contents
+// count); the person may still go on or not. A mail in doubt the person
+// counted as sent is logged with the job.
+TEST_F(SimulatedSendTest, TheSendThatContinuesAMailingSaysWhenTheMessageChanged) {
+    settings.values[setting::Program::KeepLog] = "1";
+    dir.write("programme.txt", "the programme");
+    message.files = {dir.file("programme.txt")};
+    ResumedMailing resumed;
+    resumed.subject = "Club news";
+    resumed.digest = messageDigest(message);
+    resumed.countedSent = "Dora <dora@example.org>";
+    const std::string asked =
+        "This Send continues an interrupted mailing. The message has changed since: the mailing sent \"Club "
+        "news\". Go on?";
+
+    job->carryMailing(resumed);
+    dir.write("programme.txt", "another programme");
+    prompts.buttons = {Button::No};
+    job->rExecuteClick();
+    ASSERT_EQ(prompts.messages().size(), 1u);
+    EXPECT_EQ(prompts.messages()[0].text, asked);
+    EXPECT_FALSE(form().isVisible()) << "No starts no job";
+    EXPECT_EQ(recipients.count(), 3);
+
+    prompts.buttons = {Button::Yes};
+    job->rExecuteClick();
+    ASSERT_EQ(prompts.messages().size(), 2u) << "asked again at the next Send";
+    EXPECT_EQ(prompts.messages()[1].text, asked);
+    EXPECT_EQ(form().message(), "Completed!");
+    EXPECT_EQ(log().substr(0, log().find("Send: ")),
+              "Subject: Hello {tn}\r\nSend?: Dora <dora@example.org>\r\n");
+
+    // The message as the mailing sent it asks nothing.
+    recipients.entries = {"Ann <ann@example.org>"};
+    resumed.digest = messageDigest(message);
+    job->carryMailing(resumed);
+    job->rExecuteClick();
+    EXPECT_EQ(prompts.messages().size(), 2u);
     EXPECT_EQ(form().message(), "Completed!");
 }
 
