@@ -1,6 +1,7 @@
 #include "sending/resume.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "common/files.h"
 #include "sending/message_digest.h"
