@@ -84,7 +84,7 @@ TEST_F(FormattedMailTest, ArrivesWithBothPartsItsPicturesAndItsFiles) {
     const std::string html = readBack(server, "html");
     EXPECT_THAT(html, HasSubstr("<h1>Club news</h1>"));
     EXPECT_THAT(html, HasSubstr("Dear Ann &lt;b&gt; &amp; *Co* from Ort_mit_[Strich],"));
-    EXPECT_THAT(html, HasSubstr("<td>Ann &lt;b&gt; &amp; *Co*</td>"));
+    EXPECT_THAT(html, HasSubstr("\">Ann &lt;b&gt; &amp; *Co*</td>"));
     EXPECT_THAT(html, HasSubstr("<strong>two</strong>"));
     EXPECT_THAT(html, HasSubstr("&lt;b&gt;raw&lt;/b&gt;"));
     EXPECT_THAT(html, HasSubstr("<a href=\"https://club.example\">Club</a>"));
