@@ -131,15 +131,16 @@ void T_Mime::ClearAttachments() {
 }
 
 int T_Mime::AddAttachment(const std::string& path, const std::string& name) {
+    const std::string fileName = name.empty() ? filename_of(path) : name;
     T_Attachment part;
-    part.ContentType = "application/octet-stream";
+    part.ContentType = attachment_type(fileName);
     part.Encoding = peBase64;
     if (!spareData_.empty()) {
         part.Data = std::move(spareData_.back());
         spareData_.pop_back();
     }
     readWholeFile(path, part.Data);
-    part.Disposition = attachment_disposition(name.empty() ? filename_of(path) : name);
+    part.Disposition = attachment_disposition(fileName);
     Attachments.push_back(std::move(part));
     return static_cast<int>(Attachments.size()) - 1;
 }
@@ -192,13 +193,12 @@ void T_Mime::Execute() {
     for (const auto& part : Attachments) {
         out.next();
         out.next().append("--").append(Boundary);
-        out.next().append("Content-Type: ").append(part.ContentType);
-        if (!part.Disposition.empty()) {
-            // A long file name's line is folded to keep within the limit of a mail line.
-            std::vector<std::string> disposition;
-            append_disposition(disposition, part.Disposition);
-            for (const auto& line : disposition) out.add(line);
-        }
+        // A long file name's lines are folded to keep within the limit of a mail line.
+        std::vector<std::string> fields;
+        append_parameter_header(fields, "Content-Type", part.ContentType);
+        if (!part.Disposition.empty())
+            append_parameter_header(fields, "Content-Disposition", part.Disposition);
+        for (const auto& line : fields) out.add(line);
         out.add(part.Encoding == peBase64 ? "Content-Transfer-Encoding: base64"
                                           : "Content-Transfer-Encoding: quoted-printable");
         out.next();
