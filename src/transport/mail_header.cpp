@@ -50,12 +50,14 @@ std::string quotedString(std::string_view text) {
 }
 
 // The line folded before blanks so that each keeps within limit where a blank
-// allows it, else ends at the first blank past it; unfolding gives the line
-// back as it was.
+// allows it, else ends at the first blank past it, and none is blanks alone;
+// unfolding gives the line back as it was.
 void foldAtBlanks(std::vector<std::string>& lines, std::string line, std::size_t limit) {
     while (line.size() > limit) {
+        const std::size_t text = line.find_first_not_of(" \t");
+        if (text == std::string::npos) break;
         std::size_t cut = line.find_last_of(" \t", limit);
-        if (cut == std::string::npos || cut == 0) cut = line.find_first_of(" \t", limit);
+        if (cut == std::string::npos || cut < text) cut = line.find_first_of(" \t", std::max(limit, text));
         if (cut == std::string::npos) break;
         lines.push_back(line.substr(0, cut));
         line.erase(0, cut);

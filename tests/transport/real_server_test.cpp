@@ -124,6 +124,7 @@ TEST(RealServer, EveryFileNameReadsBackExactly) {
         "C:\\Mail\\a:b.txt",
         "tab\there.txt",
         "Bibliothèque \"Zoë\" \\ 1:2.odt",
+        "wide" + std::string(200, ' ') + "gap.txt",
         "a long name in plain ASCII, " + std::string(50, 'x') + " with words to fold at.txt",
         longest};
     Components c;
@@ -140,7 +141,14 @@ TEST(RealServer, EveryFileNameReadsBackExactly) {
         EXPECT_EQ(server.read(1, "part-" + std::to_string(i) + ".data"), std::to_string(i));
     }
     EXPECT_THAT(defectsOf(server, 1), IsEmpty());
-    EXPECT_LE(std::stoi(server.read(1, "longest_line")), 78);
+    // Lines keep within 78 characters where a blank allows it; the run of
+    // blanks in "wide ... gap" is one line, as no line may be blanks alone.
+    for (std::string line : linesOf(server.read(1, "message.eml"))) {
+        if (line.ends_with('\r')) line.pop_back();
+        EXPECT_TRUE(line.empty() || line.find_first_not_of(" \t") != std::string::npos)
+            << "a folded line of blanks alone";
+        EXPECT_TRUE(line.size() <= 78 || line.ends_with("gap.txt\"")) << line;
+    }
 }
 
 // Each display name as a person types it, and the name a reader shows.
