@@ -245,7 +245,8 @@ void T_Mime::Execute() {
         // A long file name's lines are folded to keep within the limit of a mail line.
         std::vector<std::string> fields;
         append_parameter_header(fields, "Content-Type", part.ContentType);
-        if (!part.Disposition.empty()) append_parameter_header(fields, "Content-Disposition", part.Disposition);
+        if (!part.Disposition.empty())
+            append_parameter_header(fields, "Content-Disposition", part.Disposition);
         for (const auto& line : fields) out.add(line);
         out.add(part.Encoding == peBase64 ? "Content-Transfer-Encoding: base64"
                                           : "Content-Transfer-Encoding: quoted-printable");
