@@ -13,6 +13,45 @@ void appendOutput(const MD_CHAR* text, MD_SIZE size, void* target) {
     static_cast<std::string*>(target)->append(text, size);
 }
 
+// Mail readers drop style sheets but keep a style on an element: tables get
+// their lines, quotations their bar, code its shade. md4c writes these tags
+// exactly so, and every "<" of its output begins a tag.
+std::string styled(std::string_view html) {
+    static constexpr std::pair<std::string_view, std::string_view> styles[] = {
+        {"<table>", "<table style=\"border-collapse: collapse; margin: 0.5em 0;\">"},
+        {"<th>", "<th style=\"border: 1px solid #cccccc; padding: 4px 8px;\">"},
+        {"<th ", "<th style=\"border: 1px solid #cccccc; padding: 4px 8px;\" "},
+        {"<td>", "<td style=\"border: 1px solid #cccccc; padding: 4px 8px;\">"},
+        {"<td ", "<td style=\"border: 1px solid #cccccc; padding: 4px 8px;\" "},
+        {"<blockquote>",
+         "<blockquote style=\"margin: 0.5em 0; padding-left: 1em; border-left: 3px solid #cccccc; color: "
+         "#555555;\">"},
+        {"<pre>", "<pre style=\"background: #f4f4f4; padding: 0.5em;\">"},
+    };
+    std::string out;
+    out.reserve(html.size() + html.size() / 8);
+    std::size_t pos = 0;
+    while (pos < html.size()) {
+        const std::size_t lt = html.find('<', pos);
+        if (lt == std::string_view::npos) break;
+        out.append(html.substr(pos, lt - pos));
+        pos = lt;
+        for (const auto& [tag, replacement] : styles) {
+            if (html.substr(lt, tag.size()) == tag) {
+                out.append(replacement);
+                pos = lt + tag.size();
+                break;
+            }
+        }
+        if (pos == lt) {
+            out += '<';
+            ++pos;
+        }
+    }
+    out.append(html.substr(pos));
+    return out;
+}
+
 }  // namespace
 
 std::string renderMarkdown(std::string_view markdown, const PictureId& pictureId) {
@@ -20,7 +59,7 @@ std::string renderMarkdown(std::string_view markdown, const PictureId& pictureId
     html.reserve(markdown.size() * 5 / 4 + 64);
     md_html(markdown.data(), static_cast<MD_SIZE>(markdown.size()), appendOutput, &html, kParserFlags,
             MD_HTML_FLAG_SKIP_UTF8_BOM);
-    return settleAddresses(html, pictureId);
+    return styled(settleAddresses(html, pictureId));
 }
 
 std::string htmlDocument(std::string_view subject, std::string_view renderedBody) {

@@ -139,7 +139,7 @@ TEST(MarkdownDocument, IsHtmlAStrictParserReadsWithoutAnError) {
     EXPECT_EQ(run.exitCode, 0) << run.err << doc;
     EXPECT_EQ(run.out, "News for <you> & \"them\"\n");
     EXPECT_NE(doc.find("<meta charset=\"utf-8\">"), std::string::npos);
-    EXPECT_NE(body.find("<table>"), std::string::npos) << body;
+    EXPECT_NE(body.find("<table style="), std::string::npos) << body;
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(FormattedMailTest, ArrivesWithBothPartsItsPicturesAndItsFiles) {
     const std::string html = readBack(server, "html");
     EXPECT_THAT(html, HasSubstr("<h1>Club news</h1>"));
     EXPECT_THAT(html, HasSubstr("Dear Ann &lt;b&gt; &amp; *Co* from Ort_mit_[Strich],"));
-    EXPECT_THAT(html, HasSubstr("<td>Ann &lt;b&gt; &amp; *Co*</td>"));
+    EXPECT_THAT(html, HasSubstr("\">Ann &lt;b&gt; &amp; *Co*</td>"));
     EXPECT_THAT(html, HasSubstr("<strong>two</strong>"));
     EXPECT_THAT(html, HasSubstr("&lt;b&gt;raw&lt;/b&gt;"));
     EXPECT_THAT(html, HasSubstr("<a href=\"https://club.example\">Club</a>"));
@@ -103,6 +103,63 @@ TEST_F(FormattedMailTest, WithoutPicturesOrFilesTheMailIsTheTwoFormsAlone) {
     EXPECT_THAT(readBack(server, "html"), HasSubstr("<p>Hello <em>Ann &lt;b&gt; &amp; *Co*</em></p>"));
     // Lines of HTML stay within what a mail line may hold.
     EXPECT_LE(std::stoi(server.read(1, "longest_line")), 78);
+}
+
+// A mail filter finds nothing in the mail's form beyond the note that it has
+// HTML: no HTML without text, no text that differs from the HTML. (The two
+// notes about relays are of the test's own delivery, which passes no relay.)
+TEST_F(FormattedMailTest, ANewsletterTripsNoSpamRuleBeyondTheNoteThatItHasHtml) {
+    std::filesystem::create_directory(dir.file("pictures"));
+    dir.write("pictures/logo.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(2000, 'x'));
+    message.folder = dir.file("pictures");
+    // Filters score a picture with less than about 3200 bytes of words around
+    // it (HTML_IMAGE_ONLY_*), whoever sent it: a newsletter has that much.
+    std::string body = "![Club logo](logo.png)\n\n# Spring news from the club\n\nDear {First name},\n\n";
+    std::vector<std::string> paragraphs;
+    for (
+        const char* paragraph :
+        {"The spring meeting takes place on the first Saturday of April in the hall behind the town library. "
+         "We begin at ten in the morning with coffee and a short look back at the winter.",
+         "After the break the board presents the plans for the summer: the **garden day** in May, the trip "
+         "to "
+         "the lake in June and the open evening for new members, to which you may bring friends.",
+         "Members who would like to help with the garden day please write to the secretary by the end of "
+         "March. Tools and gloves are there; bring good shoes and, if you have one, a wheelbarrow.",
+         "The fee for the coming year stays as it was. You find the details and the form for a change of "
+         "address on [our pages](https://club.example/members), where the minutes of the last meeting are "
+         "too.",
+         "Our choir meets again every Thursday evening at half past seven. New voices are welcome, whether "
+         "you have sung for years or only in the shower; the first three evenings are free of charge.",
+         "The library corner in the hall has grown over the winter. Thanks to many gifts it now holds more "
+         "than four hundred books, from garden guides to novels, and you may borrow up to three at a time.",
+         "In June we plan a walk along the old railway line to the mill, about twelve kilometres with a long "
+         "rest at the inn by the river. The bus brings us back in the late afternoon.",
+         "Last but not least: the photographs of the winter party are ready. Those who would like prints can "
+         "order them at the next meeting, and the best ones will hang in the hall from May.",
+         "If you cannot come to the meeting, you can still vote on the plans by post. The forms lie at the "
+         "entrance of the hall and at the bakery in the market square until the end of March."})
+        paragraphs.emplace_back(paragraph);
+    for (const char* section :
+         {"## This spring", "## And a reminder for those who missed the winter letter"}) {
+        body += std::string(section) + "\n\n";
+        for (const std::string& paragraph : paragraphs) body += paragraph + "\n\n";
+    }
+    body += "Kind regards,\n\n*The board*\n";
+    message.body = body;
+    qc::test::RealSmtpServer server(dir.file("received"), 1);
+    settings.values[setting::Mail::Server] = server.hostname();
+    compose("ann@example.org");
+    ASSERT_TRUE(server.finish());
+    const auto run = qc::test::runToEnd(
+        {"/usr/bin/spamassassin", "-L", "-t", "--cf=report_safe 0", dir.file("received/1/message.eml")});
+    ASSERT_TRUE(run.started);
+    // The rules it found, from the report's "tests=" list, which may be folded.
+    const std::size_t status = run.out.find("X-Spam-Status:");
+    ASSERT_NE(status, std::string::npos) << run.out << run.err;
+    std::string list = run.out.substr(run.out.find("tests=", status) + 6);
+    list = list.substr(0, list.find(" autolearn"));
+    std::erase_if(list, [](char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; });
+    EXPECT_EQ(list, "HTML_MESSAGE,NO_RECEIVED,NO_RELAYS") << run.out;
 }
 
 TEST_F(FormattedMailTest, AMissingPictureStopsTheMailBeforeAnythingIsSent) {
