@@ -169,7 +169,6 @@ void MessagePage::buildDataLine(QWidget* parent) {
     caption->setObjectName("mDataCaption");
     mDataFile_ = new QLabel(panel);
     mDataFile_->setObjectName("mDataFile");
-    mDataFile_->setAccessibleName("Merge data");
     mDataFile_->setToolTip("The data file whose columns are fields of each recipient's mail");
     caption->setBuddy(mDataFile_);
     auto* choose = new QPushButton("Choose data file\u2026", panel);
@@ -196,7 +195,10 @@ void MessagePage::setDataFile(merge::DataFile data) {
 }
 
 void MessagePage::showDataFile() const {
-    mDataFile_->setText(data_.named() ? toQString(merge::dataSummary(data_)) : QString("(none)"));
+    const QString shown = data_.named() ? toQString(merge::dataSummary(data_)) : QString("(none)");
+    mDataFile_->setText(shown);
+    // A screen reader reads the name alone, so the name carries what the line shows.
+    mDataFile_->setAccessibleName("Merge data: " + shown);
     mDataClear_->setEnabled(data_.named());
 }
 

@@ -141,15 +141,16 @@ std::string T_Mime::AddPicture(const std::string& path) {
 }
 
 int T_Mime::AddAttachment(const std::string& path, const std::string& name) {
+    const std::string fileName = name.empty() ? filename_of(path) : name;
     T_Attachment part;
-    part.ContentType = "application/octet-stream";
+    part.ContentType = attachment_type(fileName);
     part.Encoding = peBase64;
     if (!spareData_.empty()) {
         part.Data = std::move(spareData_.back());
         spareData_.pop_back();
     }
     readWholeFile(path, part.Data);
-    part.Disposition = attachment_disposition(name.empty() ? filename_of(path) : name);
+    part.Disposition = attachment_disposition(fileName);
     Attachments.push_back(std::move(part));
     return static_cast<int>(Attachments.size()) - 1;
 }
@@ -241,13 +242,12 @@ void T_Mime::Execute() {
         out.next().append("--").append(boundaryOf(level));
     };
     const auto writePart = [&](const T_Attachment& part) {
-        out.next().append("Content-Type: ").append(part.ContentType);
-        if (!part.Disposition.empty()) {
-            // A long file name's line is folded to keep within the limit of a mail line.
-            std::vector<std::string> disposition;
-            append_disposition(disposition, part.Disposition);
-            for (const auto& line : disposition) out.add(line);
-        }
+        // A long file name's lines are folded to keep within the limit of a mail line.
+        std::vector<std::string> fields;
+        append_parameter_header(fields, "Content-Type", part.ContentType);
+        if (!part.Disposition.empty())
+            append_parameter_header(fields, "Content-Disposition", part.Disposition);
+        for (const auto& line : fields) out.add(line);
         out.add(part.Encoding == peBase64 ? "Content-Transfer-Encoding: base64"
                                           : "Content-Transfer-Encoding: quoted-printable");
         out.next();
@@ -260,7 +260,7 @@ void T_Mime::Execute() {
     const auto writePicture = [&](const T_InlinePicture& picture) {
         out.next().append("Content-Type: ").append(picture.ContentType);
         std::vector<std::string> disposition;
-        append_disposition(disposition, picture.Disposition);
+        append_parameter_header(disposition, "Content-Disposition", picture.Disposition);
         for (const auto& line : disposition) out.add(line);
         out.next().append("Content-ID: <").append(picture.ContentId).append(">");
         out.add("Content-Transfer-Encoding: base64");
