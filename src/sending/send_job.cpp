@@ -95,6 +95,7 @@ std::string SendJob::validationError() const {
     if (settings_.text(setting::Mail::FromMail).empty()) error = "No From: e-mail adress specified.";
     if (message_.bodyLines().empty()) error = "Message body is empty.";
     if (message_.subject().empty()) error = "Message subject is empty.";
+    if (error.empty()) error = blocksError(settings_, message_);
     return error;
 }
 
