@@ -122,7 +122,7 @@ std::uint16_t T_TcpIp::effectivePort() const {
 std::string T_TcpIp::serverName() const {
     const std::string host = hostPart();
     const std::string port = ":" + std::to_string(effectivePort());
-    return host.find(':') == std::string::npos ? host + port : "[" + host + "]" + port;
+    return parse_address(host).family == NetAddress::V6 ? "[" + host + "]" + port : host + port;
 }
 
 void T_TcpIp::Connect() {
@@ -132,8 +132,9 @@ void T_TcpIp::Connect() {
     };
     refuseWhenStopped();
     const std::string host = hostPart();
-    const std::vector<NetAddress> addresses =
-        host.empty() ? std::vector<NetAddress>{} : Resolve ? Resolve(host) : lookup_addresses(host);
+    const std::vector<NetAddress> addresses = host.empty() ? std::vector<NetAddress>{}
+                                              : Resolve    ? Resolve(host)
+                                                           : lookup_addresses(host);
     if (addresses.empty()) throw ETcpIpError("Couldn't resolve hostname " + Hostname);
     lastError_ = 0;
     OpenConnection(socket_, effectivePort(), addresses);
@@ -190,8 +191,7 @@ void T_TcpIp::OpenConnection(int& socket, std::uint16_t port, const std::vector<
 }
 
 int T_TcpIp::NewSocket(NetAddress::Family family) {
-    const int made =
-        ::socket(family == NetAddress::V6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int made = ::socket(family == NetAddress::V6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (made < 0) lastError_ = errno;
     if (made >= 0 && !abort_.hold(made)) {
         ::close(made);
@@ -245,7 +245,8 @@ void T_TcpIp::ConnectSocket(int& socket, std::uint16_t port, const std::vector<N
         }
         std::vector<pollfd> waits;
         for (const Attempt& a : pending) waits.push_back({a.socket, POLLOUT, 0});
-        const int limit = millisecondsUntil(next < addresses.size() ? std::min(deadline, nextBegins) : deadline);
+        const int limit =
+            millisecondsUntil(next < addresses.size() ? std::min(deadline, nextBegins) : deadline);
         if (::poll(waits.data(), waits.size(), limit) < 0 && errno != EINTR) {
             lastError_ = errno;
             break;
@@ -290,7 +291,8 @@ void T_TcpIp::ConnectSocket(int& socket, std::uint16_t port, const std::vector<N
     ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     setTimeLimit(socket, SO_RCVTIMEO, TransferTimeout);
     setTimeLimit(socket, SO_SNDTIMEO, TransferTimeout);
-    trace("Opened output socket " + target(address_) + " successfully; ID " + std::to_string(socket), tlSocket);
+    trace("Opened output socket " + target(address_) + " successfully; ID " + std::to_string(socket),
+          tlSocket);
 }
 
 NetAddress T_TcpIp::localAddress() const {
