@@ -95,6 +95,8 @@ std::string SendJob::validationError() const {
     if (settings_.text(setting::Mail::FromMail).empty()) error = "No From: e-mail adress specified.";
     if (message_.bodyLines().empty()) error = "Message body is empty.";
     if (message_.subject().empty()) error = "Message subject is empty.";
+    // An address that cannot go out stops the job before its first mail, not at that entry.
+    if (error.empty()) error = addressesError(recipients_, settings_);
     return error;
 }
 

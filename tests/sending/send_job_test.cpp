@@ -101,7 +101,8 @@ TEST_F(SimulatedSendTest, ThreeRecipientsAndTheBackupInFourSteps) {
                         mainWindow.isEnabled(), form().isVisible(), recipients.count()});
     };
     recipients.onEntry = [&] {
-        if (!seen.empty()) return;
+        // The first step's read, not the check of the addresses before the job.
+        if (!seen.empty() || !form().isVisible()) return;
         EXPECT_EQ(form().count(), "0 of 4 messages send, 4 messages remaining.");
         EXPECT_EQ(form().time(), "First message is being send.");
         EXPECT_EQ(form().progress(), 0);
@@ -285,7 +286,7 @@ TEST_F(SimulatedSendTest, ShowingTheWindowForANewJobResetsIt) {
     form().setProgress(1000);
     std::vector<std::string> before;
     recipients.onEntry = [&] {
-        if (before.empty()) before = {form().message()};
+        if (before.empty() && form().isVisible()) before = {form().message()};
     };
     job->rExecuteClick();
     EXPECT_EQ(before, std::vector<std::string>{"No messages send."});
