@@ -121,8 +121,7 @@ bool holdsAddress(std::string_view part) {
     const std::size_t p = delimiter(part);
     if (p != std::string_view::npos) return part.find('@', p) != std::string_view::npos;
     part = trimBlanks(part);
-    return part.find('@') != std::string_view::npos &&
-           std::none_of(part.begin(), part.end(), isBlank);
+    return part.find('@') != std::string_view::npos && std::none_of(part.begin(), part.end(), isBlank);
 }
 
 EntryAddress readPart(std::string_view part) {

@@ -45,8 +45,8 @@ void logSent(const TLogFile& log, const SettingsView& settings, const std::strin
 // file. Throws FileError "Attachment for %s not found: %s." for a missing file
 // of the recipient's own, and EAddressError for an entry with a part that is
 // no e-mail address, before anything is sent to them. Returns the recipient
-// text (brackets made angle brackets, as the log writes it); attached, when given, receives the path of each file as it
-// is attached, in the order of MimeClient.Attachments.
+// text (brackets made angle brackets, as the log writes it); attached, when given, receives the path of each
+// file as it is attached, in the order of MimeClient.Attachments.
 std::string composeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
                         const MessageView& message, std::vector<std::string>* attached = nullptr);
 

@@ -53,9 +53,12 @@ TEST_F(ComposeTest, TheLogWritesEveryBracketAsAnAngleBracket) {
 TEST_F(ComposeTest, AnEntryWithAPartThatIsNoAddressIsRefusedNamingIt) {
     const std::pair<const char*, const char*> cases[] = {
         {"A [x] B [y]", "The recipient A [x] B [y] is not an e-mail address."},
-        {"ann@x.y, Bob <bob>", "The recipient ann@x.y, Bob <bob> holds a part that is not an e-mail address: Bob <bob>."},
+        {"ann@x.y, Bob <bob>",
+         "The recipient ann@x.y, Bob <bob> holds a part that is not an e-mail address: Bob <bob>."},
         {"Sales, Berlin", "The recipient Sales, Berlin is not an e-mail address."},
         {"ann@x.y bob@x.y", "The recipient ann@x.y bob@x.y is not an e-mail address."},
+        // The first "<" opens the address, wherever it stands.
+        {"\"A<B\" <ab@x.y>", "The recipient \"A<B\" <ab@x.y> is not an e-mail address."},
     };
     for (const auto& [entry, error] : cases) {
         try {
