@@ -1,9 +1,9 @@
 #pragma once
 // An address entry is one line such as NAME <MAIL>: the name and the e-mail
-// part are read out of the text only where they are needed. Text is UTF-8
-// (older files come in from Windows-1252); positions never split a character.
-// Every reader of an entry's addresses (the mail's envelope and header, the
-// address keys, the data file's rows) goes through EntryAddresses.
+// part are read out of the text only where they are needed. Text is UTF-8;
+// a rule that takes off a character takes a whole one. Every reader of an
+// entry's addresses (the mail's envelope and header, the address keys, the
+// data file's rows) goes through EntryAddresses.
 #include <optional>
 #include <string>
 #include <string_view>
