@@ -320,7 +320,10 @@ std::vector<std::string> header_addresses(std::string_view value) {
     const auto add = [&](const Token& t) {
         std::string address = wireForm(t);
         if (t.kind == Kind::Angle) address = address.substr(1, address.size() - 2);
-        if (address.find('@') != std::string::npos) addresses.push_back(std::move(address));
+        // An "@" with nothing before or after it ("Sales @ Berlin") names no address.
+        const std::size_t at = address.find('@');
+        if (at != std::string::npos && at > 0 && at + 1 < address.size())
+            addresses.push_back(std::move(address));
     };
     forEachMailbox(
         tokenize(value),

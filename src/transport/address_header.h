@@ -18,7 +18,7 @@ std::vector<HeaderPiece> address_pieces(std::string_view value);
 // The addresses of a field's mailboxes as address_pieces writes them (each
 // domain in ASCII form): the mail's envelope is taken from the same reading,
 // so the server gets the recipients a reader of the header sees. Only
-// addresses holding an "@" count.
+// addresses with text on both sides of an "@" count.
 std::vector<std::string> header_addresses(std::string_view value);
 
 // One mailbox, name and address, as an address field reads it back exactly:

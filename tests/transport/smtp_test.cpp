@@ -353,8 +353,8 @@ TEST_F(Smtp, AddressesComeFromEveryRecipientText) {
                  reply("250 ok"), expect("RCPT TO:<cy@x.y>"), reply("251 will forward"), expect("DATA"),
                  reply("354 go"), data(), reply("250 ok"), expect("QUIT"), reply("221 bye")}}));
     prepare(server);
-    smtp_.EnvelopeSender = "no address";
-    smtp_.EnvelopeRecipients = {"ann@x.y, bob@x.y", "nobody", "Cy <cy@x.y>"};
+    smtp_.EnvelopeSender = "Sales @ Berlin";
+    smtp_.EnvelopeRecipients = {"ann@x.y, bob@x.y", "nobody", "Team @ Home", "Cy <cy@x.y>"};
     smtp_.Execute();
     server.finish();
     EXPECT_THAT(server.mismatches(), IsEmpty());
