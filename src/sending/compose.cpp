@@ -101,11 +101,11 @@ std::string escapeMarkdownValue(std::string_view value) {
 // A formatted message's HTML part: the text with every value escaped for
 // Markdown, rendered for this recipient, with the pictures it shows. A
 // picture that is not there stops the mail before anything is sent.
-void composeHtml(const std::string& to, MailComponents& mail, const SettingsView& settings,
+void composeHtml(const std::string& entry, MailComponents& mail, const SettingsView& settings,
                  const MessageView& message, const RecipientRow& row) {
     const bool macros = settings.boolean(setting::Macro::UseMacros);
     const std::string text =
-        macros ? expand(message.bodyText(), to, settings, row, escapeMarkdownValue) : message.bodyText();
+        macros ? expand(message.bodyText(), entry, settings, row, escapeMarkdownValue) : message.bodyText();
     const std::string folder = message.pictureFolder();
     const auto pictureId = [&](const std::string& written) {
         const std::string path =
