@@ -88,6 +88,8 @@ std::string SendJob::validationError() const {
     if (message_.bodyLines().empty()) error = "Message body is empty.";
     if (message_.subject().empty()) error = "Message subject is empty.";
     if (error.empty()) error = blocksError(settings_, message_);
+    // An address that cannot go out stops the job before its first mail, not at that entry.
+    if (error.empty()) error = addressesError(recipients_, settings_);
     return error;
 }
 
