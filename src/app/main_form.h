@@ -29,6 +29,7 @@ namespace qc::config {
 class SettingsPage;
 }
 namespace qc::sending {
+class ConnectionTest;
 class SendJob;
 class TPreviewForm;
 }  // namespace qc::sending
@@ -72,6 +73,10 @@ public:
     static constexpr const char* kCaption = "Quillcast ";
     static constexpr const char* kVersion = "v0.80a (Build 2314)";
 
+signals:
+    // The window closed: every question was answered and the program ends.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -81,6 +86,10 @@ private:
     void buildStatusBar();
     // Offers back the recipients of a mailing that did not end.
     void resumeInterruptedMailing();
+    // A mailing in progress (running, paused or halted) is stopped, its
+    // journal kept for the next start, once the person agrees; false keeps
+    // the window open and the mailing as it is.
+    bool stopMailingToClose();
 
     Prompts& prompts_;
     std::unique_ptr<PasswordStore> store_;
@@ -97,6 +106,7 @@ private:
     message::MessagePage* messagePage_ = nullptr;
     addresses::RecipientsPage* recipientsPage_ = nullptr;
     std::unique_ptr<sending::SendJob> sendJob_;
+    std::unique_ptr<sending::ConnectionTest> connectionTest_;
     std::unique_ptr<sending::TPreviewForm> previewForm_;
     TFormEnhance* constrain_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;

@@ -10,8 +10,9 @@
 
 namespace qc::merge {
 
-// The data file's text by the file reading rule: valid UTF-8 (a BOM dropped),
-// else Windows-1252. Throws FileError "Cannot open file %s".
+// The data file's table, its text UTF-16 by its byte order mark, else read by
+// the file reading rule: valid UTF-8 (a BOM dropped), else Windows-1252.
+// Throws FileError "Cannot open file %s".
 std::shared_ptr<const DataTable> readDataTable(const std::string& path);
 
 // When a file was last changed and how long it is, to tell whether it
@@ -48,7 +49,7 @@ std::string dataSummary(const DataFile& data);
 
 // An entry "Name <mail>" for each row that holds an address, in file order:
 // the name from a "name" column, or "first name" and "last name", else the
-// address alone.
+// address alone; a cell of several addresses gives them all.
 std::vector<std::string> rowEntries(const DataTable& table);
 
 // The files that the row's "attachment" (or "attachments") column names,

@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <utility>
@@ -82,13 +80,7 @@ SendJob::~SendJob() {
 }
 
 void SendJob::setCredentials(Credentials* credentials) {
-    passwordFrom(SmtpClient, credentials);
-    // The keyring and the question belong to the window's thread: the login on the worker asks there.
-    SmtpClient.OnPassword = [this, ask = std::move(SmtpClient.OnPassword)] {
-        std::string password;
-        worker_.onWindow([&] { password = ask(); });
-        return password;
-    };
+    passwordOnWindow(SmtpClient, credentials, worker_);
 }
 
 std::string SendJob::validationError() const {
@@ -99,6 +91,9 @@ std::string SendJob::validationError() const {
     if (settings_.text(setting::Mail::FromMail).empty()) error = "No From: e-mail adress specified.";
     if (message_.bodyLines().empty()) error = "Message body is empty.";
     if (message_.subject().empty()) error = "Message subject is empty.";
+    if (error.empty()) error = blocksError(settings_, message_);
+    // An address that cannot go out stops the job before its first mail, not at that entry.
+    if (error.empty()) error = addressesError(recipients_, settings_);
     return error;
 }
 
@@ -110,29 +105,44 @@ void SendJob::rExecuteClick() {
         prompts_.message("Error!", error, Icon::Error, static_cast<Buttons>(Button::Ok));
         return;
     }
-    const std::string digest = messageDigest(message_);
-    if (!mayContinue(digest)) return;
-    askAboutInDoubt(true);
-    ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
-    const bool keepLog = settings_.boolean(setting::Program::KeepLog);
-    if (keepLog) LogFile.WriteLine("Subject: " + message_.subject());
-    // Mails in doubt that the person counted as sent.
-    for (const std::string& entry : std::exchange(countedSent_, {}))
-        if (keepLog) LogFile.WriteLine("Send?: " + entry);
-    mailing_ = {message_.subject(), digest};
-    // A simulated job mails nobody: there is nothing to resume.
-    if (!settings_.boolean(setting::Send::Simulate)) {
-        std::vector<std::string> entries;
-        entries.reserve(static_cast<std::size_t>(recipients_.count()));
-        for (int i = 0; i < recipients_.count(); ++i) entries.push_back(recipients_.entry(i));
-        journal_.start(message_.subject(), std::move(entries), carried_, digest);
+    // Another program's job in this folder keeps its log and journal, and its recipients their one mail.
+    if (!lock_.take()) {
+        prompts_.message("Warning", JobLock::kBusyText, Icon::Warning, static_cast<Buttons>(Button::Ok));
+        return;
+    }
+    try {
+        const std::string digest = messageDigest(message_);
+        if (!mayContinue(digest)) {
+            lock_.release();
+            return;
+        }
+        askAboutInDoubt(true);
+        ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
+        const bool keepLog = settings_.boolean(setting::Program::KeepLog);
+        if (keepLog) LogFile.WriteLine("Subject: " + message_.subject());
+        // Mails in doubt that the person counted as sent.
+        for (const std::string& entry : std::exchange(countedSent_, {}))
+            if (keepLog) LogFile.WriteLine("Send?: " + entry);
+        mailing_ = {message_.subject(), digest};
+        // A simulated job mails nobody: there is nothing to resume.
+        if (!settings_.boolean(setting::Send::Simulate)) {
+            std::vector<std::string> entries;
+            entries.reserve(static_cast<std::size_t>(recipients_.count()));
+            for (int i = 0; i < recipients_.count(); ++i) entries.push_back(recipients_.entry(i));
+            journal_.start(message_.subject(), std::move(entries), carried_, digest);
+        }
+    } catch (...) {
+        // The job did not start.
+        lock_.release();
+        throw;
     }
     refused_ = std::exchange(carried_, {});
     enableMainWindow(false);
     sendForm_->show();
     sentCount_ = 0;
     totalCount_ = recipients_.count() + 1;
-    rateLimit_ = RateLimit(settings_.integer(setting::Send::MaxPerMinute));
+    // The mails of the last minute count, those of an earlier job too.
+    rateLimit_.setPerMinute(settings_.integer(setting::Send::MaxPerMinute));
     sendRunning_ = true;
     jobActive_ = true;
     RunSendLoop();
@@ -209,7 +219,7 @@ void SendJob::RunSendLoop() {
     }
     settleHeld(pacer, whileOnWire);
     // Stopped while a mail was on the wire: its outcome is known now.
-    if (std::exchange(endPending_, false)) endJob();
+    if (std::exchange(endPending_, false)) endJob(endKeepsJournal_);
     if (sentCount_ != totalCount_) {
         sendForm_->setMessage("Paused!");
         return;
@@ -291,18 +301,9 @@ bool SendJob::awaitRateLimit(FramePacer& pacer) {
 }
 
 void SendJob::waitServingEvents(std::int64_t untilMs, const std::function<bool()>& goOn) {
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    waiting_ = &loop;
-    while (goOn()) {
-        const std::int64_t left = untilMs - nowMs_();
-        if (left <= 0) break;
-        timer.start(static_cast<int>(std::min<std::int64_t>(left, 60000)));
-        loop.exec();
-    }
-    waiting_ = nullptr;
+    // The elapsed time advances during the wait; a quit ends it, the job paused.
+    if (!mailWait_.untilTime(nowMs_, untilMs, goOn, [this] { sendForm_->setTime(stepTime()); }))
+        sendRunning_ = false;
 }
 
 void SendJob::rSendTestClick() {
@@ -345,7 +346,7 @@ void SendJob::PauseContinue() {
         sendRunning_ = false;
         // The mail on the wire ends as it goes; the next one does not begin.
         dropAhead(false);
-        if (waiting_) waiting_->quit();  // a pause acts at once during a wait
+        mailWait_.recheck();  // a pause acts at once during a wait
         return;
     }
     sendRunning_ = true;
@@ -354,14 +355,14 @@ void SendJob::PauseContinue() {
     RunSendLoop();
 }
 
-void SendJob::StopSending() {
+void SendJob::StopSending(bool keepJournal) {
     const bool wasActive = jobActive_;
     sendRunning_ = false;
     jobActive_ = false;
     // A mail let go on behind the last one is on the wire too, and ended here.
     const std::shared_ptr<MailRun> noted = aheadNoted() ? ahead_ : nullptr;
     dropAhead();
-    if (waiting_) waiting_->quit();
+    mailWait_.recheck();
     // The mail on the wire ends now: its connection is closed, with no QUIT
     // and no end of data (the worker then lets the session go).
     if (mailOnWire_) SmtpClient.abort();
@@ -372,10 +373,12 @@ void SendJob::StopSending() {
     if (noted) stoppedAhead(*noted);
     if (!wasActive) return;
     // The mail on the wire tells once it has ended whether it is in doubt.
-    if (mailOnWire_)
+    if (mailOnWire_) {
         endPending_ = true;
-    else
-        endJob();
+        endKeepsJournal_ = keepJournal;
+    } else {
+        endJob(keepJournal);
+    }
 }
 
 void SendJob::stoppedAhead(const MailRun& run) {

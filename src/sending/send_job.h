@@ -17,6 +17,7 @@
 #include "common/views.h"
 #include "sending/compose.h"
 #include "sending/document_copies.h"
+#include "sending/job_lock.h"
 #include "sending/journal.h"
 #include "sending/log_file.h"
 #include "sending/mail_failure.h"
@@ -27,7 +28,6 @@
 #include "sending/send_form.h"
 #include "transport/tcpip.h"
 
-class QEventLoop;
 class QWidget;
 
 namespace qc::sending {
@@ -47,7 +47,10 @@ public:
     void rExecuteClick();
     void RunSendLoop();
     void PauseContinue();
-    void StopSending();
+    // keepJournal: the program is quitting; the journal stays, still this
+    // program's (and the lock with it), so that the next start offers the
+    // mailing back.
+    void StopSending(bool keepJournal = false);
     // "Send test": the selected recipient's mail (or the first one's) to the
     // From address only, "[Test] " before its subject, through the same
     // session steps as a job. The recipient list and the log stay as they are.
@@ -56,6 +59,8 @@ public:
     TSendForm& sendForm() { return *sendForm_; }
 
     bool SendRunning() const { return sendRunning_; }
+    // A job runs, is paused or is halted by an error.
+    bool jobInProgress() const { return jobActive_; }
     std::int32_t SentCount() const { return sentCount_; }
     std::int32_t TotalCount() const { return totalCount_; }
 
@@ -82,7 +87,10 @@ public:
     }
 
     // Where a job keeps its journal (Quillcast.qcj); empty: a job keeps none.
-    void setJournalFile(std::string path) { journal_.setPath(std::move(path)); }
+    void setJournalFile(std::string path) {
+        lock_.setJournalPath(path);
+        journal_.setPath(std::move(path));
+    }
 
     // The file a job's refused recipients are saved in.
     static constexpr const char* kRefusedName = "Quillcast-refused.qcr";
@@ -172,9 +180,9 @@ private:
     // The time text of the step as it reads if the step ends now.
     std::string stepTime() const;
     void setAside(const std::string& entry, const std::string& reply);
-    // The job ended (complete or stopped): the journal goes (it stays when a
+    // The job ended (complete or stopped): the journal goes unless kept (or a
     // mail is in doubt), the refused are saved.
-    void endJob();
+    void endJob(bool keepJournal = false);
     // The mail to the entry may have been delivered: the journal keeps it on the wire.
     void leaveInDoubt(const std::string& entry);
     // Asks about the mail in doubt when its entry is in the list, before a
@@ -217,10 +225,10 @@ private:
     std::function<std::int64_t()> nowMs_;
     Wait wait_;
     RateLimit rateLimit_;
+    JobLock lock_;
     JobJournal journal_;
     std::vector<Refusal> refused_;
     std::vector<Refusal> carried_;
-    QEventLoop* waiting_ = nullptr;
     // What the mails of the running loop are composed from.
     DocumentCopies copies_;
     MailWait mailWait_;
@@ -257,6 +265,7 @@ private:
     std::optional<std::string> inDoubt_;
     // Stopped while a mail was on the wire: the job ends once its outcome is known.
     bool endPending_ = false;
+    bool endKeepsJournal_ = false;
     // The mailing the next Send continues.
     struct Continued {
         std::string subject;

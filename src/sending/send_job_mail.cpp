@@ -166,8 +166,12 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
             } catch (...) {
                 // The held mail's end went out and was not answered before the Stop.
                 if (!jobActive_ && heldFailure_ && heldFailure_->inDoubt) leaveInDoubt(recipients_.entry(0));
-                // After a Stop the mail's error is the stop's doing.
-                if (!jobActive_) return Outcome::Interrupted;
+                // After a Stop the mail's error is the stop's doing; unless in
+                // doubt, its end never went.
+                if (!jobActive_) {
+                    if (!inDoubt_) journal_.notSent();
+                    return Outcome::Interrupted;
+                }
                 if (heldFailure_) return Outcome::Deferred;
                 throw;
             }
@@ -262,13 +266,18 @@ void SendJob::setAside(const std::string& entry, const std::string& reply) {
     journal_.refused(reply);
 }
 
-void SendJob::endJob() {
-    // A mail in doubt keeps the journal, so that a start of the program asks about it too.
-    if (inDoubt_) {
-        journal_.keep();
-        continued_ = mailing_;
-    } else {
-        journal_.finish();
+void SendJob::endJob(bool keepJournal) {
+    // A kept journal stays open, so that a mail the stopped loop still sees
+    // through is recorded as sent; the lock goes with the program.
+    if (!keepJournal) {
+        // A mail in doubt keeps the journal, so that a start of the program asks about it too.
+        if (inDoubt_) {
+            journal_.keep();
+            continued_ = mailing_;
+        } else {
+            journal_.finish();
+        }
+        lock_.release();
     }
     if (refused_.empty()) return;
     std::vector<std::string> entries;

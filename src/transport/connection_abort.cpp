@@ -7,12 +7,13 @@ namespace qc::transport {
 void ConnectionAbort::abort() {
     std::lock_guard guard(lock_);
     aborted_ = true;
-    if (socket_ < 0) return;
-    // An abortive close: when the socket is closed, what is still queued on
-    // it is dropped and the server gets a reset, not the rest of the mail.
+    // An abortive close: when a socket is closed, what is still queued on it
+    // is dropped and the server gets a reset, not the rest of the mail.
     const linger abortive{1, 0};
-    ::setsockopt(socket_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-    ::shutdown(socket_, SHUT_RDWR);
+    for (int socket : sockets_) {
+        ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        ::shutdown(socket, SHUT_RDWR);
+    }
 }
 
 void ConnectionAbort::reset() {
@@ -28,13 +29,13 @@ bool ConnectionAbort::aborted() const {
 bool ConnectionAbort::hold(int socket) {
     std::lock_guard guard(lock_);
     if (aborted_) return false;
-    socket_ = socket;
+    sockets_.push_back(socket);
     return true;
 }
 
 void ConnectionAbort::release(int socket) {
     std::lock_guard guard(lock_);
-    if (socket_ == socket) socket_ = -1;
+    std::erase(sockets_, socket);
 }
 
 }  // namespace qc::transport

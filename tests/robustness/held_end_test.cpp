@@ -41,11 +41,11 @@ protected:
         settings.values["Send.KeepConnection"] = "1";
     }
     sending::JournalState journal() { return sending::parseJournal(dir.read(sending::kJournalName)); }
-    void expectJournal(int sent, std::vector<std::string> remaining, bool onWire) {
+    void expectJournal(int sent, std::vector<std::string> remaining, bool inDoubt) {
         const sending::JournalState j = journal();
         EXPECT_EQ(j.sent, sent);
         EXPECT_EQ(j.remaining, remaining);
-        EXPECT_EQ(j.inDoubt, onWire);
+        EXPECT_EQ(j.inDoubt, inDoubt);
     }
     void expectAllTaken() {
         EXPECT_TRUE(recipients.entries.empty());

@@ -7,24 +7,10 @@
 // recipient is lost. The table runs with one connection per mail, over a
 // kept session, and over a kept session to a server that announces
 // PIPELINING, where each mail's end goes with the next one's envelope.
-#include <gtest/gtest.h>
-
-#include <QProcess>
-#include <filesystem>
-#include <map>
-#include <memory>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "support/smtp_real_server.h"
-#include "support/temp_dir.h"
+#include "robustness/mailing_program.h"
 
 namespace qc::robustness {
 namespace {
-
-const std::vector<std::string> kRecipients = {"Ann <ann@example.org>", "Bob <bob@example.org>",
-                                              "Carl <carl@example.org>", "Dora <dora@example.org>"};
 
 enum class Asks { Yes, No, Either };
 
@@ -81,61 +67,7 @@ const Connection kConnections[] = {
     {"session kept, PIPELINING", "1", true},
 };
 
-class KillResumeTest : public ::testing::Test {
-protected:
-    test::TempDir dir;
-    std::unique_ptr<test::RealSmtpServer> server;
-
-    void SetUp() override {
-        std::string group;
-        for (const auto& r : kRecipients) group += r + "\r\n";
-        dir.write("Quillcast.qcg", group);
-        // An attachment of 64 KB, so that a kill in the middle of the data falls well inside it.
-        dir.write("programme.txt", std::string(64 * 1024, 'p'));
-        dir.write("Quillcast.qcm",
-                  "[Message]\r\nSubject=News for {tn}\r\nBody=2\r\nAttachments=1\r\n[Body]\r\n0=Dear "
-                  "{tn},\r\n1=hello.\r\n[Attachments]\r\n0=" +
-                      dir.file("programme.txt") + "\r\n");
-        std::filesystem::create_directory(dir.file("server"));
-    }
-    void TearDown() override { server.reset(); }
-
-    std::string serverLine() { return server->nextLine(); }
-    void startServer(const char* point, const Connection& c) {
-        std::vector<std::string> options{"--stop-at", point};
-        if (c.pipelining) options.push_back("--pipelining");
-        server = std::make_unique<test::RealSmtpServer>(dir.file("server"), 0, options);
-        dir.write("Quillcast.ini", "[Mail]\r\nServer=" + server->hostname() +
-                                       "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n"
-                                       "[Send]\r\nKeepConnection=" +
-                                       c.keep + "\r\n");
-    }
-    void startProgram(QProcess& program, const QStringList& mode) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(QString::fromStdString(dir.path()));
-        program.start(QUILLCAST_MAILING_DRIVER, mode);
-        ASSERT_TRUE(program.waitForStarted());
-    }
-    // How many mails each address received.
-    std::map<std::string, int> received() {
-        std::map<std::string, int> counts;
-        std::istringstream lines(dir.read("server/received"));
-        for (std::string line; std::getline(lines, line);) ++counts[line];
-        return counts;
-    }
-    std::vector<std::string> prompts() {
-        std::istringstream lines(dir.read("prompts.txt"));
-        std::vector<std::string> all;
-        for (std::string line; std::getline(lines, line);) all.push_back(line);
-        return all;
-    }
-};
-
-std::string addressOf(const std::string& entry) {
-    return entry.substr(entry.find('<') + 1, entry.find('>') - entry.find('<') - 1);
-}
+class KillResumeTest : public MailingProgramTest {};
 
 TEST_F(KillResumeTest, EveryRecipientHasOneMailAfterAKillAndAResume) {
     const std::string resumed = "Warning|A mailing was interrupted: ";
@@ -147,17 +79,18 @@ TEST_F(KillResumeTest, EveryRecipientHasOneMailAfterAKillAndAResume) {
             TearDown();
             for (const char* f : {"prompts.txt", "server/received", "Quillcast.qcj.1", "Quillcast.log"})
                 std::filesystem::remove(dir.file(f));
-            startServer(k.point, c);
+            startServer(k.point, c.keep,
+                        c.pipelining ? std::vector<std::string>{"--pipelining"} : std::vector<std::string>{});
 
             QProcess first;
-            startProgram(first, {"send"});
+            startProgram(first, "send");
             ASSERT_EQ(serverLine(), "stopped");
             first.kill();  // SIGKILL
             ASSERT_TRUE(first.waitForFinished(30000));
             ASSERT_TRUE(std::filesystem::exists(dir.file("Quillcast.qcj")));
 
             QProcess second;
-            startProgram(second, k.counted ? QStringList{"resume", "counted"} : QStringList{"resume"});
+            startProgram(second, "resume", k.counted ? "counted" : nullptr);
             ASSERT_TRUE(second.waitForFinished(120000));
             const std::vector<std::string> asked = prompts();
             const std::string all = ::testing::PrintToString(asked);

@@ -23,11 +23,16 @@ struct FakeMessage : MessageView {
     std::vector<std::string> attachments() const override { return files; }
     merge::DataFile data;
     const merge::DataFile* dataFile() const override { return &data; }
+    bool isMarkdown = false;
+    std::string folder;
+    bool markdown() const override { return isMarkdown; }
+    std::string pictureFolder() const override { return folder; }
 };
 
 struct FakeRecipients : RecipientListView {
     std::vector<std::string> entries;
-    // Called whenever the job reads an entry (at the start of a step).
+    // Called whenever the job reads an entry (at the start of a step, and for
+    // each entry as the job checks the addresses before it starts).
     std::function<void()> onEntry;
     int repaints = 0;
 
