@@ -1,12 +1,20 @@
 #include "sending/connection_test.h"
 
 #include "sending/compose.h"
+#include "sending/connection_trust.h"
 
 namespace qc::sending {
 
 void passwordFrom(transport::T_SMTP& smtp, Credentials* credentials) {
     smtp.OnPassword = [&smtp, credentials] {
         return credentials ? credentials->forLogin(smtp.User, smtp.Hostname) : std::string();
+    };
+    smtp.OnLoginEnd = [&smtp, credentials](bool taken, const std::string& reply) {
+        if (!credentials) return;
+        if (taken)
+            credentials->loginTaken(smtp.User, smtp.Hostname);
+        else
+            credentials->loginRefused(smtp.User, smtp.Hostname, reply);
     };
 }
 
@@ -15,9 +23,8 @@ std::string testConnection(const SettingsView& settings, Credentials* credential
     applyServerSettings(smtp, settings);
     passwordFrom(smtp, credentials);
     smtp.openSession();
-    const std::string version = smtp.tlsVersion();
+    const std::string protection = protectionText(smtp);
     smtp.quit();
-    const std::string protection = version.empty() ? "not encrypted" : version;
     const std::string login = smtp.loggedIn() ? "logged in as " + smtp.User : "no login";
     return "Connection to " + smtp.serverName() + " works: " + protection + ", " + login + ".";
 }
