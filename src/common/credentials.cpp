@@ -10,6 +10,8 @@ std::optional<std::string> Credentials::known(const std::string& user, const std
     if (refused_.count(key)) return std::nullopt;
     std::optional<std::string> stored = store_.read(user, server);
     if (stored) {
+        // Remembered in an earlier run: the password that replaces it is remembered too.
+        remember = true;
         run_[key] = *stored;
         taken_.insert(key);
     }
