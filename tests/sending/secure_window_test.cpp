@@ -245,14 +245,23 @@ TEST_F(SecureWindow, WithALoginTheRelaysCertificateIsTrustedFromItsErrorBox) {
     const auto own = qc::test::selfSigned(caDir.path(), "relay", {"DNS:localhost"});
     startWith({"--starttls", own.certFile, own.keyFile, "--login", "ann", kPassword}, "User=ann\r\n", true);
     prompts.passwords = {std::string(kPassword)};
-    prompts.trusts = {true};
-    writeMessage();
-    control<QAbstractButton>("rExecute")->click();
+    prompts.trusts = {false, true};
+    const std::string refusal = "The certificate of localhost is not valid: self-signed certificate";
+    // Test connection meets the same box; declined, nothing is trusted.
+    showMailSending();
+    control<QAbstractButton>("sTestConnection")->click();
     ASSERT_EQ(prompts.asked.size(), 1u) << "no password asked before the certificate is taken";
     EXPECT_EQ(prompts.asked[0].kind, "certificate");
-    EXPECT_EQ(prompts.asked[0].text, "The certificate of localhost is not valid: self-signed certificate");
+    EXPECT_EQ(prompts.asked[0].text, refusal);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.trust")));
+
+    writeMessage();
+    control<QAbstractButton>("rExecute")->click();
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[1].kind, "certificate");
+    EXPECT_EQ(prompts.asked[1].text, refusal);
     const std::string fingerprint = qc::test::fingerprintOf(own.certFile);
-    EXPECT_EQ(prompts.fingerprints, std::vector<std::string>{fingerprint});
+    EXPECT_EQ(prompts.fingerprints, (std::vector<std::string>{fingerprint, fingerprint}));
     EXPECT_EQ(fileText(dir.file("Quillcast.trust")), serverName() + " " + fingerprint + "\n");
     EXPECT_FALSE(form->changed(Document::Config)) << "trusting is no setting";
     EXPECT_FALSE(std::filesystem::exists(dir.file("server/auth.log")))
@@ -260,7 +269,7 @@ TEST_F(SecureWindow, WithALoginTheRelaysCertificateIsTrustedFromItsErrorBox) {
 
     for (int click = 0; click < 2; ++click) form->sendJob().sendForm().PauseClick();  // Pause, Continue
     EXPECT_EQ(form->sendJob().sendForm().message(), "Completed!");
-    EXPECT_EQ(prompts.errors.size(), 1u) << ::testing::PrintToString(prompts.errors);
+    EXPECT_EQ(prompts.errors.size(), 2u) << ::testing::PrintToString(prompts.errors);
     ASSERT_TRUE(server->finish());
     EXPECT_EQ(server->read(1, "session"), "tls PLAIN");
     EXPECT_EQ(fileText(dir.file("Quillcast.ini")).find(fingerprint), std::string::npos);
