@@ -39,8 +39,8 @@ bool loginSwitchedOff(const std::string& text) {
 
 }  // namespace
 
-bool plain_login_allowed(IpAddress address) {
-    return (address & 0xFFu) == 127u;  // 127.0.0.0/8; the first octet is the low byte
+bool plain_login_allowed(const NetAddress& address) {
+    return address.isLoopback();
 }
 
 bool T_SMTP::implicitTls() const {
