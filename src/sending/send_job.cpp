@@ -10,6 +10,7 @@
 #include "common/guarded.h"
 #include "config/setting_names.h"
 #include "sending/connection_test.h"
+#include "sending/connection_trust.h"
 #include "sending/frame_pacer.h"
 #include "sending/message_digest.h"
 #include "sending/send_progress.h"
@@ -70,6 +71,15 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
     // Its data goes only once the journal has it on disk; from then on, the
     // mail is in doubt after a kill until the journal has it sent.
     SmtpClient.OnDataBegins = [this] { journal_.dataBegins(); };
+    // The log says when a job's mails went encrypted to a server whose
+    // certificate was not verified.
+    SmtpClient.OnCertificateNotVerified = [this] {
+        if (logsConnections_)
+            LogFile.WriteLine("Connection: " + SmtpClient.serverName() +
+                              " encrypted, certificate not verified");
+    };
+    // A certificate that did not pass offers to trust it, wherever its error is shown.
+    setErrorOffer(offerTrust);
     // The window's buttons run them from their click signals.
     sendForm_->setHandlers(guarded(prompts_, [this] { PauseContinue(); }),
                            guarded(prompts_, [this] { StopSending(); }));
@@ -124,6 +134,7 @@ void SendJob::rExecuteClick() {
         for (const std::string& entry : std::exchange(countedSent_, {}))
             if (keepLog) LogFile.WriteLine("Send?: " + entry);
         mailing_ = {message_.subject(), digest};
+        logsConnections_ = keepLog;
         // A simulated job mails nobody: there is nothing to resume.
         if (!settings_.boolean(setting::Send::Simulate)) {
             std::vector<std::string> entries;
@@ -316,6 +327,7 @@ void SendJob::rSendTestClick() {
     const std::string entry = recipients_.entry(recipients_.currentIndex());
     const std::string self = settings_.text(setting::Mail::FromMail);
     const DocumentCopies copies = copyDocuments(settings_, message_);
+    logsConnections_ = false;  // a test mail leaves the log as it is
     // On the mail worker as a job's mails are, the window disabled meanwhile.
     enableMainWindow(false);
     try {
