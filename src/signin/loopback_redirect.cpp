@@ -57,6 +57,7 @@ LoopbackRedirect::LoopbackRedirect(QString host, QByteArray state, quint16 port)
         if (port != 0 || attempt + 1 == kTries)
             throw ESignInError(portInUse(port ? port : server_.serverPort()));
     }
+    port_ = server_.serverPort();
     server_.setMaxPendingConnections(4);
     connect(&server_, &QTcpServer::newConnection, this, &LoopbackRedirect::accept);
 }
@@ -66,7 +67,7 @@ LoopbackRedirect::~LoopbackRedirect() {
 }
 
 QString LoopbackRedirect::redirectUri() const {
-    return "http://" + host_ + ":" + QString::number(server_.serverPort()) + "/";
+    return "http://" + host_ + ":" + QString::number(port_) + "/";
 }
 
 void LoopbackRedirect::accept() {
@@ -93,7 +94,9 @@ void LoopbackRedirect::read(QTcpSocket* socket) {
     const qsizetype mark = target.indexOf('?');
     if (target.left(mark) != "/") return reply(socket, "404 Not Found", {});  // a favicon, say
 
-    const QUrlQuery query(QString::fromUtf8(mark < 0 ? QByteArray() : target.mid(mark + 1)));
+    // The provider writes the query as a form, where "+" is a space.
+    const QUrlQuery query(
+        QString::fromUtf8(mark < 0 ? QByteArray() : target.mid(mark + 1).replace('+', "%20")));
     const QString state = query.queryItemValue("state", QUrl::FullyDecoded);
     server_.close();  // the one request with the redirect's path
     if (state.toUtf8() != state_) {
@@ -133,6 +136,8 @@ void LoopbackRedirect::reply(QTcpSocket* socket, const QByteArray& status, const
                   "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
                   "Connection: close\r\nContent-Length: " +
                   QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    // Out before the sign-in ends and the listener with its sockets goes away.
+    socket->flush();
     socket->disconnectFromHost();
 }
 

@@ -26,7 +26,7 @@ public:
 
     // "http://localhost:PORT/", the address the authorization request names.
     QString redirectUri() const;
-    quint16 port() const { return server_.serverPort(); }
+    quint16 port() const { return port_; }
     // Answers the browser that brought the code and stops listening.
     void answer(bool signedIn);
 
@@ -44,6 +44,7 @@ private:
     QString host_;
     QByteArray state_;
     QTcpServer server_;
+    quint16 port_ = 0;
     int heldIpv6_ = -1;
     QPointer<QTcpSocket> waiting_;
 };
