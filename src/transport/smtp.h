@@ -82,6 +82,11 @@ public:
     // Gives the password when a login is about to be sent, and only then. The
     // password goes to no trace and into no error text.
     std::function<std::string()> OnPassword;
+    // Set for a sign-in with the provider, in place of the password: gives
+    // the access token when a login is about to be sent, a fresh one when
+    // asked after the server refused the last. Like the password it goes to
+    // no trace and into no error text.
+    std::function<std::string(bool fresh)> OnToken;
     bool loggedIn() const { return loggedIn_; }
 
     std::string EnvelopeSender;
@@ -189,6 +194,7 @@ private:
     [[noreturn]] void raiseProtocolError(const char* command) const;
     bool implicitTls() const;
     void login();
+    void loginWithToken(const std::vector<std::string>& offered);
     void loginStep(const std::string& line, const std::string& shown, int expected);
 
     // What a kept session was opened for: another server, port, security or
