@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/smtp_script_server.h"
+#include "support/token_mail.h"
 #include "transport/tcpip.h"
 
 namespace qc::transport {
@@ -39,35 +40,18 @@ const std::vector<SmtpStep> kChallenged = {reply("334 eyJzdGF0dXMiOiI0MDEifQ==")
 const std::vector<SmtpStep> kMailRefused = {expect("MAIL FROM:<ann@x.y>"), reply("550 no")};
 
 struct TokenLogin : ::testing::Test {
-    T_SMTP smtp;
-    T_Mail mail;
     std::vector<bool> asked;  // fresh, each time a token was asked for
-    std::string trace;
+    qc::test::TokenMail one{"ann@x.y", [this](bool fresh) {
+                                asked.push_back(fresh);
+                                return "tok-" + std::to_string(asked.size());
+                            }};
+    T_SMTP& smtp = one.smtp;
+    const std::string& trace = one.trace;
 
-    TokenLogin() {
-        mail.SMTP = &smtp;
-        mail.From = "Ann <ann@x.y>";
-        mail.Recipients = {"bob@x.y"};
-        mail.Subject = "Hi";
-        mail.Body = {"Hi"};
-        smtp.Security = secNone;
-        smtp.User = "ann@x.y";
-        smtp.OnToken = [this](bool fresh) {
-            asked.push_back(fresh);
-            return "tok-" + std::to_string(asked.size());
-        };
-        smtp.OnTrace = [this](const std::string& s, TTraceLevel) { trace += s + "\n"; };
-    }
+    TokenLogin() { smtp.Security = secNone; }
     // The error of sending one mail through the script; "no" when the login succeeded.
     std::string errorAgainst(qc::test::SmtpScriptServer& server) {
-        smtp.Hostname = server.hostname();
-        std::string error;
-        try {
-            mail.Execute();
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        smtp.Disconnect();
+        std::string error = one.errorOfSending(server.hostname());
         server.finish();
         EXPECT_TRUE(server.mismatches().empty()) << ::testing::PrintToString(server.mismatches());
         EXPECT_THAT(trace, Not(HasSubstr("tok-")));
