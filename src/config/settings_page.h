@@ -88,6 +88,8 @@ public:
     void sPasswordChange();
     void sRememberClick();
     void sTestConnectionClick();
+    // A provider picked: its server, port and security fill the page.
+    void sProviderChange();
     // The Password field shows what is known for the user and server.
     void showPassword();
 
@@ -104,6 +106,10 @@ private:
     QWidget* addPage(const char* name);
     void buildMailSending(QWidget* page);
     void buildLogin(QWidget* page, int top);
+    // The rows of the sign-in with the provider from top on; gives the bottom.
+    int buildSignIn(QWidget* page, int top, int rowHeight);
+    // Provider rows only for a sign-in, endpoint rows only for Other, the tenant only for Microsoft.
+    void showSignInFields();
     void buildSend(QWidget* page);
     void buildMacroReplacement(QWidget* page);
     void buildTextInsert(QWidget* page);
@@ -172,6 +178,12 @@ private:
     QLineEdit* password_ = nullptr;
     QCheckBox* remember_ = nullptr;
     QPushButton* testConnection_ = nullptr;
+    QComboBox* login_ = nullptr;
+    QComboBox* provider_ = nullptr;
+    QComboBox* security_ = nullptr;
+    std::vector<QWidget*> signInRows_;    // shown for a sign-in with the provider
+    std::vector<QWidget*> endpointRows_;  // shown for Other
+    std::vector<QWidget*> tenantRow_;     // shown for Microsoft
     Credentials* credentials_ = nullptr;
     std::function<std::string()> connectionTest_;
     QMenu* popup_ = nullptr;

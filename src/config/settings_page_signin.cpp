@@ -1,0 +1,88 @@
+// The rows of the sign-in with the provider on the Mail Sending page: how
+// the login is made, the provider and what its sign-in needs. A provider's
+// preset fills in the server, port and security it is known by.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <tuple>
+
+#include "common/guarded.h"
+#include "common/text.h"
+#include "config/settings_page.h"
+#include "signin/provider_presets.h"
+
+namespace qc::config {
+namespace {
+
+// The control and the label that names it.
+std::vector<QWidget*> rowOf(QWidget* page, QWidget* control) {
+    std::vector<QWidget*> row{control};
+    for (QLabel* label : page->findChildren<QLabel*>())
+        if (label->buddy() == control) row.push_back(label);
+    return row;
+}
+
+void append(std::vector<QWidget*>& rows, const std::vector<QWidget*>& row) {
+    rows.insert(rows.end(), row.begin(), row.end());
+}
+
+}  // namespace
+
+int SettingsPage::buildSignIn(QWidget* page, int top, int rowHeight) {
+    login_ = addList(page, top, "Login", "sLogin", 200, {"Password", "Sign in with the provider"});
+    login_->setToolTip(
+        "A password, or a sign-in at your provider's page (Microsoft 365, Google) in its place");
+    provider_ = addList(page, top += rowHeight, "Provider", "sProvider", 200,
+                        {"Other", "Microsoft 365 / Outlook", "Google Workspace", "Gmail (personal account)"});
+    provider_->setToolTip("Picking a provider fills in its server, port and security");
+    append(signInRows_, rowOf(page, provider_));
+    QLineEdit* tenant = addField(page, top += rowHeight, "Tenant", "sTenant");
+    tenant->setAccessibleName("Tenant");
+    tenant->setToolTip(
+        "\"organizations\", or your organisation's own tenant ID when its app is registered for it alone");
+    tenantRow_ = rowOf(page, tenant);
+    for (auto [label, name, hint] :
+         {std::tuple{"Authorization URL", "sAuthUrl", "The https address of the provider's sign-in page"},
+          std::tuple{"Token URL", "sTokenUrl", "The https address where the program gets its tokens"},
+          std::tuple{"Device URL", "sDeviceUrl",
+                     "The https address of the sign-in on another device; may be empty"},
+          std::tuple{"Scope", "sScope", "What the program asks to be allowed, as the provider names it"}}) {
+        QLineEdit* field = addField(page, top += rowHeight, label, name);
+        field->setAccessibleName(label);
+        field->setToolTip(hint);
+        append(endpointRows_, rowOf(page, field));
+    }
+    for (auto [label, name, hint] :
+         {std::tuple{"Client ID", "sClientId",
+                     "The identifier of your organisation's registration of Quillcast at the provider"},
+          std::tuple{"Client secret", "sClientSecret",
+                     "For providers whose desktop programs have one (Google); it is not a secret there"}}) {
+        QLineEdit* field = addField(page, top += rowHeight, label, name);
+        field->setAccessibleName(label);
+        field->setToolTip(hint);
+        append(signInRows_, rowOf(page, field));
+    }
+    connect(login_, &QComboBox::currentIndexChanged, this, [this] { showSignInFields(); });
+    connect(provider_, &QComboBox::currentIndexChanged, this, [this] { showSignInFields(); });
+    // Only a person's choice fills the page: loading a settings file leaves its server alone.
+    connect(provider_, &QComboBox::activated, this, guarded(prompts_, [this] { sProviderChange(); }));
+    showSignInFields();
+    return top + rowHeight;
+}
+
+void SettingsPage::showSignInFields() {
+    const bool signIn = login_->currentIndex() == 1;
+    const auto provider = static_cast<signin::Provider>(provider_->currentIndex());
+    for (QWidget* w : signInRows_) w->setVisible(signIn);
+    for (QWidget* w : tenantRow_) w->setVisible(signIn && provider == signin::Provider::Microsoft);
+    for (QWidget* w : endpointRows_) w->setVisible(signIn && provider == signin::Provider::Other);
+}
+
+void SettingsPage::sProviderChange() {
+    const signin::ProviderPreset preset = signin::providerPreset(provider_->currentIndex());
+    if (preset.server.isEmpty()) return;
+    server_->setText(preset.server + ":" + QString::number(preset.port));
+    security_->setCurrentIndex(preset.security);
+}
+
+}  // namespace qc::config
