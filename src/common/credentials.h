@@ -4,6 +4,7 @@
 // run only; it never goes into the settings file. When the keyring holds none
 // or cannot be reached, the user is asked once per run. Passwords are UTF-8,
 // the form in which a login sends them (RFC 4954), whatever else text is.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,6 +43,12 @@ public:
     void typed(const std::string& user, const std::string& server, const std::string& password);
     // "Remember password" switched: the keyring takes the run's password, or lets it go.
     void rememberChanged(const std::string& user, const std::string& server);
+    // The sign-in with the provider, where the settings ask for one in place
+    // of a password: the access token of the user's sign-in, fresh when asked
+    // after the server refused the last. Set by the program; null where it
+    // cannot sign in.
+    std::function<std::string(const std::string& user, bool fresh)> token;
+
     // The password a login sends: the known one, else the one the user is asked
     // for. Throws std::runtime_error when the question is cancelled.
     std::string forLogin(const std::string& user, const std::string& server);

@@ -9,7 +9,8 @@
 
 namespace qc::sending {
 
-// Hands the login the password that credentials know or ask for.
+// Hands the login the password that credentials know or ask for, and the
+// token of the sign-in with the provider.
 void passwordFrom(transport::T_SMTP& smtp, Credentials* credentials);
 
 // "Connection to smtp.x.y:587 works: TLS 1.3, logged in as ann."; the

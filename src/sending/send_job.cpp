@@ -85,6 +85,12 @@ void SendJob::setCredentials(Credentials* credentials) {
         worker_.onWindow([&] { password = ask(); });
         return password;
     };
+    if (SmtpClient.OnToken)
+        SmtpClient.OnToken = [this, ask = std::move(SmtpClient.OnToken)](bool fresh) {
+            std::string token;
+            worker_.onWindow([&] { token = ask(fresh); });
+            return token;
+        };
 }
 
 std::string SendJob::validationError() const {

@@ -82,10 +82,11 @@ public:
     // Gives the password when a login is about to be sent, and only then. The
     // password goes to no trace and into no error text.
     std::function<std::string()> OnPassword;
-    // Set for a sign-in with the provider, in place of the password: gives
-    // the access token when a login is about to be sent, a fresh one when
-    // asked after the server refused the last. Like the password it goes to
-    // no trace and into no error text.
+    // The login signs in with the provider: OnToken gives the access token
+    // in place of the password when a login is about to be sent, a fresh one
+    // when asked after the server refused the last. Like the password it goes
+    // to no trace and into no error text.
+    bool TokenLogin = false;
     std::function<std::string(bool fresh)> OnToken;
     bool loggedIn() const { return loggedIn_; }
 

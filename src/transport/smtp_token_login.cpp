@@ -86,6 +86,7 @@ void T_SMTP::loginWithToken(const std::vector<std::string>& offered) {
         throw ETcpIpError("The server " + serverName() + " offers no login with the provider's sign-in (" +
                           named + ")");
     }
+    if (!OnToken) throw ETcpIpError("Quillcast cannot sign in with the provider here");
     const bool bearer = mechanism == TokenMechanism::OAuthBearer;
     const std::string name = bearer ? "OAUTHBEARER" : "XOAUTH2";
     for (bool fresh = false;; fresh = true) {

@@ -20,6 +20,7 @@ struct TokenMail {
         mail.Subject = "Signed in";
         mail.Body = {"Hi Bob"};
         smtp.User = user;
+        smtp.TokenLogin = true;
         smtp.OnToken = std::move(tokens);
         smtp.OnTrace = [this](const std::string& s, transport::TTraceLevel) { trace += s + "\n"; };
     }
