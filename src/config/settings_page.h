@@ -49,6 +49,12 @@ public:
     // connection" (its report, or an error it raises).
     void setCredentials(Credentials* credentials);
     void setConnectionTest(std::function<std::string()> test) { connectionTest_ = std::move(test); }
+    // What "Sign in…" and "Sign out" do: sign in with the provider the
+    // settings name (an error it raises is shown), and forget that sign-in.
+    void setSignIn(std::function<void()> signIn, std::function<void()> signOut) {
+        signIn_ = std::move(signIn);
+        signOut_ = std::move(signOut);
+    }
     // The installed font names, with "Default", into the font list.
     void fillFonts();
     // Sets every setting from the file, missing keys to their defaults. Never
@@ -90,6 +96,8 @@ public:
     void sTestConnectionClick();
     // A provider picked: its server, port and security fill the page.
     void sProviderChange();
+    void sSignInClick();
+    void sSignOutClick();
     // The Password field shows what is known for the user and server.
     void showPassword();
 
@@ -184,6 +192,8 @@ private:
     std::vector<QWidget*> signInRows_;    // shown for a sign-in with the provider
     std::vector<QWidget*> endpointRows_;  // shown for Other
     std::vector<QWidget*> tenantRow_;     // shown for Microsoft
+    std::function<void()> signIn_;
+    std::function<void()> signOut_;
     Credentials* credentials_ = nullptr;
     std::function<std::string()> connectionTest_;
     QMenu* popup_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <tuple>
 
 #include "common/guarded.h"
@@ -62,12 +63,30 @@ int SettingsPage::buildSignIn(QWidget* page, int top, int rowHeight) {
         field->setToolTip(hint);
         append(signInRows_, rowOf(page, field));
     }
+    auto* signIn = new QPushButton("Sign in…", page);
+    signIn->setObjectName("sSignIn");
+    signIn->setAccessibleName("Sign in");
+    signIn->setToolTip(
+        "Sign in at the provider's page in your browser; the program keeps the sign-in in the keyring");
+    auto* signOut = new QPushButton("Sign out", page);
+    signOut->setObjectName("sSignOut");
+    signOut->setAccessibleName("Sign out");
+    signOut->setToolTip("Forget the sign-in: the keyring lets it go");
+    top += rowHeight;
+    signIn->setGeometry(page->findChild<QWidget*>("sClientId")->x(), top, 96, 25);
+    signOut->setGeometry(signIn->x() + 104, top, 96, 25);
+    for (QPushButton* button : {signIn, signOut}) {
+        tabChain_.push_back(button);
+        signInRows_.push_back(button);
+    }
+    connect(signIn, &QPushButton::clicked, this, guarded(prompts_, [this] { sSignInClick(); }));
+    connect(signOut, &QPushButton::clicked, this, guarded(prompts_, [this] { sSignOutClick(); }));
     connect(login_, &QComboBox::currentIndexChanged, this, [this] { showSignInFields(); });
     connect(provider_, &QComboBox::currentIndexChanged, this, [this] { showSignInFields(); });
     // Only a person's choice fills the page: loading a settings file leaves its server alone.
     connect(provider_, &QComboBox::activated, this, guarded(prompts_, [this] { sProviderChange(); }));
     showSignInFields();
-    return top + rowHeight;
+    return top + 25 + 8;
 }
 
 void SettingsPage::showSignInFields() {
@@ -83,6 +102,20 @@ void SettingsPage::sProviderChange() {
     if (preset.server.isEmpty()) return;
     server_->setText(preset.server + ":" + QString::number(preset.port));
     security_->setCurrentIndex(preset.security);
+}
+
+void SettingsPage::sSignInClick() {
+    if (!signIn_) return;
+    signIn_();
+    prompts_.message("Sign in", "Signed in as " + user() + ".", Icon::Information,
+                     static_cast<Buttons>(Button::Ok));
+}
+
+void SettingsPage::sSignOutClick() {
+    if (!signOut_) return;
+    signOut_();
+    prompts_.message("Sign out", "Signed out: Quillcast no longer holds a sign-in of " + user() + ".",
+                     Icon::Information, static_cast<Buttons>(Button::Ok));
 }
 
 }  // namespace qc::config

@@ -1,0 +1,32 @@
+#pragma once
+// The small window that stays while the sign-in with the provider waits for
+// the browser: what to do, the provider's address to copy should no browser
+// have opened, and Cancel.
+#include <QDialog>
+#include <QUrl>
+#include <functional>
+
+#include "common/views.h"
+#include "signin/provider_sign_in.h"
+
+class QLineEdit;
+
+namespace qc::app {
+
+class SignInWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit SignInWindow(QWidget* parent = nullptr);
+    void showAddress(const QUrl& url);
+
+private:
+    QLineEdit* address_ = nullptr;
+};
+
+// Signs in as the settings say: the browser opens the provider's page and
+// the window shows its address until the provider sends the browser back,
+// Cancel is clicked or five minutes pass.
+void signInWithBrowser(signin::ProviderSignIn& signIn, const SettingsView& settings, QWidget* parent,
+                       const std::function<void(const QUrl&)>& openBrowser);
+
+}  // namespace qc::app

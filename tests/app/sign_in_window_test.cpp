@@ -1,0 +1,87 @@
+// "Sign in…" and "Sign out" on the Mail Sending page of the real window,
+// against the mock provider: the browser comes back and the keyring keeps the
+// sign-in; Cancel ends a sign-in that waits; Sign out lets it go.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "app/main_form.h"
+#include "support/fake_prompts.h"
+#include "support/memory_password_store.h"
+#include "support/mock_provider.h"
+#include "support/temp_dir.h"
+#include "support/test_ca.h"
+
+namespace qc::app {
+namespace {
+
+class SignInWindowTest : public ::testing::Test {
+protected:
+    qc::test::TempDir dir;
+    qc::test::TestCa ca{dir.path(), "Quillcast Test CA"};
+    qc::test::IssuedCertificate cert = ca.issue("provider", {"IP:127.0.0.1"});
+    qc::test::TrustedCertificates trusted{ca.certFile()};
+    qc::test::MockProvider provider{QString::fromStdString(dir.path() + "/provider"),
+                                    QString::fromStdString(cert.certFile),
+                                    QString::fromStdString(cert.keyFile)};
+    qc::test::StandInBrowser browser{QString::fromStdString(dir.path())};
+    qc::test::FakePrompts prompts;
+    qc::test::MemoryPasswordStore* keyring = new qc::test::MemoryPasswordStore;
+    std::unique_ptr<TMainForm> form;
+
+    void SetUp() override {
+        dir.enter();
+        form = std::make_unique<TMainForm>(prompts, nullptr, std::unique_ptr<PasswordStore>(keyring));
+        form->startUp();
+        // The settings a person enters for a provider of their own.
+        field("sUser")->setText("ann@example.org");
+        form->findChild<QComboBox*>("sLogin")->setCurrentIndex(1);
+        form->findChild<QComboBox*>("sProvider")->setCurrentIndex(0);
+        field("sAuthUrl")->setText(provider.url("/authorize"));
+        field("sTokenUrl")->setText(provider.url("/token"));
+        field("sScope")->setText("mail");
+        field("sClientId")->setText("quillcast-test");
+    }
+    QLineEdit* field(const char* name) { return form->findChild<QLineEdit*>(name); }
+    void click(const char* name) { form->findChild<QAbstractButton*>(name)->click(); }
+};
+
+TEST_F(SignInWindowTest, SignInKeepsTheSignInAndSignOutLetsItGo) {
+    QString shown;
+    form->setBrowser([&](const QUrl& url) {
+        shown = form->findChild<QDialog*>("SignInWindow")->findChild<QLineEdit*>("siAddress")->text();
+        browser.open(url.toString(QUrl::FullyEncoded));
+    });
+    click("sSignIn");
+    EXPECT_TRUE(prompts.errors.empty()) << prompts.errors.front();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, "Signed in as ann@example.org.");
+    EXPECT_TRUE(shown.startsWith(provider.url("/authorize?")));
+    EXPECT_TRUE(browser.page().contains("Signed in. You can close this window and return to Quillcast."));
+    EXPECT_EQ(keyring->entries.size(), 1u);
+    EXPECT_EQ(form->findChild<QDialog*>("SignInWindow"), nullptr);
+
+    click("sSignOut");
+    EXPECT_TRUE(keyring->entries.empty());
+}
+
+TEST_F(SignInWindowTest, CancelEndsTheWait) {
+    // The browser never comes back; the person clicks Cancel.
+    form->setBrowser([&](const QUrl&) {
+        QTimer::singleShot(0, form.get(), [&] {
+            form->findChild<QDialog*>("SignInWindow")->findChild<QAbstractButton*>("siCancel")->click();
+        });
+    });
+    click("sSignIn");
+    ASSERT_EQ(prompts.errors.size(), 1u);
+    EXPECT_EQ(prompts.errors[0], "Signing in was cancelled");
+    EXPECT_TRUE(keyring->entries.empty());
+    EXPECT_TRUE(provider.tokenRequests().isEmpty());
+}
+
+}  // namespace
+}  // namespace qc::app
