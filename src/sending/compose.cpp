@@ -8,8 +8,11 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "config/setting_names.h"
+#include "format/html_body.h"
+#include "format/markdown_escape.h"
 #include "merge/data_file.h"
 #include "merge/field_macros.h"
+#include "merge/text_blocks.h"
 #include "sending/macros.h"
 
 namespace qc::sending {
@@ -62,13 +65,70 @@ RecipientRow rowOf(const MessageView& message, const std::string& to) {
     return {data->table.get(), data->table->rowFor(to)};
 }
 
+// The text for this recipient: its blocks first, read from the message's own
+// text, then the macros and the fields, whose values are never read as blocks.
 std::string expand(const std::string& text, const std::string& to, const SettingsView& settings,
-                   const RecipientRow& row) {
-    std::string out = ExpandMacros(text, to, settings);
-    return row.table ? merge::expandFields(out, *row.table, row.row) : out;
+                   const RecipientRow& row, merge::ValueEscape escape = nullptr,
+                   std::string_view where = {}) {
+    std::string out =
+        ExpandMacros(merge::resolveBlocks(text, row.table, row.row, where), to, settings, escape);
+    return merge::expandFields(out, row.table, row.row, escape);
+}
+
+constexpr std::string_view kSubject = "Subject";
+
+std::string escapeMarkdownValue(std::string_view value) {
+    return format::escapeMarkdown(value);
+}
+
+// A formatted message's HTML part: the text with every value escaped for
+// Markdown, rendered for this recipient, with the pictures it shows. A
+// picture that is not there stops the mail before anything is sent.
+void composeHtml(const std::string& to, MailComponents& mail, const SettingsView& settings,
+                 const MessageView& message, const RecipientRow& row) {
+    const bool macros = settings.boolean(setting::Macro::UseMacros);
+    const std::string text =
+        macros ? expand(message.bodyText(), to, settings, row, escapeMarkdownValue) : message.bodyText();
+    const std::string folder = message.pictureFolder();
+    const auto pictureId = [&](const std::string& written) {
+        const std::string path =
+            written.starts_with('/') || folder.empty() ? written : folder + "/" + written;
+        if (!fileExists(path)) throw FileError("Picture not found: " + written + ".");
+        return mail.MimeClient.AddPicture(path);
+    };
+    mail.MimeClient.HtmlLines =
+        splitLines(format::htmlDocument(mail.MailClient.Subject, format::renderMarkdown(text, pictureId)));
 }
 
 }  // namespace
+
+std::vector<std::string> hiddenColumns(const SettingsView& settings, const MessageView& message) {
+    std::vector<std::string> warnings;
+    const merge::DataFile* data = message.dataFile();
+    if (!settings.boolean(setting::Macro::UseMacros) || !data || !data->table) return warnings;
+    for (const char* macro :
+         {setting::Macro::ToName, setting::Macro::ToMail, setting::Macro::FromName, setting::Macro::FromMail,
+          setting::Macro::Organization, setting::Macro::ReplyTo, setting::Macro::Sender}) {
+        const std::string token = settings.text(macro);
+        if (token.size() < 3 || token.front() != '{' || token.back() != '}') continue;
+        const std::size_t column = data->table->column(token.substr(1, token.size() - 2));
+        if (column != merge::DataTable::npos)
+            warnings.push_back("The column " + std::string(data->table->columnName(column)) +
+                               " is reached as the macro " + token + ", not as a field.");
+    }
+    return warnings;
+}
+
+std::string blocksError(const SettingsView& settings, const MessageView& message) {
+    if (!settings.boolean(setting::Macro::UseMacros)) return {};
+    try {
+        merge::checkBlocks(message.subject(), kSubject);
+        merge::checkBlocks(message.bodyText());
+    } catch (const merge::BlockError& e) {
+        return e.what();
+    }
+    return {};
+}
 
 void logSent(const TLogFile& log, const SettingsView& settings, const std::string& recipient) {
     if (settings.boolean(setting::Program::KeepLog)) log.WriteLine("Send: " + mailedAs(recipient));
@@ -101,16 +161,23 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
     m.Sender = settings.text(setting::Mail::Sender);
 
     m.Body.clear();
-    if (settings.boolean(setting::Macro::UseMacros)) {
+    if (message.markdown()) {
+        // The text part is the text as typed, whatever the editor's word wrap shows.
+        const bool macros = settings.boolean(setting::Macro::UseMacros);
+        m.Body = splitLines(macros ? expand(message.bodyText(), to, settings, row) : message.bodyText());
+        m.Subject =
+            macros ? expand(message.subject(), to, settings, row, nullptr, kSubject) : message.subject();
+    } else if (settings.boolean(setting::Macro::UseMacros)) {
         // Expanded as one text, so a paragraph the editor only wraps on screen stays one line.
         m.Body = splitLines(expand(message.bodyText(), to, settings, row));
-        m.Subject = expand(message.subject(), to, settings, row);
+        m.Subject = expand(message.subject(), to, settings, row, nullptr, kSubject);
     } else {
         m.Body = message.bodyLines();
         m.Subject = message.subject();
     }
 
     mail.MimeClient.ClearAttachments();
+    if (message.markdown()) composeHtml(to, mail, settings, message, row);
     const auto attach = [&](const std::string& path) {
         // An older file's attachment may be named on disk in Windows-1252
         // bytes; the mail names it by its text, which is always UTF-8.

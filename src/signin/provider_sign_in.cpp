@@ -4,7 +4,6 @@
 #include "config/setting_names.h"
 #include "signin/provider_presets.h"
 #include "signin/sign_in_error.h"
-#include "transport/scope_end.h"
 
 namespace qc::signin {
 namespace {
@@ -61,8 +60,13 @@ void ProviderSignIn::signIn(const SettingsView& settings,
     TokenKeeper& tokens = keeper(settings, settings.text(setting::Mail::User));
     CodeFlow flow(flowSettings(settings));
     running_ = &flow;
-    const transport::AtScopeEnd done([this] { running_ = nullptr; });
-    tokens.signedIn(flow.run(openBrowser));
+    try {
+        tokens.signedIn(flow.run(openBrowser));
+    } catch (...) {
+        running_ = nullptr;
+        throw;
+    }
+    running_ = nullptr;
 }
 
 void ProviderSignIn::cancel() {

@@ -45,18 +45,18 @@ TEST_F(TestConnectionSignedIn, ReportsTheSignInAndNeedsOne) {
         return signIn.token(settings, user, fresh);
     };
 
-    EXPECT_THROW(sending::testConnection(settings, &credentials), ESignInNeeded);
+    sending::ConnectionTest test(settings, &credentials);
+    EXPECT_THROW(test.run(), ESignInNeeded);
     signIn.signIn(settings, [&](const QUrl& url) { browser.open(url.toString(QUrl::FullyEncoded)); });
     EXPECT_TRUE(signIn.isSignedIn(settings));
-    EXPECT_EQ(
-        sending::testConnection(settings, &credentials),
-        "Connection to " + server.hostname() + " works: TLS 1.3, signed in as ann@example.org (OAuth2).");
+    EXPECT_EQ(test.run(), "Connection to " + server.hostname() +
+                              " works: TLS 1.3, signed in as ann@example.org (OAuth2).");
     EXPECT_TRUE(prompts.asked.empty());  // no password asked
 
     signIn.signOut(settings);
     EXPECT_TRUE(keyring.entries.empty());
     try {
-        sending::testConnection(settings, &credentials);
+        test.run();
         ADD_FAILURE() << "logged in after signing out";
     } catch (const ESignInNeeded& e) {
         EXPECT_THAT(e.what(), HasSubstr("Sign in with the provider first"));
