@@ -74,7 +74,7 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<Password
                                                   recipientsPage_->recipientListView(), this);
     signIn_ = std::make_unique<signin::ProviderSignIn>(*store_);
     credentials_->token = [this](const std::string& user, bool fresh) {
-        return signIn_->token(settingsPage_->settingsView(), user, fresh);
+        return tokenOrSignIn(*signIn_, settingsPage_->settingsView(), user, fresh, prompts_, this, browser_);
     };
     settingsPage_->setSignIn(
         [this] { signInWithBrowser(*signIn_, settingsPage_->settingsView(), this, browser_); },

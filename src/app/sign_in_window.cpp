@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "signin/sign_in_error.h"
+
 namespace qc::app {
 
 SignInWindow::SignInWindow(QWidget* parent) : QDialog(parent) {
@@ -50,6 +52,21 @@ void signInWithBrowser(signin::ProviderSignIn& signIn, const SettingsView& setti
         window.show();
         openBrowser(url);
     });
+}
+
+std::string tokenOrSignIn(signin::ProviderSignIn& signIn, const SettingsView& settings,
+                          const std::string& user, bool fresh, Prompts& prompts, QWidget* parent,
+                          const std::function<void(const QUrl&)>& openBrowser) {
+    try {
+        return signIn.token(settings, user, fresh);
+    } catch (const signin::ESignInNeeded&) {
+        if (prompts.message("Sign in",
+                            "Quillcast holds no sign-in of " + user + " at the provider. Sign in now?",
+                            Icon::Question, Button::Yes | Button::No) != Button::Yes)
+            throw;
+    }
+    signInWithBrowser(signIn, settings, parent, openBrowser);
+    return signIn.token(settings, user, false);
 }
 
 }  // namespace qc::app

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <functional>
 
+#include "common/prompts.h"
 #include "common/views.h"
 #include "signin/provider_sign_in.h"
 
@@ -28,5 +29,12 @@ private:
 // Cancel is clicked or five minutes pass.
 void signInWithBrowser(signin::ProviderSignIn& signIn, const SettingsView& settings, QWidget* parent,
                        const std::function<void(const QUrl&)>& openBrowser);
+
+// The token a login takes. Where there is no sign-in to take it from, the
+// person is asked to sign in, as a missing password is asked for; declined,
+// the need is the login's error.
+std::string tokenOrSignIn(signin::ProviderSignIn& signIn, const SettingsView& settings,
+                          const std::string& user, bool fresh, Prompts& prompts, QWidget* parent,
+                          const std::function<void(const QUrl&)>& openBrowser);
 
 }  // namespace qc::app

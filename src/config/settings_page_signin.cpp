@@ -95,6 +95,7 @@ void SettingsPage::showSignInFields() {
     for (QWidget* w : signInRows_) w->setVisible(signIn);
     for (QWidget* w : tenantRow_) w->setVisible(signIn && provider == signin::Provider::Microsoft);
     for (QWidget* w : endpointRows_) w->setVisible(signIn && provider == signin::Provider::Other);
+    enableLoginFields();
 }
 
 void SettingsPage::sProviderChange() {

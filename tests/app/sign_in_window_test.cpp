@@ -13,6 +13,7 @@
 #include "support/fake_prompts.h"
 #include "support/memory_password_store.h"
 #include "support/mock_provider.h"
+#include "support/smtp_real_server.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
 
@@ -81,6 +82,33 @@ TEST_F(SignInWindowTest, CancelEndsTheWait) {
     EXPECT_EQ(prompts.errors[0], "Signing in was cancelled");
     EXPECT_TRUE(keyring->entries.empty());
     EXPECT_TRUE(provider.tokenRequests().isEmpty());
+}
+
+TEST_F(SignInWindowTest, TestConnectionSignsInWhenNeeded) {
+    const qc::test::IssuedCertificate serverCert = ca.issue("smtp", {"IP:127.0.0.1"});
+    qc::test::RealSmtpServer server(dir.path() + "/smtp", 0,
+                                    {"--starttls", serverCert.certFile, serverCert.keyFile, "--token-login",
+                                     "ann@example.org", provider.accessTokensFile().toStdString()});
+    field("sServer")->setText(QString::fromStdString(server.hostname()));
+    form->findChild<QComboBox*>("sSecurity")->setCurrentIndex(1);  // STARTTLS
+    form->setBrowser([&](const QUrl& url) { browser.open(url.toString(QUrl::FullyEncoded)); });
+    prompts.buttons.push_back(Button::Yes);
+    click("sTestConnection");
+    EXPECT_TRUE(prompts.errors.empty()) << prompts.errors.front();
+    const std::vector<qc::test::FakePrompts::Asked> asked = prompts.messages();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, "Quillcast holds no sign-in of ann@example.org at the provider. Sign in now?");
+    EXPECT_EQ(asked[1].text, "Connection to " + server.hostname() +
+                                 " works: TLS 1.3, signed in as ann@example.org (OAuth2).");
+    EXPECT_FALSE(form->findChild<QLineEdit*>("sPassword")->isEnabled());
+
+    // Declined, the need to sign in is the test's error.
+    click("sSignOut");
+    prompts.buttons.push_back(Button::No);
+    click("sTestConnection");
+    ASSERT_EQ(prompts.errors.size(), 1u);
+    EXPECT_EQ(prompts.errors[0],
+              "Sign in with the provider first: Quillcast holds no sign-in of ann@example.org");
 }
 
 }  // namespace
