@@ -1,7 +1,9 @@
 #pragma once
 // The small window that stays while the sign-in with the provider waits for
 // the browser: what to do, the provider's address to copy should no browser
-// have opened, and Cancel.
+// have opened, and Cancel. Where the provider offers it, "Use a code
+// instead" signs in on another device: the window then shows the code and
+// the address where it is entered.
 #include <QDialog>
 #include <QUrl>
 #include <functional>
@@ -10,18 +12,27 @@
 #include "common/views.h"
 #include "signin/provider_sign_in.h"
 
+class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace qc::app {
 
 class SignInWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit SignInWindow(QWidget* parent = nullptr);
+    SignInWindow(QWidget* parent, bool offersDevice);
     void showAddress(const QUrl& url);
+    void showCode(const signin::DeviceCode& code);
+
+signals:
+    void deviceChosen();
 
 private:
+    QLabel* text_ = nullptr;
     QLineEdit* address_ = nullptr;
+    QLineEdit* code_ = nullptr;
+    QPushButton* device_ = nullptr;
 };
 
 // Signs in as the settings say: the browser opens the provider's page and

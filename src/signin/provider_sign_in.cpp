@@ -55,22 +55,46 @@ std::string ProviderSignIn::token(const SettingsView& settings, const std::strin
     return fresh ? tokens.refreshedAccessToken() : tokens.accessToken();
 }
 
+namespace {
+
+// Runs the flow with its cancel at hand meanwhile.
+template <typename Flow, typename Run>
+Tokens running(std::function<void()>& cancel, Flow& flow, const Run& run) {
+    cancel = [&flow] { flow.cancel(); };
+    try {
+        Tokens tokens = run();
+        cancel = nullptr;
+        return tokens;
+    } catch (...) {
+        cancel = nullptr;
+        throw;
+    }
+}
+
+}  // namespace
+
 void ProviderSignIn::signIn(const SettingsView& settings,
                             const std::function<void(const QUrl&)>& openBrowser) {
     TokenKeeper& tokens = keeper(settings, settings.text(setting::Mail::User));
     CodeFlow flow(flowSettings(settings));
-    running_ = &flow;
-    try {
-        tokens.signedIn(flow.run(openBrowser));
-    } catch (...) {
-        running_ = nullptr;
-        throw;
-    }
-    running_ = nullptr;
+    tokens.signedIn(running(cancelRunning_, flow, [&] { return flow.run(openBrowser); }));
+}
+
+bool ProviderSignIn::offersDevice(const SettingsView& settings) {
+    return !flowSettings(settings).endpoints.deviceUrl.isEmpty();
+}
+
+void ProviderSignIn::signInOnDevice(const SettingsView& settings,
+                                    const std::function<void(const DeviceCode&)>& show) {
+    TokenKeeper& tokens = keeper(settings, settings.text(setting::Mail::User));
+    const CodeFlowSettings given = flowSettings(settings);
+    DeviceFlow flow(QUrl(given.endpoints.deviceUrl), QUrl(given.endpoints.tokenUrl), given.client,
+                    given.endpoints.scope);
+    tokens.signedIn(running(cancelRunning_, flow, [&] { return flow.run(show); }));
 }
 
 void ProviderSignIn::cancel() {
-    if (running_) running_->cancel();
+    if (cancelRunning_) cancelRunning_();
 }
 
 void ProviderSignIn::signOut(const SettingsView& settings) {

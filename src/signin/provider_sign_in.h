@@ -12,6 +12,7 @@
 #include "common/credentials.h"
 #include "common/views.h"
 #include "signin/code_flow.h"
+#include "signin/device_flow.h"
 #include "signin/token_keeper.h"
 
 namespace qc::signin {
@@ -27,6 +28,11 @@ public:
     // Signs in with the browser; the tokens are kept. Cancel ends a sign-in
     // that waits (from the window's thread).
     void signIn(const SettingsView& settings, const std::function<void(const QUrl&)>& openBrowser);
+    // Whether the provider signs in on another device too (RFC 8628).
+    static bool offersDevice(const SettingsView& settings);
+    // Signs in with a code the person enters on another device; show tells
+    // the code and the address.
+    void signInOnDevice(const SettingsView& settings, const std::function<void(const DeviceCode&)>& show);
     void cancel();
     void signOut(const SettingsView& settings);
     bool isSignedIn(const SettingsView& settings);
@@ -36,7 +42,8 @@ private:
 
     PasswordStore& keyring_;
     std::map<std::string, std::unique_ptr<TokenKeeper>> keepers_;
-    CodeFlow* running_ = nullptr;
+    // Cancels the sign-in that waits; null when none does.
+    std::function<void()> cancelRunning_;
 };
 
 }  // namespace qc::signin

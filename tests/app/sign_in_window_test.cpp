@@ -84,6 +84,24 @@ TEST_F(SignInWindowTest, CancelEndsTheWait) {
     EXPECT_TRUE(provider.tokenRequests().isEmpty());
 }
 
+TEST_F(SignInWindowTest, CodeOnAnotherDeviceInsteadOfTheBrowser) {
+    field("sDeviceUrl")->setText(provider.url("/devicecode"));
+    QString code;
+    form->setBrowser([&](const QUrl&) {
+        QTimer::singleShot(0, form.get(), [&] {
+            auto* window = form->findChild<QDialog*>("SignInWindow");
+            QObject::connect(window->findChild<QLineEdit*>("siCode"), &QLineEdit::textChanged,
+                             [&](const QString& shown) { code = shown; });
+            window->findChild<QAbstractButton*>("siDevice")->click();
+        });
+    });
+    click("sSignIn");
+    EXPECT_TRUE(prompts.errors.empty()) << prompts.errors.front();
+    EXPECT_EQ(code, "QCST-2468");
+    EXPECT_EQ(provider.tokenRequests(), QStringList{"urn:ietf:params:oauth:grant-type:device_code"});
+    EXPECT_EQ(keyring->entries.size(), 1u);
+}
+
 TEST_F(SignInWindowTest, TestConnectionSignsInWhenNeeded) {
     const qc::test::IssuedCertificate serverCert = ca.issue("smtp", {"IP:127.0.0.1"});
     qc::test::RealSmtpServer server(dir.path() + "/smtp", 0,
