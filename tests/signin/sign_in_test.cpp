@@ -3,7 +3,9 @@
 // tokens the keeper keeps, refreshes and forgets.
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include "signin/device_flow.h"
 #include "signin/loopback_redirect.h"
@@ -87,6 +89,39 @@ TEST_F(SignIn, LoopbackPortInUseIsNamed) {
                 << e.what();
         }
     }
+}
+
+// What a browser would get for the request: the status line.
+QByteArray statusOf(quint16 port, const QByteArray& request) {
+    QTcpSocket socket;
+    QEventLoop wait;
+    QObject::connect(&socket, &QTcpSocket::disconnected, &wait, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &wait, &QEventLoop::quit);
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    socket.write(request);
+    wait.exec();
+    const QByteArray answer = socket.readAll();
+    return answer.left(answer.indexOf("\r\n"));
+}
+
+TEST_F(SignIn, LoopbackTakesOneRequestWithItsPath) {
+    LoopbackRedirect redirect("127.0.0.1", "s1");
+    QStringList codes;
+    QObject::connect(&redirect, &LoopbackRedirect::redirected, [&](const QString& code) {
+        codes << code;
+        redirect.answer(true);
+    });
+    EXPECT_EQ(statusOf(redirect.port(), "GET /favicon.ico HTTP/1.1\r\nHost: x\r\n\r\n"),
+              "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(statusOf(redirect.port(), "POST /?code=c&state=s1 HTTP/1.1\r\n\r\n"),
+              "HTTP/1.1 405 Method Not Allowed");
+    EXPECT_TRUE(codes.isEmpty());
+    EXPECT_EQ(statusOf(redirect.port(), "GET /?code=c+1%2F&state=s1 HTTP/1.1\r\nHost: x\r\n\r\n"),
+              "HTTP/1.1 200 OK");
+    EXPECT_EQ(codes, QStringList{"c 1/"});
+    // Then it listens no more.
+    EXPECT_EQ(statusOf(redirect.port(), "GET /?code=d&state=s1 HTTP/1.1\r\n\r\n"), "");
+    EXPECT_EQ(codes.size(), 1);
 }
 
 TEST_F(SignIn, EndpointsOnlyOverVerifiedHttps) {
