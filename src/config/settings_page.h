@@ -195,9 +195,11 @@ private:
     QComboBox* login_ = nullptr;
     QComboBox* provider_ = nullptr;
     QComboBox* security_ = nullptr;
-    std::vector<QWidget*> signInRows_;    // shown for a sign-in with the provider
-    std::vector<QWidget*> endpointRows_;  // shown for Other
-    std::vector<QWidget*> tenantRow_;     // shown for Microsoft
+    // The rows below Login in their order, each with the providers it shows
+    // for (-1: every one), stacked from signInTop_ without gaps.
+    std::vector<std::pair<int, std::vector<QWidget*>>> signInRows_;
+    int signInTop_ = 0;
+    int signInRowHeight_ = 0;
     std::function<void()> signIn_;
     std::function<void()> signOut_;
     Credentials* credentials_ = nullptr;

@@ -23,45 +23,46 @@ std::vector<QWidget*> rowOf(QWidget* page, QWidget* control) {
     return row;
 }
 
-void append(std::vector<QWidget*>& rows, const std::vector<QWidget*>& row) {
-    rows.insert(rows.end(), row.begin(), row.end());
-}
-
 }  // namespace
 
 int SettingsPage::buildSignIn(QWidget* page, int top, int rowHeight) {
+    // The providers a row shows for: every one, or Microsoft or Other alone.
+    constexpr int kEvery = -1;
+    constexpr int kMicrosoft = static_cast<int>(signin::Provider::Microsoft);
+    constexpr int kOther = static_cast<int>(signin::Provider::Other);
+    const auto add = [&](int only, QWidget* control) { signInRows_.push_back({only, rowOf(page, control)}); };
     login_ = addList(page, top, "Login", "sLogin", 200, {"Password", "Sign in with the provider"});
     login_->setToolTip(
         "A password, or a sign-in at your provider's page (Microsoft 365, Google) in its place");
-    provider_ = addList(page, top += rowHeight, "Provider", "sProvider", 200,
+    signInTop_ = top += rowHeight;
+    signInRowHeight_ = rowHeight;
+    provider_ = addList(page, top, "Provider", "sProvider", 200,
                         {"Other", "Microsoft 365 / Outlook", "Google Workspace", "Gmail (personal account)"});
     provider_->setToolTip("Picking a provider fills in its server, port and security");
-    append(signInRows_, rowOf(page, provider_));
+    add(kEvery, provider_);
     QLineEdit* tenant = addField(page, top += rowHeight, "Tenant", "sTenant");
     tenant->setAccessibleName("Tenant");
     tenant->setToolTip(
         "\"organizations\", or your organisation's own tenant ID when its app is registered for it alone");
-    tenantRow_ = rowOf(page, tenant);
-    for (auto [label, name, hint] :
-         {std::tuple{"Authorization URL", "sAuthUrl", "The https address of the provider's sign-in page"},
-          std::tuple{"Token URL", "sTokenUrl", "The https address where the program gets its tokens"},
+    add(kMicrosoft, tenant);
+    for (auto [label, name, hint, only] :
+         {std::tuple{"Sign-in URL", "sAuthUrl",
+                     "The https address of the provider's authorization (sign-in) page", kOther},
+          std::tuple{"Token URL", "sTokenUrl", "The https address where the program gets its tokens", kOther},
           std::tuple{"Device URL", "sDeviceUrl",
-                     "The https address of the sign-in on another device; may be empty"},
-          std::tuple{"Scope", "sScope", "What the program asks to be allowed, as the provider names it"}}) {
-        QLineEdit* field = addField(page, top += rowHeight, label, name);
-        field->setAccessibleName(label);
-        field->setToolTip(hint);
-        append(endpointRows_, rowOf(page, field));
-    }
-    for (auto [label, name, hint] :
-         {std::tuple{"Client ID", "sClientId",
-                     "The identifier of your organisation's registration of Quillcast at the provider"},
+                     "The https address of the sign-in on another device; may be empty", kOther},
+          std::tuple{"Scope", "sScope", "What the program asks to be allowed, as the provider names it",
+                     kOther},
+          std::tuple{"Client ID", "sClientId",
+                     "The identifier of your organisation's registration of Quillcast at the provider",
+                     kEvery},
           std::tuple{"Client secret", "sClientSecret",
-                     "For providers whose desktop programs have one (Google); it is not a secret there"}}) {
+                     "For providers whose desktop programs have one (Google); it is not a secret there",
+                     kEvery}}) {
         QLineEdit* field = addField(page, top += rowHeight, label, name);
         field->setAccessibleName(label);
         field->setToolTip(hint);
-        append(signInRows_, rowOf(page, field));
+        add(only, field);
     }
     auto* signIn = new QPushButton("Sign in…", page);
     signIn->setObjectName("sSignIn");
@@ -73,12 +74,10 @@ int SettingsPage::buildSignIn(QWidget* page, int top, int rowHeight) {
     signOut->setAccessibleName("Sign out");
     signOut->setToolTip("Forget the sign-in: the keyring lets it go");
     top += rowHeight;
-    signIn->setGeometry(page->findChild<QWidget*>("sClientId")->x(), top, 96, 25);
+    signIn->setGeometry(provider_->x(), top, 96, 25);
     signOut->setGeometry(signIn->x() + 104, top, 96, 25);
-    for (QPushButton* button : {signIn, signOut}) {
-        tabChain_.push_back(button);
-        signInRows_.push_back(button);
-    }
+    for (QPushButton* button : {signIn, signOut}) tabChain_.push_back(button);
+    signInRows_.push_back({-1, {signIn, signOut}});
     connect(signIn, &QPushButton::clicked, this, guarded(prompts_, [this] { sSignInClick(); }));
     connect(signOut, &QPushButton::clicked, this, guarded(prompts_, [this] { sSignOutClick(); }));
     connect(login_, &QComboBox::currentIndexChanged, this, [this] { showSignInFields(); });
@@ -91,10 +90,16 @@ int SettingsPage::buildSignIn(QWidget* page, int top, int rowHeight) {
 
 void SettingsPage::showSignInFields() {
     const bool signIn = login_->currentIndex() == 1;
-    const auto provider = static_cast<signin::Provider>(provider_->currentIndex());
-    for (QWidget* w : signInRows_) w->setVisible(signIn);
-    for (QWidget* w : tenantRow_) w->setVisible(signIn && provider == signin::Provider::Microsoft);
-    for (QWidget* w : endpointRows_) w->setVisible(signIn && provider == signin::Provider::Other);
+    const int provider = provider_->currentIndex();
+    int top = signInTop_;
+    for (const auto& [only, row] : signInRows_) {
+        const bool shown = signIn && (only < 0 || only == provider);
+        for (QWidget* w : row) {
+            w->setVisible(shown);
+            w->move(w->x(), top);
+        }
+        if (shown) top += signInRowHeight_;
+    }
     enableLoginFields();
 }
 

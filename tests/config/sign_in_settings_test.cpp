@@ -29,8 +29,14 @@ TEST_F(SignInSettings, RowsShowWhatTheLoginAndProviderNeed) {
         EXPECT_EQ(control("sTenant")->isHidden(), !c.tenant);
         for (const char* name : {"sAuthUrl", "sTokenUrl", "sDeviceUrl", "sScope"})
             EXPECT_EQ(control(name)->isHidden(), !c.endpoints) << name;
+        // The rows shown stand one under the other, with no gap for those hidden.
+        const int row = control("sProvider")->y() - control("sLogin")->y();
+        if (c.providerRows) {
+            EXPECT_EQ(control("sClientId")->y() - control("sProvider")->y(),
+                      row * (1 + (c.tenant ? 1 : 0) + (c.endpoints ? 4 : 0)));
+        }
     }
-    EXPECT_EQ(control("sAuthUrl")->accessibleName(), "Authorization URL");
+    EXPECT_EQ(control("sAuthUrl")->accessibleName(), "Sign-in URL");
 }
 
 TEST_F(SignInSettings, PickedProviderFillsServerAndSecurityLoadedOneDoesNot) {
