@@ -1,6 +1,7 @@
 #include "sending/connection_test.h"
 
 #include "sending/compose.h"
+#include "sending/connection_trust.h"
 
 namespace qc::sending {
 
@@ -10,6 +11,13 @@ void passwordFrom(transport::T_SMTP& smtp, Credentials* credentials) {
     };
     if (credentials && credentials->token)
         smtp.OnToken = [&smtp, credentials](bool fresh) { return credentials->token(smtp.User, fresh); };
+    smtp.OnLoginEnd = [&smtp, credentials](bool taken, const std::string& reply) {
+        if (!credentials) return;
+        if (taken)
+            credentials->loginTaken(smtp.User, smtp.Hostname);
+        else
+            credentials->loginRefused(smtp.User, smtp.Hostname, reply);
+    };
 }
 
 void passwordOnWindow(transport::T_SMTP& smtp, Credentials* credentials, MailWorker& worker) {
@@ -25,13 +33,15 @@ void passwordOnWindow(transport::T_SMTP& smtp, Credentials* credentials, MailWor
             worker.onWindow([&] { token = ask(fresh); });
             return token;
         };
+    smtp.OnLoginEnd = [&worker, tell = std::move(smtp.OnLoginEnd)](bool taken, const std::string& reply) {
+        worker.onWindow([&] { tell(taken, reply); });
+    };
 }
 
 std::string testConnection(transport::T_SMTP& smtp) {
     smtp.openSession();
-    const std::string version = smtp.tlsVersion();
+    const std::string protection = protectionText(smtp);
     smtp.quit();
-    const std::string protection = version.empty() ? "not encrypted" : version;
     const std::string login = !smtp.loggedIn()  ? "no login"
                               : smtp.TokenLogin ? "signed in as " + smtp.User + " (OAuth2)"
                                                 : "logged in as " + smtp.User;
