@@ -71,7 +71,7 @@ TEST_F(HeldEndTest, FourMailsGoOverOneConnectionInOneRoundTripEach) {
 // envelope: the refusal is Ann's; Bob's data never goes on that connection.
 TEST_F(HeldEndTest, ARefusedEndIsThatMailsOwnFailure) {
     const Steps refusedAnn = kOpenPipelining + kEnvelope + kGo + kEnvelope +
-                             Steps{test::reply("554 5.7.1 rejected"), test::reply("250 ok"),
+                             Steps{test::reply("552 5.2.2 mailbox full"), test::reply("250 ok"),
                                    test::reply("250 ok"), test::reply("354 go")};
     for (const bool skipRefused : {false, true}) {
         SCOPED_TRACE(skipRefused ? "set aside" : "halt");
@@ -84,7 +84,7 @@ TEST_F(HeldEndTest, ARefusedEndIsThatMailsOwnFailure) {
         useServer(server);
         const std::string error = sendExpectingError();
         if (!skipRefused) {
-            EXPECT_THAT(error, HasSubstr("rejected"));
+            EXPECT_THAT(error, HasSubstr("mailbox full"));
             EXPECT_EQ(recipients.entries, (std::vector<std::string>{kAnn, kBob, kCarl}));
             EXPECT_EQ(log(), logFor({}));
             expectJournal(0, {kAnn, kBob, kCarl}, true);
