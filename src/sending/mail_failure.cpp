@@ -17,7 +17,8 @@ MailFailure describeFailure(const std::exception& error, const transport::T_TcpI
     // A reply that never came because the stream ended is a dropped
     // connection (also when the session was closed since).
     failure.connectionLost =
-        dynamic_cast<const transport::EConvertError*>(&error) && connection.EndOfStream();
+        dynamic_cast<const transport::EConnectionClosed*>(&error) ||
+        (dynamic_cast<const transport::EConvertError*>(&error) && connection.EndOfStream());
     return failure;
 }
 

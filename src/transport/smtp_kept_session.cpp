@@ -2,6 +2,7 @@
 // FROM, RCPT TO, DATA) on the connection the previous mail left open.
 #include <utility>
 
+#include "transport/scope_end.h"
 #include "transport/smtp.h"
 
 namespace qc::transport {
@@ -21,6 +22,8 @@ void T_SMTP::Execute() {
     holdEnd_ = std::exchange(HoldEnd, false);
     if (EnvelopeRecipients.empty() || MessageLines.empty() || EnvelopeSender.empty()) return;
     if (!KeepSession) {
+        ownConnection_ = true;
+        const AtScopeEnd own([this] { ownConnection_ = false; });
         if (!connectedAhead_) endSession();
         openSession();
         try {

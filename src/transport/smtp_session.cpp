@@ -58,8 +58,14 @@ void T_SMTP::openSession() {
     else if (connectFailure_)
         std::rethrow_exception(std::exchange(connectFailure_, nullptr));
     if (implicitTls()) startTls();
-    // The greeting's code is not tested: a server that means it answers EHLO the same way.
     ReadReply();
+    // A server that refuses the session in its greeting waits for QUIT alone
+    // (RFC 5321 3.1); its reason is the error.
+    if (ReplyCode >= 400) {
+        const EProtocolError refused = protocolError("");
+        quit();
+        throw refused;
+    }
     greet();
     if (!encrypted() && Security != secNone) {
         const bool offered = hasExtension("STARTTLS");

@@ -3,8 +3,8 @@
 // trusted certificates (OpenSSL's default paths, so SSL_CERT_FILE and
 // SSL_CERT_DIR are honoured) and the certificate checked against the server's
 // name, which also goes out as SNI. The next connection to the same server
-// resumes the session the last one was given. The socket keeps its own time limits,
-// which hold for the handshake as for every later read and write.
+// resumes the session the last one was given. The socket's receive time limit
+// holds for the whole handshake, and then for every read and write.
 #include <sys/types.h>
 
 #include <memory>

@@ -26,12 +26,14 @@ const Steps kOpenPipelining{test::reply("220 ready"), anyLine(), test::reply("25
 const Steps kEnvelope{anyLine(), anyLine(), anyLine()};
 const Steps kGo{test::reply("250 ok"), test::reply("250 ok"), test::reply("354 go"), test::data()};
 const Steps kTaken{test::reply("250 queued")};
+// The end of every session.
+const Steps kQuit{test::expect("QUIT"), test::reply("221 bye")};
 
 // Ann, Bob and Carl and the backup copy in one round trip each: each
 // mail's "." goes with the next one's envelope, and its reply comes first.
 Steps fourMails() {
     return kOpenPipelining + kEnvelope + kGo + kEnvelope + kTaken + kGo + kEnvelope + kTaken + kGo + kTaken +
-           kEnvelope + kGo + kTaken;
+           kEnvelope + kGo + kTaken + kQuit;
 }
 
 class HeldEndTest : public SendFixture {
@@ -78,7 +80,7 @@ TEST_F(HeldEndTest, ARefusedEndIsThatMailsOwnFailure) {
         settings.values["Send.SkipRefused"] = skipRefused ? "1" : "0";
         freshJob();
         const Steps rest = skipRefused ? kOpenPipelining + kEnvelope + kGo + kEnvelope + kTaken + kGo +
-                                             kTaken + kEnvelope + kGo + kTaken
+                                             kTaken + kEnvelope + kGo + kTaken + kQuit
                                        : fourMails();
         test::SmtpScriptServer server(test::perConnection, {refusedAnn, rest});
         useServer(server);
@@ -117,7 +119,8 @@ TEST_F(HeldEndTest, ARefusalOfTheNextEnvelopeLeavesThePreviousMailSent) {
         {kOpenPipelining + kEnvelope + kGo + kEnvelope +
              Steps{test::reply("250 queued"), test::reply("250 ok"), test::reply("550 5.1.1 no such user"),
                    test::reply("554 no valid recipients"), anyLine(), test::reply("221 bye")},
-         kOpenPipelining + kEnvelope + kGo + kEnvelope + kTaken + kGo + kTaken + kEnvelope + kGo + kTaken});
+         kOpenPipelining + kEnvelope + kGo + kEnvelope + kTaken + kGo + kTaken + kEnvelope + kGo + kTaken +
+             kQuit});
     useServer(server);
     EXPECT_THAT(sendExpectingError(), HasSubstr("no such user"));
     EXPECT_EQ(recipients.entries, (std::vector<std::string>{kBob, kCarl}));
@@ -156,7 +159,7 @@ TEST_F(HeldEndTest, ANextMailThatFailsBeforeItsEnvelopeSendsTheHeldEndAlone) {
 TEST_F(HeldEndTest, PauseSendsTheHeldEndAloneBeforeTheJobPauses) {
     test::SmtpScriptServer server(kOpenPipelining + kEnvelope + Steps{test::hold()} + kGo + kTaken +
                                   kEnvelope + kGo + kEnvelope + kTaken + kGo + kTaken + kEnvelope + kGo +
-                                  kTaken);
+                                  kTaken + kQuit);
     server.onHold([&] {
         QMetaObject::invokeMethod(job->sendForm().findChild<QAbstractButton*>("Pause"), "click",
                                   Qt::QueuedConnection);

@@ -184,7 +184,11 @@ TEST_P(RefusalRetryTest, ATemporaryFailureIsTriedAgainAfterOneThenTwoMinutes) {
         job.reset();
         EXPECT_EQ(deliveredTo(*server).size(), 5u);
     }
-    EXPECT_EQ(waitingTexts[0], "Waiting to retry: '' is not a valid integer value");
+    // A mail over a connection of its own reads the ended connection as an
+    // empty reply; a kept session says what happened.
+    EXPECT_EQ(waitingTexts[0],
+              std::string("Waiting to retry: ") + (*GetParam() == '1' ? "The server closed the connection"
+                                                                      : "'' is not a valid integer value"));
 }
 
 // Past the limit a failure halts; with refused recipients set aside, one
