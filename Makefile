@@ -62,6 +62,7 @@ deb: deps
 	@scripts/build-deb
 
 screenshots: build
+	@scripts/install-deps --screenshots
 	@scripts/screenshots
 
 clean:

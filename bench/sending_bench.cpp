@@ -135,6 +135,39 @@ BENCHMARK(BM_RecipientsPage1000MailsFieldsAgainstNone)
     ->Repetitions(5)
     ->UseManualTime();
 
+// The same mailing with fields in plain text and written in Markdown, where
+// each mail also carries its HTML rendering, rendered for its recipient;
+// interleaved as above. The target: formatted at least 0.9 of plain.
+void BM_RecipientsPage1000FormattedMailsAgainstPlain(benchmark::State& state) {
+    Sink* sink = &theSink();
+    if (!sink->running()) {
+        state.SkipWithError("smtp-sink is not available (postfix)");
+        return;
+    }
+    qc::bench::MailingTotals plain, formatted;
+    for (auto _ : state) {
+        qc::bench::Mailing text;
+        text.server = "127.0.0.1:" + std::to_string(sink->port());
+        text.settings = "KeepConnection=0\r\n";
+        text.fields = true;
+        qc::bench::Mailing markdown = text;
+        markdown.markdown = true;
+        std::tie(plain, formatted) = qc::bench::runInterleaved(text, markdown);
+        if (!plain.completed || !formatted.completed) state.SkipWithError("not every mail arrived");
+        state.SetIterationTime(formatted.seconds / 2);
+    }
+    state.counters["plain_mails_per_s"] = 2 * 1001 / plain.seconds;
+    state.counters["formatted_mails_per_s"] = 2 * 1001 / formatted.seconds;
+    state.counters["formatted_ratio"] = plain.seconds / formatted.seconds;
+    state.counters["plain_cpu_ms"] = plain.cpuSeconds / 2 * 1000;
+    state.counters["formatted_cpu_ms"] = formatted.cpuSeconds / 2 * 1000;
+}
+BENCHMARK(BM_RecipientsPage1000FormattedMailsAgainstPlain)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime();
+
 }  // namespace
 
 QUILLCAST_BENCHMARK_MAIN()

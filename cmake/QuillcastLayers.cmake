@@ -10,6 +10,7 @@
 # cmake/logic_guard comes first in a logic target's own search path and stops
 # that spelling too. tests/layers builds both spellings in a logic target and
 # expects the build to refuse them.
+include(${CMAKE_CURRENT_LIST_DIR}/QuillcastIncludes.cmake)
 set(QUILLCAST_LOGIC_GUARD ${CMAKE_CURRENT_LIST_DIR}/logic_guard)
 
 # With QUILLCAST_UNITY a target's files are compiled eight to a unit: most of
@@ -32,6 +33,7 @@ function(quillcast_logic_library name)
   quillcast_unity(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_include_directories(${name} BEFORE PRIVATE ${QUILLCAST_LOGIC_GUARD})
+  quillcast_area_target(${name})
 endfunction()
 
 function(quillcast_ui_library name)
@@ -39,4 +41,5 @@ function(quillcast_ui_library name)
   quillcast_unity(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC Qt6::Widgets)
+  quillcast_area_target(${name})
 endfunction()

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -91,9 +92,11 @@ MailingResult runMailing(const Mailing& mailing) {
     if (!mailing.journal) form.sendJob().setJournalFile({});
     form.findChild<QLineEdit*>("mSubject")->setText("News for {tn}");
     const std::string fields =
-        mailing.fields ? "{First name} {Last name} owes {Amount} ({Member number}).\n" : "";
+        mailing.fields ? "{First name} {Last name} owes **{Amount}** ({Member number}).\n" : "";
+    const std::string heading = mailing.markdown ? "# The quill club\n\n" : "";
     form.findChild<QPlainTextEdit*>("mMessage")
-        ->setPlainText(QString::fromStdString(fields + bodyOfAbout2Kb()));
+        ->setPlainText(QString::fromStdString(heading + fields + bodyOfAbout2Kb()));
+    if (mailing.markdown) form.findChild<QComboBox*>("mFormat")->setCurrentIndex(1);
     if (mailing.fields) {
         prompts.files.push_back(dir.file("members.csv"));
         form.findChild<QAbstractButton*>("mDataChoose")->click();

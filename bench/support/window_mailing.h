@@ -23,6 +23,9 @@ struct Mailing {
     // A data file of 20 columns, a row for each member, and a line of four of
     // its fields more in the body.
     bool fields = false;
+    // The message written in Markdown (the same text, with a heading and a
+    // bold word), so that each mail carries its HTML rendering too.
+    bool markdown = false;
 };
 
 struct MailingResult {

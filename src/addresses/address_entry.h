@@ -1,7 +1,7 @@
 #pragma once
 // An address entry is one line such as NAME <MAIL>: the name and the e-mail
-// part are read out of the text only where they are needed. Text is
-// Windows-1252, one byte a character.
+// part are read out of the text only where they are needed. Text is UTF-8;
+// a rule that takes off a character takes a whole one.
 #include <string>
 #include <string_view>
 

@@ -37,6 +37,11 @@ public:
     // The data file whose rows give each recipient's fields and files; none
     // when the message names no data file.
     virtual const merge::DataFile* dataFile() const { return nullptr; }
+    // The body is Markdown: the mail carries it as typed and rendered as HTML.
+    virtual bool markdown() const { return false; }
+    // Where a picture the text names by a relative path is found: the message
+    // file's folder; empty for the working directory.
+    virtual std::string pictureFolder() const { return {}; }
 };
 
 // The people of the message's data file, for the group list.

@@ -1,5 +1,9 @@
 #include "merge/csv_reader.h"
 
+#include "common/file_text.h"
+#include "common/text.h"
+#include "common/utf8.h"
+
 namespace qc::merge {
 
 std::string_view CsvTable::cell(std::size_t row, std::size_t column) const {
@@ -24,6 +28,46 @@ char detectSeparator(std::string_view text) {
 }
 
 namespace {
+
+// The separator a first line "sep=x" names (letter case aside), and the text
+// after that line; 0 when the text starts otherwise.
+char namedSeparator(std::string_view& text) {
+    if (text.size() < 5 || lowerCase(text.substr(0, 4)) != "sep=") return 0;
+    const char sep = text[4];
+    if (sep == '"' || sep == '\r' || sep == '\n') return 0;
+    const std::string_view rest = text.substr(5);
+    if (!rest.empty() && rest.front() != '\r' && rest.front() != '\n') return 0;
+    text = rest.substr(rest.starts_with("\r\n") ? 2 : rest.empty() ? 0 : 1);
+    return sep;
+}
+
+// UTF-16 text after its byte order mark, as UTF-8: a pair of surrogates is one
+// character, a lone one and an odd last byte are U+FFFD, and the text ends at
+// a NUL character as every text of the program does.
+std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    const auto unitAt = [&](std::size_t at) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<char32_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    };
+    std::string text;
+    text.reserve(bytes.size() / 2 * 3 / 2);
+    std::size_t at = 0;
+    for (; at + 1 < bytes.size(); at += 2) {
+        char32_t code = unitAt(at);
+        if (code == 0) return text;
+        if (code >= 0xD800 && code < 0xDC00 && at + 3 < bytes.size()) {
+            const char32_t low = unitAt(at + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                at += 2;
+            }
+        }
+        appendUtf8(text, code >= 0xD800 && code < 0xE000 ? char32_t{0xFFFD} : code);
+    }
+    if (at < bytes.size()) appendUtf8(text, 0xFFFD);
+    return text;
+}
 
 // Reads the rows one after the other into the table's cells.
 class Parser {
@@ -104,7 +148,9 @@ CsvTable parseCsv(std::string_view text) {
     std::size_t lead = 0;
     while (lead < text.size() && (text[lead] == '\r' || text[lead] == '\n')) ++lead;
     text.remove_prefix(lead);
-    Parser parser(text, detectSeparator(text), table.cells_, table.starts_);
+    char separator = namedSeparator(text);
+    if (separator == 0) separator = detectSeparator(text);
+    Parser parser(text, separator, table.cells_, table.starts_);
     std::size_t fields = 0;
     while (parser.row(fields) && fields == 0) {
     }
@@ -122,6 +168,12 @@ CsvTable parseCsv(std::string_view text) {
     }
     table.starts_.push_back(table.cells_.size());
     return table;
+}
+
+std::string decodeDataText(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE")) return utf16ToUtf8(bytes.substr(2), false);
+    if (bytes.starts_with("\xFE\xFF")) return utf16ToUtf8(bytes.substr(2), true);
+    return decodeFileText(bytes);
 }
 
 }  // namespace qc::merge

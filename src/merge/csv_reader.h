@@ -1,8 +1,10 @@
 #pragma once
 // The data file's text as a table of cells (RFC 4180): fields in double
 // quotes may hold the separator, line breaks and doubled quotes; a line ends
-// at CR LF, a lone CR or a lone LF. The separator is ",", ";" or tab, whichever
-// the header line holds most often outside quotes ("," when it holds none).
+// at CR LF, a lone CR or a lone LF. The separator is the one a first line
+// "sep=;" names, as spreadsheet programs write it (that line is no row), else
+// ",", ";" or tab, whichever the header line holds most often outside quotes
+// ("," when it holds none).
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -33,5 +35,10 @@ private:
 
 char detectSeparator(std::string_view text);
 CsvTable parseCsv(std::string_view text);
+
+// The data file's bytes as text: UTF-16 (little or big endian) when it starts
+// with that byte order mark, as spreadsheet programs save "Unicode text";
+// else the reading rule of every text file.
+std::string decodeDataText(std::string_view bytes);
 
 }  // namespace qc::merge

@@ -6,7 +6,7 @@
 
 #include "addresses/address_entry.h"
 #include "common/file_error.h"
-#include "common/file_text.h"
+#include "common/files.h"
 #include "common/text.h"
 
 namespace qc::merge {
@@ -19,7 +19,7 @@ std::string plural(std::size_t n, const char* one, const char* many) {
 }  // namespace
 
 std::shared_ptr<const DataTable> readDataTable(const std::string& path) {
-    return std::make_shared<const DataTable>(parseCsv(readTextFile(path)));
+    return std::make_shared<const DataTable>(parseCsv(decodeDataText(readFile(path))));
 }
 
 FileStamp fileStamp(const std::string& path) {

@@ -10,8 +10,9 @@
 
 namespace qc::merge {
 
-// The data file's text by the file reading rule: valid UTF-8 (a BOM dropped),
-// else Windows-1252. Throws FileError "Cannot open file %s".
+// The data file's table, its text UTF-16 by its byte order mark, else read by
+// the file reading rule: valid UTF-8 (a BOM dropped), else Windows-1252.
+// Throws FileError "Cannot open file %s".
 std::shared_ptr<const DataTable> readDataTable(const std::string& path);
 
 // When a file was last changed and how long it is, to tell whether it

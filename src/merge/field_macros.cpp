@@ -2,7 +2,7 @@
 
 namespace qc::merge {
 
-std::string expandFields(std::string_view text, const DataTable& table, std::size_t row) {
+std::string expandFields(std::string_view text, const DataTable& table, std::size_t row, ValueEscape escape) {
     std::string out;
     std::size_t done = 0;  // text before this is in out
     std::size_t from = 0;
@@ -19,7 +19,12 @@ std::string expandFields(std::string_view text, const DataTable& table, std::siz
         if (column != DataTable::npos) {
             if (out.empty()) out.reserve(text.size() + 64);
             out.append(text.substr(done, open - done));
-            if (row != DataTable::npos) out.append(table.value(row, column));
+            if (row != DataTable::npos) {
+                if (escape)
+                    out.append(escape(table.value(row, column)));
+                else
+                    out.append(table.value(row, column));
+            }
             done = close + 1;
         }
         from = close + 1;

@@ -11,8 +11,13 @@
 
 namespace qc::merge {
 
+// How a value is put into a text of its own kind (Markdown, say), so that it
+// shows as written there.
+using ValueEscape = std::string (*)(std::string_view value);
+
 // row: the recipient's row, or DataTable::npos for a recipient without one,
-// whose fields are all empty.
-std::string expandFields(std::string_view text, const DataTable& table, std::size_t row);
+// whose fields are all empty. escape, when given, is applied to each value.
+std::string expandFields(std::string_view text, const DataTable& table, std::size_t row,
+                         ValueEscape escape = nullptr);
 
 }  // namespace qc::merge

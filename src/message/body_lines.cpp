@@ -43,6 +43,16 @@ std::vector<std::string> displayedLines(const QPlainTextEdit& editor) {
     return lines;
 }
 
+std::vector<std::string> typedLines(const QPlainTextEdit& editor) {
+    std::vector<std::string> lines;
+    const QTextDocument* doc = editor.document();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        for (const QString& part : block.text().split(QChar::LineSeparator))
+            lines.push_back(fromQString(part));
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
 QString editorTextOf(const std::vector<std::string>& lines) {
     QString text;
     std::size_t size = 0;

@@ -13,6 +13,11 @@ namespace qc::message {
 
 std::vector<std::string> displayedLines(const QPlainTextEdit& editor);
 
+// The editor's lines as typed, whatever word wrap shows: each paragraph (and
+// each forced line break inside one) ends a line; the empty last line does not
+// count, as above.
+std::vector<std::string> typedLines(const QPlainTextEdit& editor);
+
 // The editor text that holds these lines: each followed by a line break.
 QString editorTextOf(const std::vector<std::string>& lines);
 

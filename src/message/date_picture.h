@@ -19,7 +19,7 @@ struct LocaleNames {
     std::string am, pm;
 };
 
-// The names of a locale in Windows-1252.
+// The names of a locale, in UTF-8 as all the program's text.
 LocaleNames localeNames(const QLocale& locale);
 
 struct ClockTime {

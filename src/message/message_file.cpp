@@ -79,6 +79,10 @@ MessageDocument readMessageFile(const std::string& path) {
     findByStoredBytes(doc.attachments);
     findByStoredBytes(data);
     doc.dataFile = std::move(data.front());
+    // Any format this version does not know reads as plain text, which shows
+    // the body exactly as written.
+    if (ini.readInteger(kMessage, "Format", 0) == static_cast<long>(MessageFormat::Markdown))
+        doc.format = MessageFormat::Markdown;
     return doc;
 }
 
@@ -91,6 +95,8 @@ void writeMessageFile(const std::string& path, const MessageDocument& document) 
     ini.writeStrings(kBody, indexed(document.body));
     ini.writeInteger(kMessage, "Attachments", static_cast<long>(document.attachments.size()));
     ini.writeStrings(kAttachments, indexed(storedPaths(document.attachments)));
+    if (document.format != MessageFormat::PlainText || ini.hasKey(kMessage, "Format"))
+        ini.writeInteger(kMessage, "Format", static_cast<long>(document.format));
     if (document.dataFile.empty())
         ini.eraseSection(kData);
     else

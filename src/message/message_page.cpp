@@ -1,5 +1,7 @@
 #include "message/message_page.h"
 
+#include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,6 +38,8 @@ constexpr const char* kAttachmentFilter =
 constexpr const char* kDataFilter = "Data files|*.csv;*.txt|All files|*.*";
 constexpr int kPanelHeight = 26;
 constexpr int kSubjectLeft = 67;
+// The format choice at the right end of the subject's strip.
+constexpr int kFormatWidth = 110;
 
 QWidget* strip(const char* name, QWidget* parent) {
     auto* panel = new QWidget(parent);
@@ -90,6 +94,15 @@ void MessagePage::buildControls() {
     keepNulsOut(*subject_);
     subject_->setMaxLength(std::numeric_limits<int>::max());  // no length limit of its own
     subject_->setGeometry(kSubjectLeft, 2, 100, 22);
+    format_ = new QComboBox(mPanel_);
+    format_->setObjectName("mFormat");
+    format_->addItem("Plain text");
+    format_->addItem("Markdown");
+    format_->setAccessibleName("Message format");
+    format_->setToolTip(
+        "Markdown: *italic*, **bold**, [link](https://...), ![picture](file.png), lists and headings");
+    format_->setAccessibleDescription(format_->toolTip());
+    format_->setGeometry(kSubjectLeft + 103, 2, kFormatWidth, 22);
     body_ = new TextEntryEditor(top);
     body_->setObjectName("mMessage");
     body_->setAccessibleName("Message body");
@@ -124,7 +137,8 @@ void MessagePage::buildControls() {
     setTabOrder(mClear_, mLoad);
     setTabOrder(mLoad, mSave_);
     setTabOrder(mSave_, subject_);
-    setTabOrder(subject_, body_);
+    setTabOrder(subject_, format_);
+    setTabOrder(format_, body_);
     setTabOrder(body_, aClear_);
     setTabOrder(aClear_, aAdd);
     setTabOrder(aAdd, aDelete_);
@@ -139,6 +153,8 @@ void MessagePage::buildControls() {
     connect(aAdd, &QToolButton::clicked, this, guarded(prompts_, [this] { aAddClick(); }));
     connect(aDelete_, &QToolButton::clicked, this, guarded(prompts_, [this] { aDeleteClick(); }));
     connect(subject_, &QLineEdit::textChanged, this, guarded(prompts_, [this] { subjectChanged(); }));
+    connect(format_, &QComboBox::currentIndexChanged, this,
+            guarded(prompts_, [this] { state_.SetMessageChange(); }));
     connect(body_, &QPlainTextEdit::textChanged, this,
             guarded(prompts_, [this] { state_.SetMessageChange(); }));
     mPanel_->installEventFilter(this);
@@ -153,7 +169,6 @@ void MessagePage::buildDataLine(QWidget* parent) {
     caption->setObjectName("mDataCaption");
     mDataFile_ = new QLabel(panel);
     mDataFile_->setObjectName("mDataFile");
-    mDataFile_->setAccessibleName("Merge data");
     mDataFile_->setToolTip("The data file whose columns are fields of each recipient's mail");
     caption->setBuddy(mDataFile_);
     auto* choose = new QPushButton("Choose data file\u2026", panel);
@@ -180,7 +195,10 @@ void MessagePage::setDataFile(merge::DataFile data) {
 }
 
 void MessagePage::showDataFile() const {
-    mDataFile_->setText(data_.named() ? toQString(merge::dataSummary(data_)) : QString("(none)"));
+    const QString shown = data_.named() ? toQString(merge::dataSummary(data_)) : QString("(none)");
+    mDataFile_->setText(shown);
+    // A screen reader reads the name alone, so the name carries what the line shows.
+    mDataFile_->setAccessibleName("Merge data: " + shown);
     mDataClear_->setEnabled(data_.named());
 }
 
@@ -232,7 +250,9 @@ bool MessagePage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MessagePage::mPanelResize() {
-    subject_->resize(mPanel_->width() - (kSubjectLeft + 3), subject_->height());
+    const int width = std::max(20, mPanel_->width() - (kSubjectLeft + 3) - kFormatWidth - 3);
+    subject_->resize(width, subject_->height());
+    format_->move(kSubjectLeft + width + 3, format_->y());
 }
 
 void MessagePage::LoadMessage(const std::string& path) {
@@ -244,6 +264,8 @@ void MessagePage::LoadMessage(const std::string& path) {
     if (body_->text() != body) body_->setPlainText(body);
     sortNoCase(doc.attachments);
     setAttachments(std::move(doc.attachments));
+    setFormat(doc.format);
+    folder_ = fromQString(QFileInfo(pathToQString(path)).absolutePath());
     // Loading never reports: the line names a file that could not be read, and
     // a mailing with it halts before its first mail.
     setDataFile(merge::openDataFile(doc.dataFile));
@@ -260,8 +282,10 @@ void MessagePage::mSaveClick() {
         state_.UpdateStatus();
         return;
     }
-    writeMessageFile(withDefaultExtension(*chosen, ".qcm"),
-                     {subject(), bodyLines(), attachments_, data_.path});
+    const std::string path = withDefaultExtension(*chosen, ".qcm");
+    writeMessageFile(path, {subject(), bodyLines(), attachments_, data_.path,
+                            markdown() ? MessageFormat::Markdown : MessageFormat::PlainText});
+    folder_ = fromQString(QFileInfo(pathToQString(path)).absolutePath());
     state_.markSaved(Document::Message);
     state_.UpdateStatus();
 }
@@ -336,7 +360,20 @@ std::string MessagePage::bodyText() const {
     return fromQString(body_->text());
 }
 std::vector<std::string> MessagePage::bodyLines() const {
+    // Markdown keeps the lines as typed: a table row or a heading that word
+    // wrap breaks on screen stays one line.
+    if (markdown()) return typedLines(*body_);
     return displayedLines(*body_);
+}
+
+bool MessagePage::markdown() const {
+    return format_->currentIndex() == static_cast<int>(MessageFormat::Markdown);
+}
+
+void MessagePage::setFormat(MessageFormat format) {
+    // Only a format that differs counts as a change, as with any edit.
+    if (format_->currentIndex() != static_cast<int>(format))
+        format_->setCurrentIndex(static_cast<int>(format));
 }
 
 std::vector<std::string> MessagePage::rowEntries() const {

@@ -14,8 +14,10 @@
 #include "common/text_entry.h"
 #include "common/views.h"
 #include "merge/data_file.h"
+#include "message/message_file.h"
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QLineEdit;
@@ -99,6 +101,8 @@ public:
     const merge::DataFile* dataFile() const override;
     bool hasDataFile() const override { return data_.named(); }
     std::vector<std::string> rowEntries() const override;
+    bool markdown() const override;
+    std::string pictureFolder() const override { return folder_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -108,6 +112,7 @@ private:
     void buildPopup();
     QToolButton* addButton(QWidget* panel, const char* name, const char* hint, int left);
     void subjectChanged();
+    void setFormat(MessageFormat format);
     void setAttachments(std::vector<std::string> paths);
     void buildDataLine(QWidget* parent);
     void setDataFile(merge::DataFile data);
@@ -131,6 +136,9 @@ private:
     QToolButton* aClear_ = nullptr;
     QToolButton* aDelete_ = nullptr;
     QLineEdit* subject_ = nullptr;
+    QComboBox* format_ = nullptr;
+    // The folder of the message file last opened or saved.
+    std::string folder_;
     TextEntryEditor* body_ = nullptr;
     QListWidget* aList_ = nullptr;
     std::vector<std::string> attachments_;  // the paths aList shows, in its order

@@ -8,6 +8,8 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "config/setting_names.h"
+#include "format/html_body.h"
+#include "format/markdown_escape.h"
 #include "merge/data_file.h"
 #include "merge/field_macros.h"
 #include "sending/macros.h"
@@ -62,9 +64,32 @@ RecipientRow rowOf(const MessageView& message, const std::string& to) {
 }
 
 std::string expand(const std::string& text, const std::string& to, const SettingsView& settings,
-                   const RecipientRow& row) {
-    std::string out = ExpandMacros(text, to, settings);
-    return row.table ? merge::expandFields(out, *row.table, row.row) : out;
+                   const RecipientRow& row, merge::ValueEscape escape = nullptr) {
+    std::string out = ExpandMacros(text, to, settings, escape);
+    return row.table ? merge::expandFields(out, *row.table, row.row, escape) : out;
+}
+
+std::string escapeMarkdownValue(std::string_view value) {
+    return format::escapeMarkdown(value);
+}
+
+// A formatted message's HTML part: the text with every value escaped for
+// Markdown, rendered for this recipient, with the pictures it shows. A
+// picture that is not there stops the mail before anything is sent.
+void composeHtml(const std::string& to, MailComponents& mail, const SettingsView& settings,
+                 const MessageView& message, const RecipientRow& row) {
+    const bool macros = settings.boolean(setting::Macro::UseMacros);
+    const std::string text =
+        macros ? expand(message.bodyText(), to, settings, row, escapeMarkdownValue) : message.bodyText();
+    const std::string folder = message.pictureFolder();
+    const auto pictureId = [&](const std::string& written) {
+        const std::string path =
+            written.starts_with('/') || folder.empty() ? written : folder + "/" + written;
+        if (!fileExists(path)) throw FileError("Picture not found: " + written + ".");
+        return mail.MimeClient.AddPicture(path);
+    };
+    mail.MimeClient.HtmlLines =
+        splitLines(format::htmlDocument(mail.MailClient.Subject, format::renderMarkdown(text, pictureId)));
 }
 
 }  // namespace
@@ -100,7 +125,12 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
     m.Sender = settings.text(setting::Mail::Sender);
 
     m.Body.clear();
-    if (settings.boolean(setting::Macro::UseMacros)) {
+    if (message.markdown()) {
+        // The text part is the text as typed, whatever the editor's word wrap shows.
+        const bool macros = settings.boolean(setting::Macro::UseMacros);
+        m.Body = splitLines(macros ? expand(message.bodyText(), to, settings, row) : message.bodyText());
+        m.Subject = macros ? expand(message.subject(), to, settings, row) : message.subject();
+    } else if (settings.boolean(setting::Macro::UseMacros)) {
         // Expanded as one text, so a paragraph the editor only wraps on screen stays one line.
         m.Body = splitLines(expand(message.bodyText(), to, settings, row));
         m.Subject = expand(message.subject(), to, settings, row);
@@ -110,6 +140,7 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
     }
 
     mail.MimeClient.ClearAttachments();
+    if (message.markdown()) composeHtml(to, mail, settings, message, row);
     const auto attach = [&](const std::string& path) {
         // An older file's attachment may be named on disk in Windows-1252
         // bytes; the mail names it by its text, which is always UTF-8.

@@ -6,7 +6,9 @@ MessageCopy::MessageCopy(const MessageView& message)
     : subject_(message.subject()),
       bodyText_(message.bodyText()),
       bodyLines_(message.bodyLines()),
-      attachments_(message.attachments()) {
+      attachments_(message.attachments()),
+      markdown_(message.markdown()),
+      pictureFolder_(message.pictureFolder()) {
     if (const merge::DataFile* data = message.dataFile()) data_ = *data;
 }
 

@@ -23,6 +23,8 @@ public:
     // The data file as it was read; its table is never changed, so the worker
     // reads it while the page may read the file anew.
     const merge::DataFile* dataFile() const override { return &data_; }
+    bool markdown() const override { return markdown_; }
+    std::string pictureFolder() const override { return pictureFolder_; }
 
 private:
     std::string subject_;
@@ -30,6 +32,8 @@ private:
     std::vector<std::string> bodyLines_;
     std::vector<std::string> attachments_;
     merge::DataFile data_;
+    bool markdown_ = false;
+    std::string pictureFolder_;
 };
 
 struct DocumentCopies {

@@ -5,7 +5,8 @@
 
 namespace qc::sending {
 
-std::string ExpandMacros(const std::string& text, const std::string& entry, const SettingsView& settings) {
+std::string ExpandMacros(const std::string& text, const std::string& entry, const SettingsView& settings,
+                         merge::ValueEscape escape) {
     if (text.empty()) return text;
     // Each replacement works on the result of the one before, so a value may
     // bring in the token of a later macro but not of an earlier one.
@@ -21,7 +22,7 @@ std::string ExpandMacros(const std::string& text, const std::string& entry, cons
     std::string result = text;
     for (const auto& [token, value] : macros) {
         const std::string find = settings.text(token);
-        if (!find.empty()) result = addresses::ReplaceAll(result, find, value);
+        if (!find.empty()) result = addresses::ReplaceAll(result, find, escape ? escape(value) : value);
     }
     return result;
 }

@@ -1,12 +1,15 @@
 #include "sending/preview_form.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -55,6 +58,13 @@ TPreviewForm::TPreviewForm(Prompts& prompts, const SettingsView& settings, const
     body_->setReadOnly(true);
     body_->setLineWrapMode(QPlainTextEdit::NoWrap);
     grid->addWidget(body_, 3, 0, 1, 2);
+    html_ = new QTextBrowser(this);
+    html_->setObjectName("pvHtml");
+    html_->setAccessibleName("Formatted message");
+    html_->setToolTip("The formatted message as a mail reader shows it");
+    html_->setOpenLinks(false);  // a preview goes nowhere
+    grid->addWidget(html_, 3, 0, 1, 2);
+    html_->hide();
     files_ = new QListWidget(this);
     files_->setObjectName("pvFiles");
     files_->setAccessibleName("Attached files");
@@ -79,19 +89,28 @@ TPreviewForm::TPreviewForm(Prompts& prompts, const SettingsView& settings, const
     position_->setAlignment(Qt::AlignCenter);
     row->addWidget(position_, 1);
     next_ = button("pvNext", "Next", "The next recipient's mail");
+    plain_ = new QCheckBox("Plain text", this);
+    plain_->setObjectName("pvPlain");
+    plain_->setAccessibleName("Plain text");
+    plain_->setToolTip("Show the text part of the formatted mail, as readers without HTML show it");
+    row->addWidget(plain_);
+    plain_->hide();
     QPushButton* close = button("pvClose", "Close", "Close the preview");
     grid->addLayout(row, 5, 0, 1, 2);
     connect(previous_, &QPushButton::clicked, this, guarded(prompts_, [this] { pvPreviousClick(); }));
     connect(next_, &QPushButton::clicked, this, guarded(prompts_, [this] { pvNextClick(); }));
+    connect(plain_, &QCheckBox::toggled, this, guarded(prompts_, [this] { showForm(); }));
     connect(close, &QPushButton::clicked, this, guarded(prompts_, [this] { this->close(); }));
 
     setTabOrder(from_, to_);
     setTabOrder(to_, subject_);
     setTabOrder(subject_, body_);
-    setTabOrder(body_, files_);
+    setTabOrder(body_, html_);
+    setTabOrder(html_, files_);
     setTabOrder(files_, previous_);
     setTabOrder(previous_, next_);
-    setTabOrder(next_, close);
+    setTabOrder(next_, plain_);
+    setTabOrder(plain_, close);
 }
 
 TPreviewForm::~TPreviewForm() = default;
@@ -158,6 +177,20 @@ void TPreviewForm::showRecipient(int index) {
     std::string body;
     for (std::size_t i = 0; i < mail.Body.size(); ++i) body += (i ? "\n" : "") + mail.Body[i];
     body_->setPlainText(toQString(body));
+    const transport::T_Mime& mime = components_->mime;
+    QString html;
+    for (const std::string& line : mime.HtmlLines) html += toQString(line) + '\n';
+    // The pictures the HTML names by Content-ID come from the mail's own parts.
+    for (const auto& picture : mime.Pictures) {
+        QByteArray encoded;
+        for (const std::string& line : picture->Base64Lines) encoded += QByteArray::fromStdString(line);
+        html_->document()->addResource(QTextDocument::ImageResource,
+                                       QUrl("cid:" + toQString(picture->ContentId)),
+                                       QImage::fromData(QByteArray::fromBase64(encoded)));
+    }
+    html_->setHtml(html);
+    plain_->setVisible(!mime.HtmlLines.empty());
+    showForm();
     const auto& parts = components_->mime.Attachments;
     for (std::size_t i = 0; i < attached.size() && i < parts.size(); ++i) {
         const std::string& path = attached[i];
@@ -167,6 +200,12 @@ void TPreviewForm::showRecipient(int index) {
             toQString(name + " (" + toDecimal(static_cast<long long>(parts[i].Data.size())) + " bytes)"));
     }
     if (!failure.empty()) files_->addItem(toQString(failure));
+}
+
+void TPreviewForm::showForm() {
+    const bool formatted = !components_->mime.HtmlLines.empty() && !plain_->isChecked();
+    html_->setVisible(formatted);
+    body_->setVisible(!formatted);
 }
 
 }  // namespace qc::sending

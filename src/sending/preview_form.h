@@ -2,7 +2,9 @@
 // The "Preview" window: one recipient's mail as it will be sent (From, To,
 // Subject, the body after every macro and field, the attached files with
 // their sizes), composed by the same composition as the send job into
-// components of its own. "Previous" and "Next" walk the recipient list.
+// components of its own. "Previous" and "Next" walk the recipient list. A
+// formatted message shows as a mail reader shows its HTML part, pictures
+// included; "Plain text" shows its text part instead.
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -11,7 +13,9 @@
 #include "common/views.h"
 #include "sending/compose.h"
 
+class QCheckBox;
 class QLabel;
+class QTextBrowser;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -53,6 +57,10 @@ private:
     QLineEdit* to_ = nullptr;
     QLineEdit* subject_ = nullptr;
     QPlainTextEdit* body_ = nullptr;
+    QTextBrowser* html_ = nullptr;
+    QCheckBox* plain_ = nullptr;
+    // Shows the HTML part of a formatted mail, or its text part.
+    void showForm();
     QListWidget* files_ = nullptr;
     QLabel* position_ = nullptr;
     QPushButton* previous_ = nullptr;

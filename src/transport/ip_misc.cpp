@@ -276,8 +276,7 @@ int poscn(char c, std::string_view t, int n) {
 }
 
 std::string filename_of(std::string_view path) {
-    std::size_t cut = path.find_last_of("\\/");
-    if (cut == std::string_view::npos) cut = path.rfind(':');
+    const std::size_t cut = path.rfind('/');
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 

@@ -26,7 +26,8 @@ extern const bool tcpip_ready;
 int posn(std::string_view s, std::string_view t, int n);
 // n-th character of t that is not c (0 counts as 1, n < 0 from the right).
 int poscn(char c, std::string_view t, int n);
-// The name after the last "\" or "/"; without either, after the last ":".
+// The file's own name: all after the last "/" ("\" and ":" are characters
+// of a file name here).
 std::string filename_of(std::string_view path);
 
 // Base64 in lines of 45 input bytes (60 characters); empty input, no line.

@@ -35,6 +35,41 @@ bool isAttributeChar(char c) {
            std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos;
 }
 
+// What a quoted string may hold, with a backslash before '"' and '\\'.
+bool isPrintableAscii(char c) {
+    return c >= ' ' && c <= '~';
+}
+
+std::string quotedString(std::string_view text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+// The line folded before blanks so that each keeps within limit where a blank
+// allows it, else ends at the first blank past it, and none is blanks alone;
+// unfolding gives the line back as it was.
+void foldAtBlanks(std::vector<std::string>& lines, std::string line, std::size_t limit) {
+    while (line.size() > limit) {
+        const std::size_t text = line.find_first_not_of(" \t");
+        if (text == std::string::npos) break;
+        std::size_t cut = line.find_last_of(" \t", limit);
+        if (cut == std::string::npos || cut < text) cut = line.find_first_of(" \t", std::max(limit, text));
+        if (cut == std::string::npos) break;
+        lines.push_back(line.substr(0, cut));
+        line.erase(0, cut);
+    }
+    lines.push_back(std::move(line));
+}
+
+constexpr std::string_view kDispositionField = "Content-Disposition: ";
+// The longest section of an RFC 2231 name: with "; filename*NN*=" it keeps
+// within a folded line.
+constexpr std::size_t kSectionLength = kFoldAt - 16;
+
 }  // namespace
 
 std::string header_safe(std::string_view value) {
@@ -56,15 +91,7 @@ void append_header(std::vector<std::string>& lines, std::string_view name, std::
 }
 
 void append_long_line(std::vector<std::string>& lines, std::string line) {
-    while (line.size() > kLongestLine) {
-        // The fold goes before the last blank that keeps this line within the
-        // limit; unfolding gives the line back as it was.
-        const std::size_t cut = line.find_last_of(" \t", kLongestLine);
-        if (cut == std::string::npos || cut == 0) break;
-        lines.push_back(line.substr(0, cut));
-        line.erase(0, cut);
-    }
-    lines.push_back(std::move(line));
+    foldAtBlanks(lines, std::move(line), kLongestLine);
 }
 
 void append_header_line(std::vector<std::string>& lines, std::string_view line) {
@@ -84,17 +111,13 @@ void append_header_line(std::vector<std::string>& lines, std::string_view line) 
 
 std::string attachment_disposition(std::string_view fileName) {
     const std::string safe = header_safe(fileName);
-    if (is_ascii(safe)) {
-        std::string quoted;
-        for (char c : safe) {
-            if (c == '"' || c == '\\') quoted += '\\';
-            quoted += c;
-        }
-        return "attachment; filename=\"" + quoted + "\"";
-    }
-    // Readers that know RFC 2231 take the first name, in sections short enough
-    // for a line and never splitting a character; older ones take the quoted
-    // encoded words after it, as common mail programs write them.
+    const bool printable = std::all_of(safe.begin(), safe.end(), isPrintableAscii);
+    const std::string quoted = "attachment; filename=" + quotedString(safe);
+    if (printable && kDispositionField.size() + quoted.size() <= kFoldAt) return quoted;
+    // RFC 2231: the name in UTF-8 with percent escapes, which holds every
+    // byte exactly, in sections short enough for a folded line and never
+    // splitting a character. It stands alone: a plain "filename" beside it is
+    // a second parameter of the same name to a strict reader.
     std::vector<std::string> sections(1, "utf-8''");
     for (std::size_t i = 0; i < safe.size();) {
         const std::size_t size = utf8_char_length(std::string_view(safe).substr(i));
@@ -105,41 +128,43 @@ std::string attachment_disposition(std::string_view fileName) {
             else
                 append_hex_escape(escaped, '%', static_cast<unsigned char>(safe[k]));
         }
-        if (sections.back().size() + escaped.size() > kFoldAt - 16) sections.emplace_back();
+        if (sections.back().size() + escaped.size() > kSectionLength) sections.emplace_back();
         sections.back() += escaped;
         i += size;
     }
+    const std::string whole = "attachment; filename*=" + sections.front();
+    if (sections.size() == 1 && kDispositionField.size() + whole.size() <= kFoldAt) return whole;
     std::string disposition = "attachment";
-    if (sections.size() == 1) {
-        disposition += "; filename*=" + sections.front();
-    } else {
-        for (std::size_t n = 0; n < sections.size(); ++n)
-            disposition += "; filename*" + std::to_string(n) + "*=" + sections[n];
-    }
-    // Short enough that ' filename="' and the first word keep within a line.
-    EncodedText words(safe);
-    std::string fallback;
-    while (!words.done())
-        fallback += (fallback.empty() ? "" : " ") + words.next(kFoldAt - 16 - kEncodedWordOverhead);
-    return disposition + "; filename=\"" + fallback + "\"";
+    for (std::size_t n = 0; n < sections.size(); ++n)
+        disposition += "; filename*" + std::to_string(n) + "*=" + sections[n];
+    return disposition;
 }
 
-void append_disposition(std::vector<std::string>& lines, std::string_view disposition) {
-    const std::string line = "Content-Disposition: " + std::string(disposition);
-    if (line.size() <= kFoldAt || disposition.find("filename*") == std::string_view::npos) {
-        append_long_line(lines, line);
-        return;
+std::string attachment_type(std::string_view fileName) {
+    // Readers that know no RFC 2231 show this name: each character outside
+    // printable ASCII as "_", so the extension still tells what the file is.
+    const std::string safe = header_safe(fileName);
+    std::string plain;
+    for (std::size_t i = 0; i < safe.size();) {
+        const std::size_t size = utf8_char_length(std::string_view(safe).substr(i));
+        plain += size == 1 && isPrintableAscii(safe[i]) ? safe[i] : '_';
+        i += size;
     }
-    // An encoded name folds after each parameter and between its words.
+    return "application/octet-stream; name=" + quotedString(plain);
+}
+
+void append_parameter_header(std::vector<std::string>& lines, std::string_view name, std::string_view value) {
+    const std::string line = std::string(name) + ": " + std::string(value);
+    // Folded after each parameter's ";" when the line is long; a parameter
+    // still too long (a name in quotes) folds at its blanks.
     std::size_t start = 0;
     while (line.size() - start > kFoldAt) {
-        std::size_t cut = line.find_last_of(' ', start + kFoldAt);
-        if (cut == std::string::npos || cut <= start) cut = line.find(' ', start + 1);
+        const std::size_t cut = line.find("; ", start + 1);
         if (cut == std::string::npos) break;
-        lines.push_back(line.substr(start, cut - start));
-        start = cut;
+        foldAtBlanks(lines, line.substr(start, cut + 1 - start), kFoldAt);
+        start = cut + 1;
     }
-    lines.push_back(line.substr(start));
+    foldAtBlanks(lines, line.substr(start), kFoldAt);
 }
 
 }  // namespace qc::transport

@@ -23,10 +23,15 @@ void append_header(std::vector<std::string>& lines, std::string_view name, std::
 void append_long_line(std::vector<std::string>& lines, std::string line);
 // An extra header line, whole ("Organization: Grün & Co"), made safe the same way.
 void append_header_line(std::vector<std::string>& lines, std::string_view line);
-// The value of Content-Disposition for a file part: a name outside ASCII as
-// RFC 2231 "filename*=utf-8''..." and then as encoded words in "filename".
+// The value of Content-Disposition for a file part: a short name in printable
+// ASCII as a quoted "filename", any other as RFC 2231 "filename*=utf-8''..."
+// alone (in sections when long), which every reader takes exactly.
 std::string attachment_disposition(std::string_view fileName);
-// The Content-Disposition line or lines of that value, within the line limit.
-void append_disposition(std::vector<std::string>& lines, std::string_view disposition);
+// The value of Content-Type for a file part: its name in ASCII ("_" for each
+// character outside it) for readers that know no RFC 2231.
+std::string attachment_type(std::string_view fileName);
+// "Name: value" for a field of parameters, folded after a parameter's ";"
+// when the line would pass 76 characters.
+void append_parameter_header(std::vector<std::string>& lines, std::string_view name, std::string_view value);
 
 }  // namespace qc::transport

@@ -128,18 +128,29 @@ void T_Mime::ClearAttachments() {
     for (auto& part : Attachments)
         if (part.Data.capacity() > 0) spareData_.push_back(std::move(part.Data));
     Attachments.clear();
+    HtmlLines.clear();
+    Pictures.clear();
+}
+
+std::string T_Mime::AddPicture(const std::string& path) {
+    std::shared_ptr<const T_InlinePicture> picture = pictures_.picture(path);
+    const bool shown =
+        std::any_of(Pictures.begin(), Pictures.end(), [&](const auto& p) { return p == picture; });
+    if (!shown) Pictures.push_back(picture);
+    return picture->ContentId;
 }
 
 int T_Mime::AddAttachment(const std::string& path, const std::string& name) {
+    const std::string fileName = name.empty() ? filename_of(path) : name;
     T_Attachment part;
-    part.ContentType = "application/octet-stream";
+    part.ContentType = attachment_type(fileName);
     part.Encoding = peBase64;
     if (!spareData_.empty()) {
         part.Data = std::move(spareData_.back());
         spareData_.pop_back();
     }
     readWholeFile(path, part.Data);
-    part.Disposition = attachment_disposition(name.empty() ? filename_of(path) : name);
+    part.Disposition = attachment_disposition(fileName);
     Attachments.push_back(std::move(part));
     return static_cast<int>(Attachments.size()) - 1;
 }
@@ -168,8 +179,34 @@ void T_Mime::Execute() {
     Boundary = boundaryFor(local_now(), my_ip_address());
     int textPart = -1;
     const AtScopeEnd removeTextPart([&] { DeleteAttachment(textPart); });
+    // The levels of the tree, outermost first: the files, the pictures, the
+    // two forms of the text. A plain mail is one multipart/mixed of its parts.
+    enum class Level { Mixed, Related, Alternative };
+    std::vector<Level> levels;
+    // Without a text there is nothing to render: the mail goes plain.
+    const bool formatted = !HtmlLines.empty() && !Mail->Body.empty();
+    // The text part is not among them yet.
+    const bool hasFiles = !Attachments.empty();
+    if (!formatted || hasFiles) levels.push_back(Level::Mixed);
+    if (formatted && !Pictures.empty()) levels.push_back(Level::Related);
+    if (formatted) levels.push_back(Level::Alternative);
+    // A nested boundary starts with a letter of its own, so that no boundary
+    // begins with another.
+    const auto boundaryOf = [&](std::size_t level) {
+        static constexpr const char* prefixes[] = {"", "r", "a"};
+        return level == 0 ? Boundary : prefixes[static_cast<int>(levels[level])] + Boundary;
+    };
+    const auto typeOf = [&](std::size_t level) {
+        const std::string boundary = "; boundary=\"" + boundaryOf(level) + "\"";
+        switch (levels[level]) {
+            case Level::Mixed: return "multipart/mixed" + boundary;
+            case Level::Related: return "multipart/related" + boundary + "; type=\"multipart/alternative\"";
+            case Level::Alternative: return "multipart/alternative" + boundary;
+        }
+        return std::string();
+    };
     Mail->Header.push_back("MIME-Version: 1.0");
-    Mail->Header.push_back("Content-Type: multipart/mixed; boundary=\"" + Boundary + "\"");
+    Mail->Header.push_back("Content-Type: " + typeOf(0));
     Mail->Header.push_back("Content-Transfer-Encoding: 7bit");
     // The body lines move into the text part, and back once the mail is sent.
     if (!Mail->Body.empty()) textPart = AddTextPart(std::move(Mail->Body));
@@ -179,26 +216,38 @@ void T_Mime::Execute() {
     });
     if (!Mail->deliverable()) return;
 
+    T_Attachment html;
+    if (formatted) {
+        html.ContentType = "text/html; charset=\"utf-8\"";
+        html.Encoding = peQuotedPrintable;
+        html.Lines = std::move(HtmlLines);
+    }
+    const AtScopeEnd restoreHtml([&] {
+        if (formatted) HtmlLines = std::move(html.Lines);
+    });
+
     // The lines go into the storage of the last mail's lines where there is
     // some, and the list has room for the header from the start: one
     // allocation for the lines of a large file, not a doubling of them.
     std::vector<std::string> body = std::move(spare_);
     spare_.clear();
-    std::size_t expected = 2 + kHeaderRoom;
+    std::size_t expected = 2 + kHeaderRoom + 8 * levels.size() + html.Lines.size();
     for (const auto& part : Attachments)
         expected += 6 + (part.Encoding == peBase64 ? base64_line_count(part.Data.size()) : part.Lines.size());
+    for (const auto& picture : Pictures) expected += 7 + picture->Base64Lines.size();
     body.reserve(expected);
     LineWriter out(body);
-    for (const auto& part : Attachments) {
+    const auto delimiter = [&](std::size_t level) {
         out.next();
-        out.next().append("--").append(Boundary);
-        out.next().append("Content-Type: ").append(part.ContentType);
-        if (!part.Disposition.empty()) {
-            // A long file name's line is folded to keep within the limit of a mail line.
-            std::vector<std::string> disposition;
-            append_disposition(disposition, part.Disposition);
-            for (const auto& line : disposition) out.add(line);
-        }
+        out.next().append("--").append(boundaryOf(level));
+    };
+    const auto writePart = [&](const T_Attachment& part) {
+        // A long file name's lines are folded to keep within the limit of a mail line.
+        std::vector<std::string> fields;
+        append_parameter_header(fields, "Content-Type", part.ContentType);
+        if (!part.Disposition.empty())
+            append_parameter_header(fields, "Content-Disposition", part.Disposition);
+        for (const auto& line : fields) out.add(line);
         out.add(part.Encoding == peBase64 ? "Content-Transfer-Encoding: base64"
                                           : "Content-Transfer-Encoding: quoted-printable");
         out.next();
@@ -207,9 +256,54 @@ void T_Mime::Execute() {
         } else {
             for (const auto& line : part.Lines) appendQuotedPrintable(line, out);
         }
-    }
-    out.next();
-    out.next().append("--").append(Boundary).append("--");
+    };
+    const auto writePicture = [&](const T_InlinePicture& picture) {
+        out.next().append("Content-Type: ").append(picture.ContentType);
+        std::vector<std::string> disposition;
+        append_parameter_header(disposition, "Content-Disposition", picture.Disposition);
+        for (const auto& line : disposition) out.add(line);
+        out.next().append("Content-ID: <").append(picture.ContentId).append(">");
+        out.add("Content-Transfer-Encoding: base64");
+        out.next();
+        for (const auto& line : picture.Base64Lines) out.add(line);
+    };
+    // Each level holds the next as its first part.
+    const auto writeLevel = [&](std::size_t level, const auto& self) -> void {
+        if (level > 0) {
+            out.next().append("Content-Type: ").append(typeOf(level));
+            out.next();
+        }
+        switch (levels[level]) {
+            case Level::Alternative:
+                delimiter(level);
+                writePart(Attachments[static_cast<std::size_t>(textPart)]);
+                delimiter(level);
+                writePart(html);
+                break;
+            case Level::Related:
+                delimiter(level);
+                self(level + 1, self);
+                for (const auto& picture : Pictures) {
+                    delimiter(level);
+                    writePicture(*picture);
+                }
+                break;
+            case Level::Mixed:
+                if (level + 1 < levels.size()) {
+                    delimiter(level);
+                    self(level + 1, self);
+                }
+                for (std::size_t i = 0; i < Attachments.size(); ++i) {
+                    if (formatted && static_cast<int>(i) == textPart) continue;
+                    delimiter(level);
+                    writePart(Attachments[i]);
+                }
+                break;
+        }
+        out.next();
+        out.next().append("--").append(boundaryOf(level)).append("--");
+    };
+    writeLevel(0, writeLevel);
     out.finish();
 
     // The mail is composed into one value around the multipart lines and

@@ -1,11 +1,14 @@
 #pragma once
 // T_Mime: the MIME writer that turns a T_MailNews into multipart/mixed, with
 // file parts in base64 and a text part in quoted-printable. An attachment it
-// cannot read is an EFileError.
+// cannot read is an EFileError. A formatted mail carries its text twice, as
+// written and rendered as HTML, with the pictures the HTML shows.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "transport/file_error.h"
+#include "transport/inline_pictures.h"
 
 namespace qc::transport {
 
@@ -32,6 +35,20 @@ public:
     std::string Boundary;
     std::vector<T_Attachment> Attachments;
 
+    // The body rendered as an HTML document, a line each. With it the text
+    // part and the HTML go as multipart/alternative, the text first; that
+    // goes inside multipart/related with the pictures it shows, and inside
+    // multipart/mixed with the files; only the levels needed. Empty: a plain
+    // mail.
+    std::vector<std::string> HtmlLines;
+    // The pictures this mail's HTML shows, each once.
+    std::vector<std::shared_ptr<const T_InlinePicture>> Pictures;
+    // Adds the picture at path to this mail (once, however often the HTML
+    // shows it) and gives its Content-ID. The file is read and encoded once
+    // for all mails while it does not change; EFileError when it cannot be read.
+    std::string AddPicture(const std::string& path);
+
+    // Clears this mail's files, HTML and pictures.
     void ClearAttachments();
     // Reads the whole file now; EFileError "Cannot open file %s" when it
     // cannot. The mail names the part `name`, or the path's last part when no
@@ -52,6 +69,7 @@ private:
     // The byte buffers of cleared file parts, which the next AddAttachment
     // reads into; Execute lets go of those left over.
     std::vector<std::string> spareData_;
+    PictureCache pictures_;
 };
 
 }  // namespace qc::transport

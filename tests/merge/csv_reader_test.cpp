@@ -63,12 +63,22 @@ TEST(CsvReader, ReadsTheTableOfEachText) {
          "a,b\n1,\"no end\n2,3\n",
          {{"a", "b"}, {"1", "no end\n2,3\n"}}},
         {"one column", "Email\na@x.y\n", {{"Email"}, {"a@x.y"}}},
+        {"a first line sep= names the separator and is no row",
+         "sep=;\r\nName;Amount, total\r\nAnn;1,5\r\n",
+         {{"Name", "Amount, total"}, {"Ann", "1,5"}}},
+        {"sep= in capitals, a tab, a lone LF", "SEP=\t\na;b\tc\n1\t2\n", {{"a;b", "c"}, {"1", "2"}}},
+        {"sep= after blank lines, naming a character that is no usual separator",
+         "\r\nsep=|\na|b\n1|2,3\n",
+         {{"a", "b"}, {"1", "2,3"}}},
+        {"sep= with more after it is a header like any other",
+         "sep=;x,y\n1,2\n",
+         {{"sep=;x", "y"}, {"1", "2"}}},
     };
     for (const Case& c : cases) EXPECT_EQ(all(parseCsv(c.text)), c.rows) << c.what;
 }
 
 TEST(CsvReader, AnEmptyTextHasNoColumns) {
-    for (const char* text : {"", "\r\n\n\r"}) {
+    for (const char* text : {"", "\r\n\n\r", "sep=,", "sep=;\r\n\r\n"}) {
         const CsvTable t = parseCsv(text);
         EXPECT_EQ(t.columns(), 0u);
         EXPECT_EQ(t.rows(), 0u);
@@ -81,6 +91,40 @@ TEST(CsvReader, SeparatorOfTheHeaderLine) {
         {"single", ','},  {"a;b\n1,2,3,4", ';'}, {"a,b\tc", ','},  // a tie goes to the comma
     };
     for (const auto& [text, sep] : cases) EXPECT_EQ(detectSeparator(text), sep) << text;
+}
+
+// A data file as spreadsheet programs save "Unicode text": UTF-16 with its
+// byte order mark, either order, read as the same table.
+TEST(CsvReader, UnicodeTextFilesReadByTheirByteOrderMark) {
+    const std::u16string text = u"Name\tEmail\r\nJörg Müller\tj@x.y\r\n山田 😀\tyamada@x.y\r\n";
+    const Rows rows = {{"Name", "Email"}, {"Jörg Müller", "j@x.y"}, {"山田 😀", "yamada@x.y"}};
+    const auto bytesOf = [](const std::u16string& units, bool bigEndian) {
+        std::string bytes;
+        for (char16_t unit : units) {
+            const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    qc::test::TempDir dir;
+    for (const bool bigEndian : {false, true}) {
+        dir.write("unicode.txt", bytesOf(u"\uFEFF" + text, bigEndian));
+        const auto table = readDataTable(dir.file("unicode.txt"));
+        Rows read(1);
+        for (std::size_t c = 0; c < table->columns(); ++c) read[0].emplace_back(table->columnName(c));
+        for (std::size_t r = 0; r < table->rows(); ++r) {
+            read.emplace_back();
+            for (std::size_t c = 0; c < table->columns(); ++c) read.back().emplace_back(table->value(r, c));
+        }
+        EXPECT_EQ(read, rows) << bigEndian;
+    }
+    // Units no character stands for read as U+FFFD, and nothing is lost after them.
+    const std::string lone =
+        bytesOf(u"\uFEFFa,b\n", false) + std::string("\x00\xD8", 2) + bytesOf(u",x\n", false) + "z";
+    EXPECT_EQ(decodeDataText(lone), "a,b\n\uFFFD,x\n\uFFFD");
+    // A file without the mark reads by the rule of every text file.
+    EXPECT_EQ(decodeDataText("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"), "Grüß");
+    EXPECT_EQ(decodeDataText("Gr\xFC\xDF"), "Grüß");
 }
 
 // A 50 MB file, made here, is read whole: every row is there and a quoted

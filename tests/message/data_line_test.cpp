@@ -1,4 +1,6 @@
 // The "Merge data" line of the Message page and Data.File in the message file.
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QLabel>
 #include <QPushButton>
 #include <filesystem>
@@ -16,7 +18,13 @@ protected:
         dir.enter();
         dir.write("members.csv", "Name;Email\r\nAnn;a@x.y\r\nAnn again;A@x.y\r\nBob;b@x.y\r\n");
     }
-    std::string line() { return page.findChild<QLabel*>("mDataFile")->text().toStdString(); }
+    std::string line() {
+        auto* label = page.findChild<QLabel*>("mDataFile");
+        // What a screen reader says of the line is what the line shows.
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(label);
+        EXPECT_EQ(spoken->text(QAccessible::Name), "Merge data: " + label->text());
+        return label->text().toStdString();
+    }
     QPushButton& button(const char* name) { return *page.findChild<QPushButton*>(name); }
 };
 

@@ -41,6 +41,31 @@ TEST(MessageFile, SavingOverAFileReplacesOnlyTheMessage) {
               "[Body]\r\n0=only\r\n");
 }
 
+TEST(MessageFile, FormatIsMarkdownOnlyWhereTheFileSaysSoAndAPlainFileSavesUnchanged) {
+    test::TempDir dir;
+    const std::string old =
+        "[Message]\r\nSubject=News\r\nBody=1\r\nAttachments=0\r\n[Body]\r\n0=*as typed*\r\n";
+    dir.write("old.qcm", old);
+    MessageDocument doc = readMessageFile(dir.file("old.qcm"));
+    EXPECT_EQ(doc.format, MessageFormat::PlainText);
+    writeMessageFile(dir.file("old.qcm"), doc);
+    EXPECT_EQ(dir.read("old.qcm"), old);
+
+    doc.format = MessageFormat::Markdown;
+    writeMessageFile(dir.file("old.qcm"), doc);
+    EXPECT_EQ(readMessageFile(dir.file("old.qcm")).format, MessageFormat::Markdown);
+    EXPECT_EQ(readMessageFile(dir.file("old.qcm")).body, Lines{"*as typed*"});
+    // Back to plain keeps the key, now saying so.
+    doc.format = MessageFormat::PlainText;
+    writeMessageFile(dir.file("old.qcm"), doc);
+    EXPECT_EQ(readMessageFile(dir.file("old.qcm")).format, MessageFormat::PlainText);
+    // A format this version does not know shows the text as written.
+    for (const char* value : {"2", "-1", "x"}) {
+        dir.write("odd.qcm", std::string("[Message]\r\nFormat=") + value + "\r\n");
+        EXPECT_EQ(readMessageFile(dir.file("odd.qcm")).format, MessageFormat::PlainText) << value;
+    }
+}
+
 TEST(MessageFile, RoundTripKeepsEveryValueUpToItsLimit) {
     test::TempDir dir;
     const std::string longLine(3000, 'x');

@@ -311,7 +311,10 @@ TEST_F(PageTest, Layout) {
     for (int width : {300, 520, 900}) {
         page.resize(width, 320);
         QApplication::processEvents();
-        EXPECT_EQ(subject().geometry().right() + 1, panel.width() - 3) << width;
+        // The subject fills the strip up to the format choice at its right end.
+        const QWidget& format = *page.findChild<QWidget*>("mFormat");
+        EXPECT_EQ(format.geometry().right() + 1, panel.width() - 3) << width;
+        EXPECT_EQ(subject().geometry().right() + 1, format.x() - 3) << width;
     }
     auto& splitter = *page.findChild<QSplitter*>("mSplitter");
     EXPECT_EQ(splitter.orientation(), Qt::Vertical);

@@ -147,7 +147,7 @@ TEST_F(InjectionTest, ListEntriesAndImportedFromLinesAddNothing) {
 }
 
 TEST_F(InjectionTest, AttachmentFileNamesStayInsideTheirParameter) {
-    // A backslash separates folders in a path as "/" does, so the name after it is the one that goes.
+    // A backslash is a character of a file name, which goes whole.
     const std::vector<std::string> names = {
         "say \"hi\" \"\".txt",
         "C:\\dir\\a\"b\\\"c\".txt",
@@ -162,7 +162,7 @@ TEST_F(InjectionTest, AttachmentFileNamesStayInsideTheirParameter) {
     ASSERT_EQ(mails.size(), 1u);
     expectClean(mails[0], names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        std::string shown = names[i].substr(names[i].find_last_of('\\') + 1);
+        std::string shown = names[i];
         std::replace(shown.begin(), shown.end(), '\r', ' ');
         std::replace(shown.begin(), shown.end(), '\n', ' ');
         EXPECT_TRUE(mails[0].parts[i].hasFilename);

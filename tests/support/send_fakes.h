@@ -23,6 +23,10 @@ struct FakeMessage : MessageView {
     std::vector<std::string> attachments() const override { return files; }
     merge::DataFile data;
     const merge::DataFile* dataFile() const override { return &data; }
+    bool isMarkdown = false;
+    std::string folder;
+    bool markdown() const override { return isMarkdown; }
+    std::string pictureFolder() const override { return folder; }
 };
 
 struct FakeRecipients : RecipientListView {

@@ -53,11 +53,13 @@ TEST(IpMisc, PoscnFindsCharactersThatDiffer) {
               3);
 }
 
-TEST(IpMisc, FilenameOfTakesTheNameAfterAnyFolder) {
-    for (const char* path : {"C:\\Mail\\report.doc", "A:report.doc", "report.doc", "/home/ann/report.doc",
-                             "docs/report.doc", "C:\\a/b\\report.doc"})
-        EXPECT_EQ(filename_of(path), "report.doc") << path;
-    EXPECT_EQ(filename_of("C:\\docs\\"), "");
+TEST(IpMisc, FilenameOfTakesTheNameAfterTheLastFolder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"report.doc", "report.doc"},        {"/home/ann/report.doc", "report.doc"},
+        {"docs/report.doc", "report.doc"},   {"/home/ann/quote\"and\\back.txt", "quote\"and\\back.txt"},
+        {"/tmp/C:\\a:b.txt", "C:\\a:b.txt"}, {"/home/ann/", ""},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(filename_of(path), name) << path;
 }
 
 TEST(IpMisc, Base64LinesHoldFortyFiveBytes) {

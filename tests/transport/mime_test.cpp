@@ -68,10 +68,11 @@ TEST_F(Mime, ExampleMessageArrivesLineByLine) {
             "Date: Fri, 31 Dec 1999 09:04:05 +0100", "Subject: Hello", "To: Bob <bob@x.y>", "X-Priority: 3",
             "MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"",
             "Content-Transfer-Encoding: 7bit", "", "", "--" + boundary,
-            "Content-Type: application/octet-stream", "Content-Disposition: attachment; filename=\"a.txt\"",
-            "Content-Transfer-Encoding: base64", "", "YWJj", "", "--" + boundary,
-            "Content-Type: text/plain; charset=\"utf-8\"", "Content-Transfer-Encoding: quoted-printable", "",
-            "Hi Bob,", "Gr=C3=BC=C3=9Fe", "", "--" + boundary + "--"));
+            "Content-Type: application/octet-stream; name=\"a.txt\"",
+            "Content-Disposition: attachment; filename=\"a.txt\"", "Content-Transfer-Encoding: base64", "",
+            "YWJj", "", "--" + boundary, "Content-Type: text/plain; charset=\"utf-8\"",
+            "Content-Transfer-Encoding: quoted-printable", "", "Hi Bob,", "Gr=C3=BC=C3=9Fe", "",
+            "--" + boundary + "--"));
     EXPECT_EQ(mime_.Boundary, kBoundary);
     EXPECT_THAT(mail.Body, ElementsAre("Hi Bob,", "Grüße"));
     EXPECT_EQ(mime_.Attachments.size(), 1u);
@@ -102,10 +103,10 @@ TEST_F(Mime, FilePartsComeInTheOrderAddedAndTheTextLast) {
     mime_.Execute();
     const std::string part = "--" + kBoundary;
     EXPECT_THAT(composedBody(),
-                ElementsAre("", part, "Content-Type: application/octet-stream",
+                ElementsAre("", part, "Content-Type: application/octet-stream; name=\"one.bin\"",
                             "Content-Disposition: attachment; filename=\"one.bin\"",
                             "Content-Transfer-Encoding: base64", "", std::string(60, '/'), "/w==", "", part,
-                            "Content-Type: application/octet-stream",
+                            "Content-Type: application/octet-stream; name=\"empty.txt\"",
                             "Content-Disposition: attachment; filename=\"empty.txt\"",
                             "Content-Transfer-Encoding: base64", "", "", part, "Content-Type: text/plain",
                             "Content-Transfer-Encoding: quoted-printable", "", "text", "", part + "--"));
@@ -163,26 +164,46 @@ TEST_F(Mime, AttachmentsAreReadWhenAdded) {
     }
 }
 
-TEST_F(Mime, FileNamesAreQuotedSafely) {
+// The part's header lines for each name: what a strict reader takes
+// exactly, and a name in ASCII for readers that know no RFC 2231.
+TEST_F(Mime, FileNamesGoOutWhole) {
     struct Case {
-        const char* name;
-        const char* disposition;
+        std::string name;
+        std::vector<std::string> lines;
     };
+    const std::string longName = std::string(50, 'a') + " Grüße.txt";
     const Case cases[] = {
-        {"plain.txt", "attachment; filename=\"plain.txt\""},
-        {"say \"hi\".txt", "attachment; filename=\"say \\\"hi\\\".txt\""},
-        {"a\r\nb.txt", "attachment; filename=\"a  b.txt\""},
+        {"plain.txt",
+         {"Content-Type: application/octet-stream; name=\"plain.txt\"",
+          "Content-Disposition: attachment; filename=\"plain.txt\""}},
+        {"quote\"and\\back: x.txt",
+         {"Content-Type: application/octet-stream; name=\"quote\\\"and\\\\back: x.txt\"",
+          "Content-Disposition: attachment; filename=\"quote\\\"and\\\\back: x.txt\""}},
+        {"a\r\nb.txt",
+         {"Content-Type: application/octet-stream; name=\"a  b.txt\"",
+          "Content-Disposition: attachment; filename=\"a  b.txt\""}},
+        {"tab\there.txt",
+         {"Content-Type: application/octet-stream; name=\"tab_here.txt\"",
+          "Content-Disposition: attachment; filename*=utf-8''tab%09here.txt"}},
         {"Grüße 1.txt",
-         "attachment; filename*=utf-8''Gr%C3%BC%C3%9Fe%201.txt; "
-         "filename=\"=?utf-8?B?R3LDvMOfZSAxLnR4dA==?=\""},
-        {"Bibliothèque.txt",
-         "attachment; filename*=utf-8''Biblioth%C3%A8que.txt; "
-         "filename=\"=?utf-8?Q?Biblioth=C3=A8que=2Etxt?=\""},
+         {"Content-Type: application/octet-stream; name=\"Gr__e 1.txt\"",
+          "Content-Disposition: attachment; filename*=utf-8''Gr%C3%BC%C3%9Fe%201.txt"}},
+        {longName,
+         {"Content-Type: application/octet-stream;", " name=\"" + std::string(50, 'a') + " Gr__e.txt\"",
+          "Content-Disposition: attachment;", " filename*0*=utf-8''" + std::string(50, 'a') + "%20;",
+          " filename*1*=Gr%C3%BC%C3%9Fe.txt"}},
     };
+    dir_.write("x", "x");
     for (const auto& c : cases) {
-        dir_.write(c.name, "x");
-        const int index = mime_.AddAttachment(dir_.file(c.name));
-        EXPECT_EQ(mime_.Attachments[index].Disposition, c.disposition) << c.name;
+        mime_.ClearAttachments();
+        mime_.AddAttachment(dir_.file("x"), c.name);
+        news_.ComposedLines.clear();
+        mime_.Execute();
+        const auto body = composedBody();
+        const auto type = std::find_if(body.begin(), body.end(),
+                                       [](const std::string& l) { return l.starts_with("Content-Type"); });
+        const auto encoding = std::find(type, body.end(), "Content-Transfer-Encoding: base64");
+        EXPECT_EQ(std::vector<std::string>(type, encoding), c.lines) << c.name;
     }
 }
 
@@ -252,7 +273,7 @@ TEST_F(Mime, AFailedSendLeavesTheMultipartLinesInTheMail) {
     const std::string part = "--" + kBoundary;
     EXPECT_THAT(
         mail.Body,
-        ElementsAre("", part, "Content-Type: application/octet-stream",
+        ElementsAre("", part, "Content-Type: application/octet-stream; name=\"a.txt\"",
                     "Content-Disposition: attachment; filename=\"a.txt\"",
                     "Content-Transfer-Encoding: base64", "", "YWJj", "", part, "Content-Type: text/plain",
                     "Content-Transfer-Encoding: quoted-printable", "", "Hi", "", part + "--"));

@@ -31,14 +31,9 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-// The defects Python finds, less those of a file name's fallback: Python
-// reads the RFC 2231 name and flags the encoded words that older readers
-// need after it (a second "filename", encoded words in a quoted string).
+// Every defect Python finds, in the message and in each part.
 std::vector<std::string> defectsOf(const qc::test::RealSmtpServer& server, int mail) {
-    std::vector<std::string> defects;
-    for (const auto& line : linesOf(server.read(mail, "defects")))
-        if (!line.starts_with("Content-Disposition: InvalidHeaderDefect")) defects.push_back(line);
-    return defects;
+    return linesOf(server.read(mail, "defects"));
 }
 
 struct Components {
@@ -113,6 +108,47 @@ TEST(RealServer, TextAndAttachmentsDecodeByteForByte) {
     // Encoded words keep their header lines within 78 characters.
     const std::string header = raw.substr(0, raw.find("\r\n\r\n"));
     for (const auto& line : linesOf(header)) EXPECT_LE(line.size(), 79u) << line;  // with its CR
+}
+
+// Files under the names people give them, each read back exactly by a
+// strict reader: outside ASCII, with quotes, a backslash, a colon, a tab,
+// and as long as the file system allows (RFC 2231 sections, folded lines).
+TEST(RealServer, EveryFileNameReadsBackExactly) {
+    qc::test::TempDir dir;
+    std::string longest;
+    while (longest.size() + 32 <= 255) longest += "Grüße aus Köln ";  // 17 bytes, and 15 at the end
+    longest += "Ωmega 😀.pdf";
+    const std::vector<std::string> names = {
+        "Grüße 1.txt",
+        "quote\"and\\back.txt",
+        "C:\\Mail\\a:b.txt",
+        "tab\there.txt",
+        "Bibliothèque \"Zoë\" \\ 1:2.odt",
+        "wide" + std::string(200, ' ') + "gap.txt",
+        "a long name in plain ASCII, " + std::string(50, 'x') + " with words to fold at.txt",
+        longest};
+    Components c;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        dir.write(names[i], std::to_string(i));
+        c.mime.AddAttachment(dir.file(names[i]));
+    }
+    qc::test::RealSmtpServer server(dir.file("received"), 1);
+    c.smtp.Hostname = server.hostname();
+    c.mime.Execute();
+    ASSERT_TRUE(server.finish());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(server.read(1, "part-" + std::to_string(i) + ".name"), names[i]);
+        EXPECT_EQ(server.read(1, "part-" + std::to_string(i) + ".data"), std::to_string(i));
+    }
+    EXPECT_THAT(defectsOf(server, 1), IsEmpty());
+    // Lines keep within 78 characters where a blank allows it; the run of
+    // blanks in "wide ... gap" is one line, as no line may be blanks alone.
+    for (std::string line : linesOf(server.read(1, "message.eml"))) {
+        if (line.ends_with('\r')) line.pop_back();
+        EXPECT_TRUE(line.empty() || line.find_first_not_of(" \t") != std::string::npos)
+            << "a folded line of blanks alone";
+        EXPECT_TRUE(line.size() <= 78 || line.ends_with("gap.txt\"")) << line;
+    }
 }
 
 // Each display name as a person types it, and the name a reader shows.

@@ -3,11 +3,15 @@
 // (scripts/screenshots lays out sample files there), walks through the pages,
 // picks a few recipients, runs a simulated mailing and saves each page and
 // window as a PNG into the folder given.
-//   quillcast-screenshots <folder>
+// With a second folder it also writes there the demo's formatted newsletter
+// as the first recipient gets it: its HTML part, as formatted-mail.html, with
+// the pictures of the mail beside it, for a browser to take its picture.
+//   quillcast-screenshots <folder> [<formatted mail folder>]
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTabWidget>
 #include <QTimer>
@@ -18,6 +22,9 @@
 #include "app/qt_prompts.h"
 #include "app/windows.h"
 #include "common/text.h"
+#include "config/settings_page.h"
+#include "message/message_page.h"
+#include "sending/compose.h"
 #include "sending/send_job.h"
 
 namespace {
@@ -62,12 +69,45 @@ T* control(QWidget* window, const char* name) {
     return found;
 }
 
+// The newsletter composed by the mailing's own composition, with each cid:
+// address pointing at the picture's file beside the page.
+void writeFormattedMail(qc::app::TMainForm& mainForm, const QString& out) {
+    QDir().mkpath(out);
+    mainForm.messagePage().LoadMessage("Newsletter.qcm");
+    qc::transport::T_SMTP smtp;
+    qc::transport::T_Mail mail;
+    qc::transport::T_Mime mime;
+    qc::sending::TLogFile log;
+    mail.SMTP = &smtp;
+    mime.Mail = &mail;
+    qc::sending::MailComponents components{smtp, mail, mime, log};
+    auto* groups = control<QAbstractItemView>(&mainForm, "gList");
+    const std::string first = groups->model()->index(0, 0).data().toString().toStdString();
+    qc::sending::composeMail(first, components, mainForm.settingsPage().settingsView(),
+                             mainForm.messagePage());
+    QString html;
+    for (const std::string& line : mime.HtmlLines) html += qc::toQString(line) + '\n';
+    int n = 0;
+    for (const auto& picture : mime.Pictures) {
+        QByteArray encoded;
+        for (const std::string& line : picture->Base64Lines) encoded += QByteArray::fromStdString(line);
+        const QString name =
+            QString("picture%1%2").arg(++n).arg(picture->ContentType == "image/svg+xml" ? ".svg" : "");
+        QFile file(out + "/" + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromBase64(encoded)) < 0) ++failures;
+        html.replace("cid:" + qc::toQString(picture->ContentId), name);
+    }
+    QFile page(out + "/formatted-mail.html");
+    if (!page.open(QIODevice::WriteOnly) || page.write(html.toUtf8()) < 0) ++failures;
+    std::printf("%s\n", qPrintable(page.fileName()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qc::app::Application app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quillcast-screenshots <folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: quillcast-screenshots <folder> [<formatted mail folder>]\n");
         return 2;
     }
     folder = QDir(argv[1]).absolutePath();
@@ -134,6 +174,7 @@ int main(int argc, char** argv) {
         watch->start(0);
         mainForm.sendJob().rExecuteClick();
         watch->stop();
+        if (argc == 3) writeFormattedMail(mainForm, QDir(argv[2]).absolutePath());
         QCoreApplication::exit(failures ? 1 : 0);
     });
     return app.exec();

@@ -1,0 +1,41 @@
+#pragma once
+// The pictures a formatted mail shows inside its text: each file is read and
+// encoded once, however many mails show it, and again only when it changed.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qc::transport {
+
+struct T_InlinePicture {
+    std::string ContentId;  // without its angle brackets
+    std::string ContentType;
+    std::string Disposition;  // "inline; filename=..."
+    std::vector<std::string> Base64Lines;
+    std::size_t Bytes = 0;  // the file's size
+};
+
+// The media type a picture's file name says ("image/png"), else
+// application/octet-stream.
+std::string picture_content_type(const std::string& fileName);
+
+class PictureCache {
+public:
+    // The picture at path, read now or kept from before when its file has the
+    // same size and time; EFileError "Cannot open file %s" when it cannot be
+    // read. Its Content-ID stays the same while the cache lives.
+    std::shared_ptr<const T_InlinePicture> picture(const std::string& path);
+
+private:
+    struct Entry {
+        std::int64_t size = -1;
+        std::int64_t modified = 0;
+        std::shared_ptr<const T_InlinePicture> picture;
+    };
+    std::map<std::string, Entry> entries_;
+    std::string stamp_;
+};
+
+}  // namespace qc::transport

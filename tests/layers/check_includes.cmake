@@ -1,0 +1,41 @@
+# cmake -DMAP=<build>/include_map.cmake [-DPROBE=<file> -DPROBE_TARGET=<target>] -P check_includes.cmake
+# Checks every file of src/ against what its target may include: its own
+# headers and those of the targets it links. With PROBE, checks that one file
+# as if it belonged to PROBE_TARGET, and fails as the check of src/ would.
+cmake_minimum_required(VERSION 3.25)
+include(${MAP})
+
+function(check_file path target)
+  file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/[^\"]+\"")
+  set(bad "")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+    if(NOT header IN_LIST QC_ALLOWED_${target})
+      list(APPEND bad ${header})
+    endif()
+  endforeach()
+  set(bad ${bad} PARENT_SCOPE)
+endfunction()
+
+set(failures "")
+if(PROBE)
+  check_file(${PROBE} ${PROBE_TARGET})
+  foreach(b ${bad})
+    string(APPEND failures "  ${PROBE} (${PROBE_TARGET}) includes ${b}\n")
+  endforeach()
+else()
+  file(GLOB_RECURSE all RELATIVE ${QC_SOURCE_ROOT} ${QC_SOURCE_ROOT}/*.h ${QC_SOURCE_ROOT}/*.cpp)
+  foreach(f ${all})
+    if(NOT f IN_LIST QC_FILES)
+      # main.cpp and the like belong to executables, which may include anything they link.
+      continue()
+    endif()
+    check_file(${QC_SOURCE_ROOT}/${f} ${QC_TARGET_${f}})
+    foreach(b ${bad})
+      string(APPEND failures "  ${f} (${QC_TARGET_${f}}) includes ${b}, which it does not link\n")
+    endforeach()
+  endforeach()
+endif()
+if(failures)
+  message(FATAL_ERROR "Includes against the declared links:\n${failures}")
+endif()
