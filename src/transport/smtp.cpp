@@ -245,7 +245,7 @@ void T_SMTP::sendHeldEnd() {
         dropSession();
         throw;
     }
-    if (ReplyCode == 421) dropSession();
+    if (ReplyCode == 421) closeSession();
     if (ReplyCode >= 300) raiseProtocolError(".");
 }
 

@@ -232,6 +232,8 @@ private:
     void settleHeldEnd(std::exception_ptr failure = nullptr);
     // The session is of no further use: the connection closes, nothing more sent.
     void dropSession();
+    // The server ended the session (421): QUIT on a connection still open, then close.
+    void closeSession();
 };
 
 }  // namespace qc::transport

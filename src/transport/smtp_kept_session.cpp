@@ -97,7 +97,7 @@ bool T_SMTP::transferKept(bool reused) {
         throw;  // the session goes on after RSET
     } catch (const EProtocolError& refused) {
         if (refused.ReplyCode != kClosing && Connected()) throw;  // the session goes on after RSET
-        dropSession();
+        closeSession();
         if (reused && refused.ReplyCode == kClosing) return false;
         throw;
     } catch (...) {
@@ -107,6 +107,16 @@ bool T_SMTP::transferKept(bool reused) {
         if (reused && !taken) return false;
         throw;
     }
+}
+
+void T_SMTP::closeSession() {
+    sessionOpen_ = false;
+    // A client says QUIT even after an error (RFC 5321 4.1.1.10); a server
+    // that announced its end may have closed already, which QUIT bears.
+    if (Connected())
+        quit();
+    else
+        Disconnect();
 }
 
 void T_SMTP::dropSession() {

@@ -160,6 +160,12 @@ TEST_F(KeptSession, ASessionThatEndsLosesNoMailAndSendsNoneTwice) {
          {kGreeting + mailTo("a@x.y") + closing421, kGreeting + mailTo("b@x.y") + mailTo("c@x.y") + kQuit},
          {{"a@x.y"}, {"b@x.y", "c@x.y"}},
          0},
+        {"421 with the connection left open: QUIT, and the mail goes over a new connection",
+         {kGreeting + mailTo("a@x.y") + Steps{expect("MAIL FROM:<ann@x.y>"), reply("421 4.7.0 closing")} +
+              kQuit,
+          kGreeting + mailTo("b@x.y") + mailTo("c@x.y") + kQuit},
+         {{"a@x.y"}, {"b@x.y", "c@x.y"}},
+         0},
         {"421 to the end of the second mail's data: not taken, sent again",
          {kGreeting + mailTo("a@x.y") +
               Steps{expect("MAIL FROM:<ann@x.y>"), reply("250 ok"), expect("RCPT TO:<b@x.y>"),
