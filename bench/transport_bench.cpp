@@ -1,12 +1,14 @@
 // The mail transport's heavy paths: whole mails to a local SMTP sink (the peak
 // memory of one mail with a 10 MB attachment, and small mails a second), base64
-// of a large file and the quoted-printable body.
+// of a large file and the quoted-printable body; and the connect to a name
+// whose first address never answers, which the second address takes over.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/smtp_loopback.h"
 #include "support/smtp_sink.h"
 #include "support/temp_dir.h"
 #include "transport/tcpip.h"
@@ -145,5 +147,26 @@ void BM_QuotedPrintableBody(benchmark::State& state) {
 BENCHMARK(BM_QuotedPrintableBody)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// A name whose first address never answers: the second one begins a quarter
+// second later and connects at once, so a connect takes about 250 ms where,
+// one address after the other, it would wait the whole connect time limit.
+void BM_ConnectPastAnUnansweredAddress(benchmark::State& state) {
+    std::uint16_t port = 0;
+    const int listener = qc::test::listenOn("127.0.0.1", port);
+    const qc::test::UnansweredAddress stalled("127.0.0.2", port);
+    T_TcpIp connection;
+    connection.Hostname = "mail.test:" + std::to_string(port);
+    connection.Resolve = [](const std::string&) {
+        return std::vector<NetAddress>{parse_address("127.0.0.2"), parse_address("127.0.0.1")};
+    };
+    for (auto _ : state) {
+        connection.Connect();
+        connection.Disconnect();
+        ::close(::accept(listener, nullptr, nullptr));
+    }
+    ::close(listener);
+}
+BENCHMARK(BM_ConnectPastAnUnansweredAddress)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 BENCHMARK_MAIN();

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(found <= r && qc::addresses::AddressKey(table.value(found, table.addressColumn())) == key,
                   "a row's address finds another address", key);
         }
-    const std::string expanded = expandFields(f[1], table, table.rows() ? 0 : DataTable::npos);
+    const std::string expanded = expandFields(f[1], &table, table.rows() ? 0 : DataTable::npos);
     if (f[1].find('}') == std::string::npos) check(expanded == f[1], "a text without fields changed", f[1]);
     return 0;
 }

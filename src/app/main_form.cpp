@@ -73,8 +73,10 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<Password
                                                   recipientsPage_->recipientListView(), this);
     sendJob_->setCredentials(credentials_.get());
     settingsPage_->setCredentials(credentials_.get());
-    settingsPage_->setConnectionTest(
-        [this] { return sending::testConnection(settingsPage_->settingsView(), credentials_.get()); });
+    connectionTest_ =
+        std::make_unique<sending::ConnectionTest>(settingsPage_->settingsView(), credentials_.get());
+    settingsPage_->setConnectionTest([this] { return connectionTest_->run(); },
+                                     [this] { connectionTest_->cancel(); });
     connect(&recipientsPage_->sendCommand(), &QAbstractButton::clicked, this,
             guarded(prompts_, [this] { sendJob_->rExecuteClick(); }));
     connect(&recipientsPage_->sendTestCommand(), &QAbstractButton::clicked, this,

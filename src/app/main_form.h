@@ -29,6 +29,7 @@ namespace qc::config {
 class SettingsPage;
 }
 namespace qc::sending {
+class ConnectionTest;
 class SendJob;
 class TPreviewForm;
 }  // namespace qc::sending
@@ -97,6 +98,7 @@ private:
     message::MessagePage* messagePage_ = nullptr;
     addresses::RecipientsPage* recipientsPage_ = nullptr;
     std::unique_ptr<sending::SendJob> sendJob_;
+    std::unique_ptr<sending::ConnectionTest> connectionTest_;
     std::unique_ptr<sending::TPreviewForm> previewForm_;
     TFormEnhance* constrain_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;

@@ -396,10 +396,30 @@ void SettingsPage::sRememberClick() {
 }
 
 void SettingsPage::sTestConnectionClick() {
+    // While a test runs the button is its Cancel.
+    if (testRunning_) {
+        if (cancelTest_) cancelTest_();
+        return;
+    }
     if (password_->isModified()) sPasswordChange();
     if (!connectionTest_) return;
-    const std::string report = connectionTest_();
-    prompts_.message("Test connection", report, Icon::Information, static_cast<int>(Button::Ok));
+    const auto showing = [this](const char* text) {
+        testConnection_->setText(text);
+        testConnection_->setAccessibleName(text);
+    };
+    testRunning_ = true;
+    showing("Cancel");
+    std::optional<std::string> report;
+    try {
+        report = connectionTest_();
+    } catch (...) {
+        testRunning_ = false;
+        showing("Test connection");
+        throw;
+    }
+    testRunning_ = false;
+    showing("Test connection");
+    if (report) prompts_.message("Test connection", *report, Icon::Information, static_cast<int>(Button::Ok));
 }
 
 // ---- the body editor's display ----

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,9 +47,14 @@ public:
     // The editor whose font and word wrap follow the Body settings page.
     void setBodyEditor(QPlainTextEdit* editor);
     // Where the password of the login is kept, and the test behind "Test
-    // connection" (its report, or an error it raises).
+    // connection": it serves the window's events until it ends with its
+    // report (nothing when cancelled) or raises its error; meanwhile the
+    // button reads "Cancel", and a click on it calls cancel.
     void setCredentials(Credentials* credentials);
-    void setConnectionTest(std::function<std::string()> test) { connectionTest_ = std::move(test); }
+    void setConnectionTest(std::function<std::optional<std::string>()> test, std::function<void()> cancel) {
+        connectionTest_ = std::move(test);
+        cancelTest_ = std::move(cancel);
+    }
     // The installed font names, with "Default", into the font list.
     void fillFonts();
     // Sets every setting from the file, missing keys to their defaults. Never
@@ -173,7 +179,9 @@ private:
     QCheckBox* remember_ = nullptr;
     QPushButton* testConnection_ = nullptr;
     Credentials* credentials_ = nullptr;
-    std::function<std::string()> connectionTest_;
+    std::function<std::optional<std::string>()> connectionTest_;
+    std::function<void()> cancelTest_;
+    bool testRunning_ = false;
     QMenu* popup_ = nullptr;
     QLineEdit* popupComponent_ = nullptr;
 

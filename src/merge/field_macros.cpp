@@ -2,7 +2,7 @@
 
 namespace qc::merge {
 
-std::string expandFields(std::string_view text, const DataTable& table, std::size_t row, ValueEscape escape) {
+std::string expandFields(std::string_view text, const DataTable* table, std::size_t row, ValueEscape escape) {
     std::string out;
     std::size_t done = 0;  // text before this is in out
     std::size_t from = 0;
@@ -15,15 +15,23 @@ std::string expandFields(std::string_view text, const DataTable& table, std::siz
             from = close + 1;
             continue;
         }
-        const std::size_t column = table.column(text.substr(open + 1, close - open - 1));
-        if (column != DataTable::npos) {
+        std::string_view name = text.substr(open + 1, close - open - 1);
+        const std::size_t bar = name.find('|');
+        const bool fallback = bar != std::string_view::npos;
+        if (fallback) name = name.substr(0, bar);
+        const std::size_t column = table ? table->column(name) : DataTable::npos;
+        if (column != DataTable::npos || fallback) {
             if (out.empty()) out.reserve(text.size() + 64);
             out.append(text.substr(done, open - done));
-            if (row != DataTable::npos) {
-                if (escape)
-                    out.append(escape(table.value(row, column)));
-                else
-                    out.append(table.value(row, column));
+            const std::string_view value = column != DataTable::npos && row != DataTable::npos
+                                               ? table->value(row, column)
+                                               : std::string_view();
+            if (fallback && value.empty()) {
+                out.append(text.substr(open + 1 + bar + 1, close - (open + 1 + bar + 1)));
+            } else if (escape) {
+                out.append(escape(value));
+            } else {
+                out.append(value);
             }
             done = close + 1;
         }

@@ -12,6 +12,7 @@
 #include "format/markdown_escape.h"
 #include "merge/data_file.h"
 #include "merge/field_macros.h"
+#include "merge/text_blocks.h"
 #include "sending/macros.h"
 
 namespace qc::sending {
@@ -63,11 +64,17 @@ RecipientRow rowOf(const MessageView& message, const std::string& to) {
     return {data->table.get(), data->table->rowFor(to)};
 }
 
+// The text for this recipient: its blocks first, read from the message's own
+// text, then the macros and the fields, whose values are never read as blocks.
 std::string expand(const std::string& text, const std::string& to, const SettingsView& settings,
-                   const RecipientRow& row, merge::ValueEscape escape = nullptr) {
-    std::string out = ExpandMacros(text, to, settings, escape);
-    return row.table ? merge::expandFields(out, *row.table, row.row, escape) : out;
+                   const RecipientRow& row, merge::ValueEscape escape = nullptr,
+                   std::string_view where = {}) {
+    std::string out =
+        ExpandMacros(merge::resolveBlocks(text, row.table, row.row, where), to, settings, escape);
+    return merge::expandFields(out, row.table, row.row, escape);
 }
+
+constexpr std::string_view kSubject = "Subject";
 
 std::string escapeMarkdownValue(std::string_view value) {
     return format::escapeMarkdown(value);
@@ -93,6 +100,34 @@ void composeHtml(const std::string& to, MailComponents& mail, const SettingsView
 }
 
 }  // namespace
+
+std::vector<std::string> hiddenColumns(const SettingsView& settings, const MessageView& message) {
+    std::vector<std::string> warnings;
+    const merge::DataFile* data = message.dataFile();
+    if (!settings.boolean(setting::Macro::UseMacros) || !data || !data->table) return warnings;
+    for (const char* macro :
+         {setting::Macro::ToName, setting::Macro::ToMail, setting::Macro::FromName, setting::Macro::FromMail,
+          setting::Macro::Organization, setting::Macro::ReplyTo, setting::Macro::Sender}) {
+        const std::string token = settings.text(macro);
+        if (token.size() < 3 || token.front() != '{' || token.back() != '}') continue;
+        const std::size_t column = data->table->column(token.substr(1, token.size() - 2));
+        if (column != merge::DataTable::npos)
+            warnings.push_back("The column " + std::string(data->table->columnName(column)) +
+                               " is reached as the macro " + token + ", not as a field.");
+    }
+    return warnings;
+}
+
+std::string blocksError(const SettingsView& settings, const MessageView& message) {
+    if (!settings.boolean(setting::Macro::UseMacros)) return {};
+    try {
+        merge::checkBlocks(message.subject(), kSubject);
+        merge::checkBlocks(message.bodyText());
+    } catch (const merge::BlockError& e) {
+        return e.what();
+    }
+    return {};
+}
 
 void logSent(const TLogFile& log, const SettingsView& settings, const std::string& recipient) {
     if (settings.boolean(setting::Program::KeepLog)) log.WriteLine("Send: " + mailedAs(recipient));
@@ -129,11 +164,12 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
         // The text part is the text as typed, whatever the editor's word wrap shows.
         const bool macros = settings.boolean(setting::Macro::UseMacros);
         m.Body = splitLines(macros ? expand(message.bodyText(), to, settings, row) : message.bodyText());
-        m.Subject = macros ? expand(message.subject(), to, settings, row) : message.subject();
+        m.Subject =
+            macros ? expand(message.subject(), to, settings, row, nullptr, kSubject) : message.subject();
     } else if (settings.boolean(setting::Macro::UseMacros)) {
         // Expanded as one text, so a paragraph the editor only wraps on screen stays one line.
         m.Body = splitLines(expand(message.bodyText(), to, settings, row));
-        m.Subject = expand(message.subject(), to, settings, row);
+        m.Subject = expand(message.subject(), to, settings, row, nullptr, kSubject);
     } else {
         m.Body = message.bodyLines();
         m.Subject = message.subject();

@@ -30,6 +30,16 @@ void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings);
 // With the log kept ("Program.KeepLog"), the line of a mail that went out to the entry.
 void logSent(const TLogFile& log, const SettingsView& settings, const std::string& recipient);
 
+// A block of the subject or the body ("{if Amount}...{end}") that does not
+// close or is misspelt, as the mailing's error: "Line 4: {if} without {end}.";
+// empty when every block is whole or macros are off.
+std::string blocksError(const SettingsView& settings, const MessageView& message);
+
+// The data file's columns that a macro token hides: "{tn}" is always the
+// recipient's name, so a column "tn" cannot be reached. One warning a column:
+// "The column tn is reached as the macro {tn}, not as a field.".
+std::vector<std::string> hiddenColumns(const SettingsView& settings, const MessageView& message);
+
 // Composes the mail to one recipient entry into the components, without
 // sending it: the recipient text (brackets made angle brackets), the header,
 // the subject and body after the macros and the data file's fields, the

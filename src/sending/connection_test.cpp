@@ -10,16 +10,60 @@ void passwordFrom(transport::T_SMTP& smtp, Credentials* credentials) {
     };
 }
 
-std::string testConnection(const SettingsView& settings, Credentials* credentials) {
-    transport::T_SMTP smtp;
-    applyServerSettings(smtp, settings);
+void passwordOnWindow(transport::T_SMTP& smtp, Credentials* credentials, MailWorker& worker) {
     passwordFrom(smtp, credentials);
+    smtp.OnPassword = [&worker, ask = std::move(smtp.OnPassword)] {
+        std::string password;
+        worker.onWindow([&] { password = ask(); });
+        return password;
+    };
+}
+
+std::string testConnection(transport::T_SMTP& smtp) {
     smtp.openSession();
     const std::string version = smtp.tlsVersion();
     smtp.quit();
     const std::string protection = version.empty() ? "not encrypted" : version;
     const std::string login = smtp.loggedIn() ? "logged in as " + smtp.User : "no login";
     return "Connection to " + smtp.serverName() + " works: " + protection + ", " + login + ".";
+}
+
+ConnectionTest::ConnectionTest(const SettingsView& settings, Credentials* credentials)
+    : settings_(settings), credentials_(credentials), worker_([this] { wait_.wake(); }) {
+    passwordOnWindow(smtp_, credentials_, worker_);
+}
+
+ConnectionTest::~ConnectionTest() {
+    smtp_.abort();
+}
+
+std::optional<std::string> ConnectionTest::run() {
+    cancelled_ = false;
+    smtp_.resetAbort();
+    // Read on the window's thread; the worker has nothing of the page.
+    applyServerSettings(smtp_, settings_);
+    std::string report;
+    const MailWorker::Ticket ticket = worker_.start([this, &report] {
+        try {
+            report = testConnection(smtp_);
+        } catch (...) {
+            smtp_.Disconnect();
+            throw;
+        }
+    });
+    WhileOnWire whileOnWire;
+    whileOnWire.whenQuitting = [this] { cancel(); };
+    wait_.untilEnded(worker_, whileOnWire, ticket);
+    const std::exception_ptr error = worker_.error(ticket);
+    // A cancelled test's error is the cancel's doing.
+    if (cancelled_) return std::nullopt;
+    if (error) std::rethrow_exception(error);
+    return report;
+}
+
+void ConnectionTest::cancel() {
+    cancelled_ = true;
+    smtp_.abort();
 }
 
 }  // namespace qc::sending

@@ -38,10 +38,41 @@ void MailWait::untilEnded(MailWorker& worker, const WhileOnWire& whileOnWire, Ma
     // A wake-up left over from an earlier task may end a round early.
     while (!worker.ended(ticket)) {
         if (worker.serveWindowCall()) continue;
-        if (loop.exec() < 0) break;
+        if (loop.exec() < 0) {
+            if (whileOnWire.whenQuitting) whileOnWire.whenQuitting();
+            break;
+        }
     }
     loops_.erase(std::find(loops_.begin(), loops_.end(), &loop));
     worker.waitUntilEnded(ticket);
+}
+
+bool MailWait::untilTime(const std::function<std::int64_t()>& nowMs, std::int64_t untilMs,
+                         const std::function<bool()>& goOn, const std::function<void()>& everySecond) {
+    QEventLoop loop;
+    loops_.push_back(&loop);
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer second;
+    second.setInterval(1000);
+    QObject::connect(&second, &QTimer::timeout, &loop, [&] {
+        if (everySecond) everySecond();
+    });
+    second.start();
+    bool quitting = false;
+    while (goOn()) {
+        const std::int64_t left = untilMs - nowMs();
+        if (left <= 0) break;
+        timer.start(static_cast<int>(std::min<std::int64_t>(left, 60000)));
+        // A loop of a program that quits returns at once, and would again.
+        if (loop.exec() < 0) {
+            quitting = true;
+            break;
+        }
+    }
+    loops_.erase(std::find(loops_.begin(), loops_.end(), &loop));
+    return !quitting;
 }
 
 }  // namespace qc::sending

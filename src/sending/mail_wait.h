@@ -1,9 +1,11 @@
 #pragma once
-// The window's thread while the worker sends a mail: it serves the window's
-// events, so that the windows draw, move and answer and a click on Pause or
-// Stop is handled at once, and the calls the task hands to it, until the
-// worker's task has ended.
+// The window's thread while the worker sends a mail, or while the job waits
+// for the rate limit or a retry: it serves the window's events, so that the
+// windows draw, move and answer and a click on Pause or Stop is handled at
+// once, and the calls a task hands to it, until the worker's task has ended
+// or the time has come.
 #include <QObject>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -20,6 +22,9 @@ struct WhileOnWire {
     // Once, when the mail has taken longer than a frame of the send job's
     // drawing: the windows draw as usual until the step ends.
     std::function<void()> afterAFrame;
+    // When the program quits meanwhile: what ends the task soon (the
+    // connection closed), since the window no longer serves events then.
+    std::function<void()> whenQuitting = {};
 };
 
 class MailWait : public QObject {
@@ -32,6 +37,13 @@ public:
     // program quits meanwhile, it no longer serves events and blocks until then.
     void untilEnded(MailWorker& worker, const WhileOnWire& whileOnWire,
                     MailWorker::Ticket ticket = MailWorker::kEvery);
+    // Serves events until nowMs reaches untilMs or goOn turns false (looked
+    // at after each wake-up), with everySecond once a second meanwhile.
+    // False when the program quits meanwhile: the wait ends at once.
+    bool untilTime(const std::function<std::int64_t()>& nowMs, std::int64_t untilMs,
+                   const std::function<bool()>& goOn, const std::function<void()>& everySecond);
+    // On the window's thread: every wait looks again at once whether it is over.
+    void recheck() { wakeUp(); }
 
 private slots:
     // Each wait looks again whether its task has ended.

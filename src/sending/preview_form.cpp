@@ -200,6 +200,7 @@ void TPreviewForm::showRecipient(int index) {
             toQString(name + " (" + toDecimal(static_cast<long long>(parts[i].Data.size())) + " bytes)"));
     }
     if (!failure.empty()) files_->addItem(toQString(failure));
+    for (const std::string& warning : hiddenColumns(settings_, message_)) files_->addItem(toQString(warning));
 }
 
 void TPreviewForm::showForm() {

@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <utility>
@@ -78,13 +76,7 @@ SendJob::~SendJob() {
 }
 
 void SendJob::setCredentials(Credentials* credentials) {
-    passwordFrom(SmtpClient, credentials);
-    // The keyring and the question belong to the window's thread: the login on the worker asks there.
-    SmtpClient.OnPassword = [this, ask = std::move(SmtpClient.OnPassword)] {
-        std::string password;
-        worker_.onWindow([&] { password = ask(); });
-        return password;
-    };
+    passwordOnWindow(SmtpClient, credentials, worker_);
 }
 
 std::string SendJob::validationError() const {
@@ -95,6 +87,7 @@ std::string SendJob::validationError() const {
     if (settings_.text(setting::Mail::FromMail).empty()) error = "No From: e-mail adress specified.";
     if (message_.bodyLines().empty()) error = "Message body is empty.";
     if (message_.subject().empty()) error = "Message subject is empty.";
+    if (error.empty()) error = blocksError(settings_, message_);
     return error;
 }
 
@@ -120,7 +113,8 @@ void SendJob::rExecuteClick() {
     sendForm_->show();
     sentCount_ = 0;
     totalCount_ = recipients_.count() + 1;
-    rateLimit_ = RateLimit(settings_.integer(setting::Send::MaxPerMinute));
+    // The mails of the last minute count, those of an earlier job too.
+    rateLimit_.setPerMinute(settings_.integer(setting::Send::MaxPerMinute));
     sendRunning_ = true;
     jobActive_ = true;
     RunSendLoop();
@@ -272,18 +266,9 @@ bool SendJob::awaitRateLimit(FramePacer& pacer) {
 }
 
 void SendJob::waitServingEvents(std::int64_t untilMs, const std::function<bool()>& goOn) {
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    waiting_ = &loop;
-    while (goOn()) {
-        const std::int64_t left = untilMs - nowMs_();
-        if (left <= 0) break;
-        timer.start(static_cast<int>(std::min<std::int64_t>(left, 60000)));
-        loop.exec();
-    }
-    waiting_ = nullptr;
+    // The elapsed time advances during the wait; a quit ends it, the job paused.
+    if (!mailWait_.untilTime(nowMs_, untilMs, goOn, [this] { sendForm_->setTime(stepTime()); }))
+        sendRunning_ = false;
 }
 
 void SendJob::rSendTestClick() {
@@ -326,7 +311,7 @@ void SendJob::PauseContinue() {
         sendRunning_ = false;
         // The mail on the wire ends as it goes; the next one does not begin.
         dropAhead(false);
-        if (waiting_) waiting_->quit();  // a pause acts at once during a wait
+        mailWait_.recheck();  // a pause acts at once during a wait
         return;
     }
     sendRunning_ = true;
@@ -340,7 +325,7 @@ void SendJob::StopSending() {
     sendRunning_ = false;
     jobActive_ = false;
     dropAhead();
-    if (waiting_) waiting_->quit();
+    mailWait_.recheck();
     // The mail on the wire ends now: its connection is closed, with no QUIT
     // and no end of data (the worker then lets the session go).
     if (mailOnWire_) SmtpClient.abort();

@@ -26,7 +26,6 @@
 #include "sending/send_form.h"
 #include "transport/tcpip.h"
 
-class QEventLoop;
 class QWidget;
 
 namespace qc::sending {
@@ -197,7 +196,6 @@ private:
     JobJournal journal_;
     std::vector<Refusal> refused_;
     std::vector<Refusal> carried_;
-    QEventLoop* waiting_ = nullptr;
     // What the mails of the running loop are composed from.
     DocumentCopies copies_;
     MailWait mailWait_;

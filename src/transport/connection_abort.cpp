@@ -7,7 +7,7 @@ namespace qc::transport {
 void ConnectionAbort::abort() {
     std::lock_guard guard(lock_);
     aborted_ = true;
-    if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
+    for (int socket : sockets_) ::shutdown(socket, SHUT_RDWR);
 }
 
 void ConnectionAbort::reset() {
@@ -23,13 +23,13 @@ bool ConnectionAbort::aborted() const {
 bool ConnectionAbort::hold(int socket) {
     std::lock_guard guard(lock_);
     if (aborted_) return false;
-    socket_ = socket;
+    sockets_.push_back(socket);
     return true;
 }
 
 void ConnectionAbort::release(int socket) {
     std::lock_guard guard(lock_);
-    if (socket_ == socket) socket_ = -1;
+    std::erase(sockets_, socket);
 }
 
 }  // namespace qc::transport

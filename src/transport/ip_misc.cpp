@@ -394,12 +394,50 @@ bool is_fully_qualified(std::string_view name) {
     return labels >= 2 && !numeric;
 }
 
-std::string greeting_name(std::string_view host, IpAddress local) {
+NetAddress::NetAddress(IpAddress a) {
+    if (a == kNoAddress) return;
+    family = V4;
+    for (int i = 0; i < 4; ++i) octets[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(a >> (8 * i));
+}
+
+NetAddress NetAddress::v6(const std::array<std::uint8_t, 16>& octets, std::uint32_t scope) {
+    NetAddress a;
+    a.family = V6;
+    a.octets = octets;
+    a.scope = scope;
+    return a;
+}
+
+bool NetAddress::isLoopback() const {
+    if (family == V4) return octets[0] == 127;
+    if (family != V6) return false;
+    const auto zeros = [&](std::size_t from, std::size_t to) {
+        return std::all_of(octets.begin() + static_cast<long>(from), octets.begin() + static_cast<long>(to),
+                           [](std::uint8_t o) { return o == 0; });
+    };
+    if (zeros(0, 15) && octets[15] == 1) return true;
+    return zeros(0, 10) && octets[10] == 0xFF && octets[11] == 0xFF && octets[12] == 127;
+}
+
+std::string greeting_name(std::string_view host, const NetAddress& local) {
     if (is_fully_qualified(host)) {
         if (host.back() == '.') host.remove_suffix(1);
         return std::string(host);
     }
-    return "[" + ip2string(local == kNoAddress ? kLoopback : local) + "]";
+    if (local.family == NetAddress::V6) return "[IPv6:" + local.text() + "]";
+    return "[" + (local.family == NetAddress::V4 ? local.text() : ip2string(kLoopback)) + "]";
+}
+
+std::vector<NetAddress> interleave_families(const std::vector<NetAddress>& ordered) {
+    std::vector<NetAddress> first, other;
+    for (const NetAddress& a : ordered) (a.family == ordered.front().family ? first : other).push_back(a);
+    std::vector<NetAddress> turns;
+    turns.reserve(ordered.size());
+    for (std::size_t i = 0; i < std::max(first.size(), other.size()); ++i) {
+        if (i < first.size()) turns.push_back(first[i]);
+        if (i < other.size()) turns.push_back(other[i]);
+    }
+    return turns;
 }
 
 std::string address_from(std::string_view text, int n) {

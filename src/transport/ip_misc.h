@@ -3,6 +3,7 @@
 // text of a mail header, the local host's name and address, and the address
 // found around an "@". Text is UTF-8; positions
 // count from 1 and 0 means "not found".
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,6 +18,26 @@ namespace qc::transport {
 using IpAddress = std::uint32_t;
 inline constexpr IpAddress kNoAddress = 0xFFFFFFFFu;  // the "-1" of a failed lookup
 inline constexpr IpAddress kLoopback = 0x0100007Fu;   // 127.0.0.1
+
+// An address of either family: IPv4 (its four octets first) or IPv6 (its
+// sixteen octets, and the interface of a link-local one), in network order.
+struct NetAddress {
+    enum Family : std::uint8_t { None, V4, V6 };
+    Family family = None;
+    std::array<std::uint8_t, 16> octets{};
+    std::uint32_t scope = 0;
+
+    NetAddress() = default;
+    // Every IPv4 value is an address of this kind; kNoAddress is none.
+    NetAddress(IpAddress a);  // NOLINT(google-explicit-constructor)
+    static NetAddress v6(const std::array<std::uint8_t, 16>& octets, std::uint32_t scope = 0);
+    bool operator==(const NetAddress&) const = default;
+
+    // 127.0.0.0/8 and ::1, and 127.0.0.0/8 written as IPv6 (::ffff:127.0.0.1).
+    bool isLoopback() const;
+    // "192.168.1.5", "2001:db8::1"; empty for none.
+    std::string text() const;
+};
 
 // The socket layer needs no start here; the flag keeps its meaning.
 extern const bool tcpip_ready;
@@ -104,13 +125,22 @@ std::string ip2string(IpAddress a);
 // last label is not a number ("pc1.x.y"; not "vm", not "127.0.0.1").
 bool is_fully_qualified(std::string_view name);
 // The argument of EHLO and HELO (RFC 5321 4.1.4): the host's name when it is
-// fully qualified, else the address literal of the local address ("[127.0.0.1]").
-std::string greeting_name(std::string_view host, IpAddress local);
+// fully qualified, else the address literal of the local address ("[127.0.0.1]",
+// "[IPv6:2001:db8::5]", RFC 5321 4.1.3).
+std::string greeting_name(std::string_view host, const NetAddress& local);
 // The e-mail address around the n-th "@" of text, or "" when there is none.
 std::string address_from(std::string_view text, int n);
 
 // Dotted text or host name to address; kNoAddress when neither works.
 IpAddress lookup_hostname(std::string_view name);
+// Dotted IPv4 or IPv6 text to its address; none when it is neither.
+NetAddress parse_address(std::string_view text);
+// Every address of a host, in the order to try them: an address literal is
+// itself; a name gives the system's order (RFC 6724) with the two families
+// taking turns (RFC 8305 4). Empty when there is none.
+std::vector<NetAddress> lookup_addresses(std::string_view name);
+// The families of an ordered list taking turns, the first address's first.
+std::vector<NetAddress> interleave_families(const std::vector<NetAddress>& ordered);
 // Address to host name; the dotted text when the reverse lookup fails.
 std::string resolve_hostname(IpAddress a);
 

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -60,6 +61,13 @@ AddrInfoList lookupIpv4(const std::string& name, int flags) {
 
 IpAddress addressOf(const addrinfo* entry) {
     return from_in_addr(reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr);
+}
+
+// 255.255.255.255 reads as the error value and is looked up as a name.
+IpAddress lookupDotted(const std::string& text) {
+    in_addr dotted{};
+    if (::inet_aton(text.c_str(), &dotted) == 0) return kNoAddress;
+    return from_in_addr(dotted);
 }
 
 }  // namespace
@@ -146,11 +154,45 @@ IpAddress system_ip_address() {
 IpAddress lookup_hostname(std::string_view name) {
     if (name.empty()) return kNoAddress;
     const std::string text(name);
-    in_addr dotted{};
-    if (::inet_aton(text.c_str(), &dotted) != 0 && from_in_addr(dotted) != kNoAddress)
-        return from_in_addr(dotted);
+    if (const IpAddress dotted = lookupDotted(text); dotted != kNoAddress) return dotted;
     const AddrInfoList found = lookupIpv4(text, 0);
     return found ? addressOf(found.get()) : kNoAddress;
+}
+
+std::string NetAddress::text() const {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (family == None || !::inet_ntop(family == V4 ? AF_INET : AF_INET6, octets.data(), text, sizeof text))
+        return {};
+    return text;
+}
+
+NetAddress parse_address(std::string_view text) {
+    const std::string name(text);
+    const IpAddress dotted = lookupDotted(name);
+    if (dotted != kNoAddress) return dotted;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, name.c_str(), &v6) != 1) return {};
+    std::array<std::uint8_t, 16> octets{};
+    std::memcpy(octets.data(), &v6, octets.size());
+    return NetAddress::v6(octets);
+}
+
+std::vector<NetAddress> lookup_addresses(std::string_view name) {
+    if (name.empty()) return {};
+    if (const NetAddress literal = parse_address(name); literal.family != NetAddress::None) return {literal};
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(std::string(name).c_str(), nullptr, &hints, &found) != 0) return {};
+    const AddrInfoList list(found);
+    std::vector<NetAddress> ordered;
+    for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
+        const NetAddress a = fromSocketAddress(entry->ai_addr);
+        if (a.family != NetAddress::None && std::find(ordered.begin(), ordered.end(), a) == ordered.end())
+            ordered.push_back(a);
+    }
+    return ordered.empty() ? ordered : interleave_families(ordered);
 }
 
 std::string resolve_hostname(IpAddress a) {

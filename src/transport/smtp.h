@@ -79,7 +79,7 @@ enum TSecurity {
 };
 
 // A login may go over a plain connection only to this machine itself.
-bool plain_login_allowed(IpAddress address);
+bool plain_login_allowed(const NetAddress& address);
 
 class T_SMTP : public T_TcpIp {
 public:

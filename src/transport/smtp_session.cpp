@@ -31,8 +31,8 @@ bool offers(const std::vector<std::string>& mechanisms, const std::string& wante
 
 }  // namespace
 
-bool plain_login_allowed(IpAddress address) {
-    return (address & 0xFFu) == 127u;  // 127.0.0.0/8; the first octet is the low byte
+bool plain_login_allowed(const NetAddress& address) {
+    return address.isLoopback();
 }
 
 bool T_SMTP::implicitTls() const {

@@ -1,4 +1,4 @@
-// One client TCP connection: blocking IPv4 sockets with time limits.
+// One client TCP connection: blocking IPv4 and IPv6 sockets with time limits.
 #include "transport/tcp_connection.h"
 
 #include <arpa/inet.h>
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "transport/socket_address.h"
@@ -31,12 +32,45 @@ std::string durationText(int milliseconds) {
     return std::to_string(milliseconds) + " milliseconds";
 }
 
-sockaddr_in peerAddress(std::uint16_t port, IpAddress address) {
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(port);
-    peer.sin_addr = to_in_addr(address);
-    return peer;
+// The host and the port a server text names: "host", "host:587", a bare
+// IPv6 address, "[2001:db8::1]" or "[2001:db8::1]:587". A port that is no
+// number up to 65535 is part of the host.
+struct ServerParts {
+    std::string host;
+    std::optional<std::uint16_t> port;
+};
+
+std::optional<std::uint16_t> portNumber(const std::string& digits) {
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int port = std::stoi(digits);
+    if (port > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(port);
+}
+
+ServerParts serverParts(const std::string& text) {
+    if (!text.empty() && text.front() == '[') {
+        const std::size_t close = text.find(']');
+        if (close != std::string::npos) {
+            std::string inside = text.substr(1, close - 1);
+            if (close + 1 == text.size()) return {std::move(inside), std::nullopt};
+            if (text[close + 1] == ':')
+                if (const auto port = portNumber(text.substr(close + 2))) return {std::move(inside), port};
+        }
+        return {text, std::nullopt};
+    }
+    const std::size_t colon = text.rfind(':');
+    // A bare IPv6 address has colons of its own and no port.
+    if (colon == std::string::npos || text.find(':') != colon) return {text, std::nullopt};
+    if (const auto port = portNumber(text.substr(colon + 1))) return {text.substr(0, colon), port};
+    return {text, std::nullopt};
+}
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsUntil(Clock::time_point then) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(then - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
 }
 
 void setTimeLimit(int socket, int option, int milliseconds) {
@@ -46,28 +80,21 @@ void setTimeLimit(int socket, int option, int milliseconds) {
     ::setsockopt(socket, SOL_SOCKET, option, &limit, sizeof limit);
 }
 
-// Connects within the time limit; 0 on success, else the error number.
-int connectWithin(int socket, const sockaddr_in& peer, int milliseconds) {
+// Begins a connect without waiting for it: 0 when it connected at once,
+// EINPROGRESS while it goes on, else the error number.
+int beginConnect(int socket, const NetAddress& address, std::uint16_t port) {
     const int flags = ::fcntl(socket, F_GETFL);
     if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0) return errno;
+    const SocketAddress peer = toSocketAddress(address, port);
+    if (::connect(socket, peer.get(), peer.size) == 0) return 0;
+    return errno == EINTR ? EINPROGRESS : errno;
+}
+
+// The connect of a socket that poll found ready: 0 when it connected, else its error.
+int connectResult(int socket) {
     int error = 0;
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-        error = errno;
-        if (error == EINPROGRESS) {
-            pollfd wait{socket, POLLOUT, 0};
-            int ready;
-            do ready = ::poll(&wait, 1, milliseconds);
-            while (ready < 0 && errno == EINTR);
-            if (ready == 0) {
-                error = ETIMEDOUT;
-            } else {
-                socklen_t size = sizeof error;
-                if (ready < 0 || ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
-                    error = errno;
-            }
-        }
-    }
-    ::fcntl(socket, F_SETFL, flags);
+    socklen_t size = sizeof error;
+    if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
     return error;
 }
 
@@ -85,23 +112,17 @@ void T_TcpIp::trace(const std::string& s, TTraceLevel level) const {
 }
 
 std::string T_TcpIp::hostPart() const {
-    const std::size_t colon = Hostname.rfind(':');
-    if (colon == std::string::npos) return Hostname;
-    const std::string digits = Hostname.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(digits) > 65535)
-        return Hostname;
-    return Hostname.substr(0, colon);
+    return serverParts(Hostname).host;
 }
 
 std::uint16_t T_TcpIp::effectivePort() const {
-    const std::string host = hostPart();
-    if (host.size() == Hostname.size()) return Port;
-    return static_cast<std::uint16_t>(std::stoi(Hostname.substr(host.size() + 1)));
+    return serverParts(Hostname).port.value_or(Port);
 }
 
 std::string T_TcpIp::serverName() const {
-    return hostPart() + ":" + std::to_string(effectivePort());
+    const std::string host = hostPart();
+    const std::string port = ":" + std::to_string(effectivePort());
+    return parse_address(host).family == NetAddress::V6 ? "[" + host + "]" + port : host + port;
 }
 
 void T_TcpIp::Connect() {
@@ -110,10 +131,13 @@ void T_TcpIp::Connect() {
         if (abort_.aborted()) throw ETcpIpError("Sending to " + serverName() + " was stopped");
     };
     refuseWhenStopped();
-    address_ = lookup_hostname(hostPart());
-    if (address_ == kNoAddress) throw ETcpIpError("Couldn't resolve hostname " + Hostname);
+    const std::string host = hostPart();
+    const std::vector<NetAddress> addresses = host.empty() ? std::vector<NetAddress>{}
+                                              : Resolve    ? Resolve(host)
+                                                           : lookup_addresses(host);
+    if (addresses.empty()) throw ETcpIpError("Couldn't resolve hostname " + Hostname);
     lastError_ = 0;
-    OpenConnection(socket_, effectivePort(), address_);
+    OpenConnection(socket_, effectivePort(), addresses);
     if (abort_.aborted()) {
         // Stopped while it connected: a socket the server took is shut down already.
         CloseSocket(socket_);
@@ -161,14 +185,13 @@ bool T_TcpIp::peerSpoke() {
     return ::poll(&ready, 1, 0) != 0;
 }
 
-void T_TcpIp::OpenConnection(int& socket, std::uint16_t port, IpAddress address) {
+void T_TcpIp::OpenConnection(int& socket, std::uint16_t port, const std::vector<NetAddress>& addresses) {
     CloseSocket(socket);
-    socket = NewSocket();
-    ConnectSocket(socket, port, address);
+    ConnectSocket(socket, port, addresses);
 }
 
-int T_TcpIp::NewSocket() {
-    const int made = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int T_TcpIp::NewSocket(NetAddress::Family family) {
+    const int made = ::socket(family == NetAddress::V6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (made < 0) lastError_ = errno;
     if (made >= 0 && !abort_.hold(made)) {
         ::close(made);
@@ -178,34 +201,106 @@ int T_TcpIp::NewSocket() {
     return made;
 }
 
-void T_TcpIp::ConnectSocket(int& socket, std::uint16_t port, IpAddress address) {
-    const std::string target = std::to_string(port) + " to host " + ip2string(address);
-    const int error =
-        socket < 0 ? lastError_ : connectWithin(socket, peerAddress(port, address), ConnectTimeout);
-    if (error == 0) {
-        const int on = 1;
-        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        setTimeLimit(socket, SO_RCVTIMEO, TransferTimeout);
-        setTimeLimit(socket, SO_SNDTIMEO, TransferTimeout);
-        trace("Opened output socket " + target + " successfully; ID " + std::to_string(socket), tlSocket);
+void T_TcpIp::ConnectSocket(int& socket, std::uint16_t port, const std::vector<NetAddress>& addresses) {
+    struct Attempt {
+        int socket;
+        NetAddress address;
+    };
+    std::vector<Attempt> pending;
+    const auto target = [port](const NetAddress& address) {
+        return std::to_string(port) + " to host " + address.text();
+    };
+    const auto failed = [&](Attempt attempt, int error) {
+        lastError_ = error;
+        CloseSocket(attempt.socket);
+        trace("Failed to open output socket " + target(attempt.address), tlSocket);
+    };
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ConnectTimeout);
+    Clock::time_point nextBegins = Clock::now();
+    std::size_t next = 0;
+    int connected = -1;
+    bool timedOut = false;
+    while (connected < 0 && !abort_.aborted()) {
+        // The next address begins when the attempts under way have had their
+        // moment, or at once when none is under way.
+        if (next < addresses.size() && (pending.empty() || Clock::now() >= nextBegins)) {
+            const NetAddress& address = addresses[next++];
+            const int made = NewSocket(address.family);
+            const int error = made < 0 ? lastError_ : beginConnect(made, address, port);
+            if (error == 0) {
+                connected = static_cast<int>(pending.size());
+                pending.push_back({made, address});
+            } else if (error == EINPROGRESS) {
+                pending.push_back({made, address});
+                nextBegins = Clock::now() + std::chrono::milliseconds(kAttemptDelay);
+            } else {
+                failed({made, address}, error);
+            }
+            continue;
+        }
+        if (pending.empty()) break;
+        if (Clock::now() >= deadline) {
+            timedOut = true;
+            break;
+        }
+        std::vector<pollfd> waits;
+        for (const Attempt& a : pending) waits.push_back({a.socket, POLLOUT, 0});
+        const int limit =
+            millisecondsUntil(next < addresses.size() ? std::min(deadline, nextBegins) : deadline);
+        if (::poll(waits.data(), waits.size(), limit) < 0 && errno != EINTR) {
+            lastError_ = errno;
+            break;
+        }
+        if (abort_.aborted()) break;
+        std::vector<Attempt> going;
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            if (!waits[i].revents) {
+                going.push_back(pending[i]);
+            } else if (const int error = connectResult(pending[i].socket); error == 0 && connected < 0) {
+                connected = static_cast<int>(going.size());
+                going.push_back(pending[i]);
+            } else if (error != 0) {
+                failed(pending[i], error);
+                // A failed attempt lets the next address begin at once.
+                nextBegins = Clock::now();
+            } else {
+                going.push_back(pending[i]);
+            }
+        }
+        pending = std::move(going);
+    }
+    // The attempts still under way lost, or all ran out of time.
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (static_cast<int>(i) == connected) continue;
+        if (timedOut)
+            failed(pending[i], ETIMEDOUT);
+        else
+            CloseSocket(pending[i].socket);
+    }
+    if (connected < 0) {
+        if (timedOut)
+            throw ETcpIpError("Connecting to " + serverName() + " timed out after " +
+                              durationText(ConnectTimeout));
         return;
     }
-    lastError_ = error;
-    CloseSocket(socket);
-    trace("Failed to open output socket " + target, tlSocket);
-    if (error == ETIMEDOUT)
-        throw ETcpIpError("Connecting to " + serverName() + " timed out after " +
-                          durationText(ConnectTimeout));
+    socket = pending[static_cast<std::size_t>(connected)].socket;
+    address_ = pending[static_cast<std::size_t>(connected)].address;
+    const int flags = ::fcntl(socket, F_GETFL);
+    if (flags >= 0) ::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
+    const int on = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    setTimeLimit(socket, SO_RCVTIMEO, TransferTimeout);
+    setTimeLimit(socket, SO_SNDTIMEO, TransferTimeout);
+    trace("Opened output socket " + target(address_) + " successfully; ID " + std::to_string(socket),
+          tlSocket);
 }
 
-IpAddress T_TcpIp::localAddress() const {
-    if (socket_ == -1) return kNoAddress;
-    sockaddr_in local{};
+NetAddress T_TcpIp::localAddress() const {
+    if (socket_ == -1) return {};
+    sockaddr_storage local{};
     socklen_t size = sizeof local;
-    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
-        local.sin_family != AF_INET)
-        return kNoAddress;
-    return from_in_addr(local.sin_addr);
+    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size) != 0) return {};
+    return fromSocketAddress(reinterpret_cast<const sockaddr*>(&local));
 }
 
 TSocketState T_TcpIp::SocketState(int socket) {

@@ -1,7 +1,9 @@
 #pragma once
 // T_TcpIp: one blocking TCP connection to a server (TLS on request), with
 // time limits, buffered writes and read-ahead lines. Failures are raised as
-// ETcpIpError and ESocketError.
+// ETcpIpError and ESocketError. A server name with several addresses, IPv6
+// and IPv4, has them tried in turn, each a moment after the one before, and
+// the first to answer taken (RFC 8305).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "transport/connection_abort.h"
 #include "transport/ip_misc.h"
@@ -43,24 +46,31 @@ public:
     T_TcpIp(const T_TcpIp&) = delete;
     T_TcpIp& operator=(const T_TcpIp&) = delete;
 
-    // Host name or dotted address; "host:port" uses that port instead of Port.
+    // Host name, dotted IPv4 or IPv6 address; "host:port" and "[2001:db8::1]:587"
+    // use that port instead of Port.
     std::string Hostname;
     TTraceProc OnTrace;
     std::uint16_t Port = 0;
     // Time limits in milliseconds.
     int ConnectTimeout = 30000;
     int TransferTimeout = 120000;
+    // The addresses of a host name in the order to try them; empty when there
+    // are none. Unset: the system's resolver (lookup_addresses).
+    std::function<std::vector<NetAddress>(const std::string& host)> Resolve;
+    // An attempt that has not connected within this time lets the next address begin.
+    static constexpr int kAttemptDelay = 250;
 
     int Socket() const { return socket_; }
-    IpAddress Address() const { return address_; }
+    // The address connected to last; none before the first connection.
+    NetAddress Address() const { return address_; }
     bool EndOfStream() const { return endOfStream_; }
     bool Connected() const { return connected_; }
-    // This side's address of the open connection; kNoAddress when there is none.
-    IpAddress localAddress() const;
+    // This side's address of the open connection; none when there is none.
+    NetAddress localAddress() const;
     // What the base Execute read.
     const std::string& Incoming() const { return incoming_; }
 
-    virtual void OpenConnection(int& socket, std::uint16_t port, IpAddress address);
+    virtual void OpenConnection(int& socket, std::uint16_t port, const std::vector<NetAddress>& addresses);
     // Connects and reads everything the server sends into Incoming.
     virtual void Execute();
     // Sends the line and CR LF (a CR or LF inside the line goes as a blank).
@@ -87,8 +97,10 @@ public:
     void abort();
     void resetAbort();
 
-    int NewSocket();
-    void ConnectSocket(int& socket, std::uint16_t port, IpAddress address);
+    int NewSocket(NetAddress::Family family = NetAddress::V4);
+    // The socket variable receives the connection of the first address to
+    // answer (-1 when none did), with trace; the others are closed.
+    void ConnectSocket(int& socket, std::uint16_t port, const std::vector<NetAddress>& addresses);
     TSocketState SocketState(int socket);
     void CloseSocket(int& socket);
     // Up to size bytes (buffer may be null): what a line read took ahead, else
@@ -106,10 +118,10 @@ public:
     // Writes what the buffer holds.
     void flush(int socket);
 
-    // The host part of Hostname and the port in use.
+    // The host part of Hostname (an IPv6 address without its brackets) and the port in use.
     std::string hostPart() const;
     std::uint16_t effectivePort() const;
-    // "host:port" as the messages name the server.
+    // "host:port" as the messages name the server ("[2001:db8::1]:587").
     std::string serverName() const;
 
 protected:
@@ -121,7 +133,7 @@ protected:
 
 private:
     int socket_ = -1;
-    IpAddress address_ = kNoAddress;
+    NetAddress address_;
     bool endOfStream_ = false;
     bool connected_ = false;
     int lastError_ = 0;

@@ -311,20 +311,40 @@ TEST_F(SettingsPageTest, ThePasswordFieldWorksWithTheKeyringNotTheSettings) {
     EXPECT_FALSE(remember->isEnabled());
 }
 
-TEST_F(SettingsPageTest, TestConnectionReportsWhatTheTestFound) {
+TEST_F(SettingsPageTest, TestConnectionReportsWhatTheTestFoundAndIsItsOwnCancelMeanwhile) {
+    auto* button = control<QAbstractButton>("sTestConnection");
+    int cancels = 0;
+    std::string shownDuring;
     page->setConnectionTest(
-        [] { return std::string("Connection to h:587 works: TLS 1.3, logged in as ann."); });
-    control<QAbstractButton>("sTestConnection")->click();
+        [&]() -> std::optional<std::string> {
+            shownDuring = button->text().toStdString() + "/" + button->accessibleName().toStdString();
+            button->click();  // what the window's events bring while the test runs
+            return "Connection to h:587 works: TLS 1.3, logged in as ann.";
+        },
+        [&] { ++cancels; });
+    button->click();
+    EXPECT_EQ(shownDuring, "Cancel/Cancel");
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(button->text(), "Test connection");
+    EXPECT_EQ(button->accessibleName(), "Test connection");
     ASSERT_EQ(prompts.messages().size(), 1u);
     EXPECT_EQ(prompts.messages()[0].title, "Test connection");
     EXPECT_EQ(prompts.messages()[0].text, "Connection to h:587 works: TLS 1.3, logged in as ann.");
     EXPECT_FALSE(state.changed(Document::Config));
     // A failed test shows its error in the error box, as every handler's error does.
     page->setConnectionTest(
-        []() -> std::string { throw std::runtime_error("Login refused by the server: 535 no"); });
-    control<QAbstractButton>("sTestConnection")->click();
+        []() -> std::optional<std::string> {
+            throw std::runtime_error("Login refused by the server: 535 no");
+        },
+        [] {});
+    button->click();
     EXPECT_EQ(prompts.errors, std::vector<std::string>{"Login refused by the server: 535 no"});
+    EXPECT_EQ(button->text(), "Test connection");
+    // A cancelled test shows nothing.
+    page->setConnectionTest([] { return std::optional<std::string>(); }, [] {});
+    button->click();
     EXPECT_EQ(prompts.messages().size(), 1u);
+    EXPECT_EQ(prompts.errors.size(), 1u);
 }
 
 }  // namespace

@@ -59,9 +59,30 @@ TEST(FieldMacros, ColumnsBecomeTheRecipientsValues) {
         {"line one {First name}\nline two {First name}", "line one Ann\nline two Ann"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(expandFields(c.text, t, 0), c.expanded) << c.text;
-    EXPECT_EQ(expandFields("Dear {First name}, {x}", t, DataTable::npos), "Dear , {x}")
+    for (const Case& c : cases) EXPECT_EQ(expandFields(c.text, &t, 0), c.expanded) << c.text;
+    EXPECT_EQ(expandFields("Dear {First name}, {x}", &t, DataTable::npos), "Dear , {x}")
         << "a recipient without a row has empty fields";
+}
+
+TEST(FieldMacros, AFallbackStandsWhereTheFieldIsEmptyOrMissing) {
+    const DataTable t = table("Email,First name,Nick\na@x.y,Ann,\nb@x.y,,Bobby\n");
+    struct Case {
+        const char* text;
+        std::size_t row;
+        bool withTable;
+        const char* expanded;
+    } cases[] = {
+        {"Dear {First name|friend},", 0, true, "Dear Ann,"},
+        {"Dear {First name|friend},", 1, true, "Dear friend,"},
+        {"Hi {Nick|dear member}", 1, true, "Hi Bobby"},
+        {"Hi {Unknown|there}", 0, true, "Hi there"},
+        {"Hi {First name|}!", 1, true, "Hi !"},
+        {"Hi {First name|friend}", DataTable::npos, true, "Hi friend"},
+        {"Hi {First name|friend}, {First name}", 0, false, "Hi friend, {First name}"},  // no data file
+        {"a|b {x|y|z}", 0, true, "a|b y|z"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(expandFields(c.text, c.withTable ? &t : nullptr, c.row), c.expanded) << c.text;
 }
 
 }  // namespace

@@ -67,6 +67,49 @@ TEST_F(MergeSendTest, EachRecipientGetsTheirFieldsAndFiles) {
     }
 }
 
+// Text that depends on the data: each recipient's mail keeps its branch of
+// each block, a fallback stands for an empty field, and a value that looks
+// like a block is text.
+TEST_F(MergeSendTest, EachRecipientGetsTheTextTheirRowAsksFor) {
+    dir.write("members.csv",
+              "Email;First name;Amount;City\r\n"
+              "ann@example.org;Ann;12,50;Oslo\r\n"
+              "bob@example.org;Bob {end};;bergen\r\n");
+    message.data = {"members.csv", merge::readDataTable("members.csv")};
+    message.files.clear();
+    message.subjectText = "{if Amount}Your dues{else}Thank you{end}, {First name|friend}";
+    message.body =
+        "Dear {First name|friend},\n"
+        "{if Amount}\n"
+        "you owe {Amount}{if City = oslo}, payable at the Oslo office{end}.\n"
+        "{else}\n"
+        "thank you for paying{if City != Oslo} from {City}{end}.\n"
+        "{end}\n"
+        "Regards\n";
+    startServer();
+    job->rExecuteClick();
+    ASSERT_EQ(form().message(), "Completed!");
+    const auto mails = server->mails();
+    ASSERT_EQ(mails.size(), 4u);
+    EXPECT_EQ(mails[0].header("Subject"), "Your dues, Ann");
+    EXPECT_EQ(unixLines(mails[0].body), "Dear Ann,\nyou owe 12,50, payable at the Oslo office.\nRegards\n");
+    EXPECT_EQ(mails[1].header("Subject"), "Thank you, Bob {end}");
+    EXPECT_EQ(unixLines(mails[1].body), "Dear Bob {end},\nthank you for paying from bergen.\nRegards\n");
+    EXPECT_EQ(mails[2].header("Subject"), "Thank you, friend");  // carl: no row
+    EXPECT_EQ(unixLines(mails[2].body), "Dear friend,\nthank you for paying from .\nRegards\n");
+}
+
+TEST_F(MergeSendTest, ABrokenBlockStopsTheMailingBeforeItsFirstMail) {
+    message.body = "Dear {First name},\n\n{if Amount}\nyou owe {Amount}.\n";
+    startServer();
+    job->rExecuteClick();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].title, "Error!");
+    EXPECT_EQ(prompts.asked[0].text, "Line 3: {if} without {end}.");
+    EXPECT_EQ(server->connections(), 0);
+    EXPECT_EQ(recipients.entries.size(), 3u);
+}
+
 TEST_F(MergeSendTest, AMissingFileOfARecipientHaltsBeforeTheirMail) {
     std::filesystem::remove(dir.file("invoices/all terms.txt"));
     startServer();

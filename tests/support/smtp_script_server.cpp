@@ -46,6 +46,13 @@ SmtpScriptServer::SmtpScriptServer(PerConnection, std::vector<std::vector<SmtpSt
     thread_ = std::thread([this] { run(); });
 }
 
+SmtpScriptServer::SmtpScriptServer(OnIpv6Loopback, std::vector<SmtpStep> script)
+    : scripts_{std::move(script)}, connectionLimit_(1), address_("::1") {
+    released_ = ::eventfd(0, EFD_CLOEXEC);
+    listener_ = listenOn("::1", port_);
+    thread_ = std::thread([this] { run(); });
+}
+
 SmtpScriptServer::~SmtpScriptServer() {
     {
         std::lock_guard lock(mutex_);
@@ -59,7 +66,8 @@ SmtpScriptServer::~SmtpScriptServer() {
 }
 
 std::string SmtpScriptServer::hostname() const {
-    return "127.0.0.1:" + std::to_string(port_);
+    const bool v6 = address_.find(':') != std::string::npos;
+    return (v6 ? "[" + address_ + "]" : address_) + ":" + std::to_string(port_);
 }
 
 void SmtpScriptServer::finish() {

@@ -71,6 +71,8 @@ std::vector<SmtpStep> acceptingDialogue(const std::string& helo, const std::stri
 // Selects the constructor that plays one script for each connection.
 struct PerConnection {};
 inline constexpr PerConnection perConnection{};
+struct OnIpv6Loopback {};
+inline constexpr OnIpv6Loopback onIpv6Loopback{};
 
 // What one connection received: its bytes as they came, and the mails the
 // server accepted on it (a Data step ended and the next reply began with "2"),
@@ -91,12 +93,14 @@ public:
     // Plays scripts[n] on the n-th connection and the last script on every
     // later one; accepts connections until the server is destroyed.
     SmtpScriptServer(PerConnection, std::vector<std::vector<SmtpStep>> scripts);
+    // Plays the script on one connection, listening on ::1 alone.
+    SmtpScriptServer(OnIpv6Loopback, std::vector<SmtpStep> script);
     ~SmtpScriptServer();
     SmtpScriptServer(const SmtpScriptServer&) = delete;
     SmtpScriptServer& operator=(const SmtpScriptServer&) = delete;
 
     std::uint16_t port() const { return port_; }
-    // "127.0.0.1:<port>", the form Hostname takes.
+    // "127.0.0.1:<port>" (or "[::1]:<port>"), the form Hostname takes.
     std::string hostname() const;
 
     // Waits until every connection has been played and closed; then the results hold.
@@ -132,6 +136,7 @@ private:
     int listener_ = -1;
     int released_ = -1;  // an eventfd counting the releases
     std::uint16_t port_ = 0;
+    std::string address_ = "127.0.0.1";
     std::thread thread_;
     mutable std::mutex mutex_;
     int client_ = -1;

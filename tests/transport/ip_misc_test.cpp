@@ -259,6 +259,59 @@ TEST(IpMisc, AddressValuesHoldTheOctetsInNetworkOrder) {
     EXPECT_STREQ(hex, "0100007F");
 }
 
+TEST(IpMisc, AddressesOfEitherFamilyReadAndPrintAsTheSystemWritesThem) {
+    struct Case {
+        const char* text;
+        const char* printed;  // "" for no address
+        bool loopback;
+        const char* greeting;
+    };
+    const Case cases[] = {
+        {"192.168.1.5", "192.168.1.5", false, "[192.168.1.5]"},
+        {"127.1.2.3", "127.1.2.3", true, "[127.1.2.3]"},
+        {"::1", "::1", true, "[IPv6:::1]"},
+        {"2001:DB8:0:0::5", "2001:db8::5", false, "[IPv6:2001:db8::5]"},
+        {"::ffff:127.0.0.1", "::ffff:127.0.0.1", true, "[IPv6:::ffff:127.0.0.1]"},
+        {"::2", "::2", false, "[IPv6:::2]"},
+        {"mail.x.y", "", false, "[127.0.0.1]"},
+        {"[::1]", "", false, "[127.0.0.1]"},
+    };
+    for (const auto& c : cases) {
+        const NetAddress a = parse_address(c.text);
+        EXPECT_EQ(a.text(), c.printed) << c.text;
+        EXPECT_EQ(a.isLoopback(), c.loopback) << c.text;
+        EXPECT_EQ(greeting_name("vm", a), c.greeting) << c.text;
+    }
+    EXPECT_EQ(parse_address("192.168.1.5"), NetAddress(0x0501A8C0u));
+    EXPECT_EQ(NetAddress(kNoAddress).family, NetAddress::None);
+}
+
+TEST(IpMisc, TheAddressesOfANameTakeTurnsByFamily) {
+    const auto list = [](std::vector<const char*> texts) {
+        std::vector<NetAddress> out;
+        for (const char* t : texts) out.push_back(parse_address(t));
+        return out;
+    };
+    struct Case {
+        std::vector<const char*> ordered, tried;
+    };
+    const Case cases[] = {
+        {{"2001:db8::1", "2001:db8::2", "2001:db8::3", "192.0.2.1", "192.0.2.2"},
+         {"2001:db8::1", "192.0.2.1", "2001:db8::2", "192.0.2.2", "2001:db8::3"}},
+        {{"192.0.2.1", "2001:db8::1", "2001:db8::2"}, {"192.0.2.1", "2001:db8::1", "2001:db8::2"}},
+        {{"192.0.2.1", "192.0.2.2", "2001:db8::1"}, {"192.0.2.1", "2001:db8::1", "192.0.2.2"}},
+        {{"192.0.2.1"}, {"192.0.2.1"}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(interleave_families(list(c.ordered)), list(c.tried));
+    // A literal is the one address to try; a name nobody knows has none.
+    EXPECT_EQ(lookup_addresses("::1"), list({"::1"}));
+    EXPECT_EQ(lookup_addresses("127.0.0.1"), list({"127.0.0.1"}));
+    EXPECT_TRUE(lookup_addresses("").empty());
+    EXPECT_TRUE(lookup_addresses("no-such-host.invalid").empty());
+    EXPECT_EQ(lookup_addresses("localhost").front().isLoopback(), true);
+}
+
 TEST(IpMisc, HostNamesFallBackToWhatIsKnown) {
     EXPECT_EQ(official_hostname("no-such-host.invalid"), "no-such-host.invalid");
     EXPECT_FALSE(resolve_hostname(kLoopback).empty());

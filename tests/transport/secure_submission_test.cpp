@@ -247,10 +247,11 @@ TEST_F(SecureSubmission, ATlsSessionIsResumedOnlyWithTheServerThatGaveIt) {
 
 // A login goes over a plain connection only to this machine itself.
 TEST(PlainLogin, OnlyToALoopbackAddress) {
-    for (const char* address : {"127.0.0.1", "127.1.2.3", "127.255.255.254"})
-        EXPECT_TRUE(plain_login_allowed(lookup_hostname(address))) << address;
-    for (const char* address : {"10.0.0.1", "192.0.2.2", "192.168.1.1", "8.8.8.8", "1.0.0.127"})
-        EXPECT_FALSE(plain_login_allowed(lookup_hostname(address))) << address;
+    for (const char* address : {"127.0.0.1", "127.1.2.3", "127.255.255.254", "::1"})
+        EXPECT_TRUE(plain_login_allowed(parse_address(address))) << address;
+    for (const char* address :
+         {"10.0.0.1", "192.0.2.2", "192.168.1.1", "8.8.8.8", "1.0.0.127", "2001:db8::1", "::"})
+        EXPECT_FALSE(plain_login_allowed(parse_address(address))) << address;
 }
 
 class ScriptedSecureSubmission : public SecureSubmission {

@@ -301,6 +301,18 @@ TEST_F(Smtp, TheGreetingNamesAFullyQualifiedHostOrTheLocalAddress) {
     }
 }
 
+TEST_F(Smtp, OverIpv6TheGreetingNamesTheLocalAddressAsAnIpv6Literal) {
+    ScopedMachine named({.hostName = [] { return std::string("vm"); }});
+    SmtpScriptServer server(qc::test::onIpv6Loopback,
+                            {reply("220 hi"), expect("EHLO [IPv6:::1]"), reply("421 enough")});
+    prepare(server);
+    EXPECT_EQ(smtp_.Hostname, server.hostname());
+    EXPECT_THROW(smtp_.Execute(), EProtocolError);
+    smtp_.Disconnect();
+    server.finish();
+    EXPECT_THAT(server.mismatches(), IsEmpty());
+}
+
 TEST_F(Smtp, AddressesOutsideAsciiNeedAServerThatAnnouncesSmtputf8) {
     const std::string jorg = "j\xC3\xB6rg@x.y";
     // Refused before any data, the session ended with QUIT: an address in the

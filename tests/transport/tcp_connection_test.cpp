@@ -41,16 +41,29 @@ TEST(TcpConnection, HostnameMayNameThePort) {
         const char* hostname;
         const char* host;
         std::uint16_t port;
+        const char* server;
     };
-    const Case cases[] = {{"mail.x.y", "mail.x.y", 25},           {"127.0.0.1:2525", "127.0.0.1", 2525},
-                          {"mail.x.y:587", "mail.x.y", 587},      {"mail.x.y:", "mail.x.y:", 25},
-                          {"mail.x.y:smtp", "mail.x.y:smtp", 25}, {"h:99999", "h:99999", 25}};
+    const Case cases[] = {
+        {"mail.x.y", "mail.x.y", 25, "mail.x.y:25"},
+        {"127.0.0.1:2525", "127.0.0.1", 2525, "127.0.0.1:2525"},
+        {"mail.x.y:587", "mail.x.y", 587, "mail.x.y:587"},
+        {"mail.x.y:", "mail.x.y:", 25, "mail.x.y::25"},
+        {"mail.x.y:smtp", "mail.x.y:smtp", 25, "mail.x.y:smtp:25"},
+        {"h:99999", "h:99999", 25, "h:99999:25"},
+        // An IPv6 address names its port after brackets; bare, all its colons are its own.
+        {"[2001:db8::1]:587", "2001:db8::1", 587, "[2001:db8::1]:587"},
+        {"[::1]", "::1", 25, "[::1]:25"},
+        {"2001:db8::1", "2001:db8::1", 25, "[2001:db8::1]:25"},
+        {"::1:587", "::1:587", 25, "[::1:587]:25"},
+        {"[::1]:x", "[::1]:x", 25, "[::1]:x:25"},
+    };
     for (const auto& c : cases) {
         T_TcpIp connection;
         connection.Port = 25;
         connection.Hostname = c.hostname;
         EXPECT_EQ(connection.hostPart(), c.host) << c.hostname;
         EXPECT_EQ(connection.effectivePort(), c.port) << c.hostname;
+        EXPECT_EQ(connection.serverName(), c.server) << c.hostname;
     }
 }
 
@@ -85,6 +98,67 @@ TEST(TcpConnection, RefusedConnectionRaisesTheSocketError) {
     ASSERT_EQ(t.traces.size(), 2u);
     EXPECT_THAT(t.traces[0], HasSubstr("Closed socket ID "));
     EXPECT_EQ(t.traces[1], "Failed to open output socket " + std::to_string(port) + " to host 127.0.0.1");
+}
+
+// Resolves every host name to the addresses given.
+std::function<std::vector<NetAddress>(const std::string&)> resolvingTo(std::vector<const char*> texts) {
+    std::vector<NetAddress> addresses;
+    for (const char* text : texts) addresses.push_back(parse_address(text));
+    return [addresses](const std::string&) { return addresses; };
+}
+
+TEST(TcpConnection, AServerOnIpv6LoopbackAloneIsReachedByItsAddressAndByAName) {
+    SmtpScriptServer byAddress(qc::test::onIpv6Loopback, {raw("220 six\r\n")});
+    Traced t(byAddress.hostname());
+    EXPECT_EQ(byAddress.hostname(), "[::1]:" + std::to_string(byAddress.port()));
+    t.connection.Connect();
+    EXPECT_EQ(t.traces.back(), "Opened output socket " + std::to_string(byAddress.port()) +
+                                   " to host ::1 successfully; ID " + t.id());
+    EXPECT_EQ(t.connection.ReceiveLine(t.connection.Socket()), "220 six");
+    EXPECT_EQ(t.connection.Address().text(), "::1");
+
+    // Nothing listens on the name's IPv4 address: the refusal lets its IPv6 address go next.
+    SmtpScriptServer byName(qc::test::onIpv6Loopback, {raw("220 six\r\n")});
+    T_TcpIp connection;
+    connection.Hostname = "mail.test:" + std::to_string(byName.port());
+    connection.Resolve = resolvingTo({"127.0.0.1", "::1"});
+    connection.Connect();
+    EXPECT_EQ(connection.ReceiveLine(connection.Socket()), "220 six");
+    EXPECT_EQ(connection.Address().text(), "::1");
+}
+
+TEST(TcpConnection, AnAddressThatNeverAnswersLetsTheNextOneConnect) {
+    SmtpScriptServer server({raw("220 second\r\n")});
+    const qc::test::UnansweredAddress stalled("127.0.0.2", server.port());
+    Traced t("mail.test:" + std::to_string(server.port()));
+    t.connection.Resolve = resolvingTo({"127.0.0.2", "127.0.0.1"});
+    t.connection.Connect();
+    EXPECT_EQ(t.connection.ReceiveLine(t.connection.Socket()), "220 second");
+    EXPECT_EQ(t.connection.Address(), NetAddress(kLoopback));
+    // The attempt that got no answer is given up once the second one connected.
+    ASSERT_EQ(t.traces.size(), 3u);
+    EXPECT_THAT(t.traces[0], HasSubstr("Closed socket ID "));
+    EXPECT_EQ(t.traces[1], "Opened output socket " + std::to_string(server.port()) +
+                               " to host 127.0.0.1 successfully; ID " + t.id());
+}
+
+TEST(TcpConnection, WhenEveryAddressFailsTheErrorNamesTheServerAndTheLastReason) {
+    const std::uint16_t port = closedPort();
+    Traced t("mail.test:" + std::to_string(port));
+    t.connection.Resolve = resolvingTo({"::1", "127.0.0.1"});
+    try {
+        t.connection.Connect();
+        ADD_FAILURE() << "connected";
+    } catch (const ESocketError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Error creating socket (mail.test:" + std::to_string(port) + ": Connection refused)");
+    }
+    EXPECT_THAT(t.traces,
+                ElementsAre(HasSubstr("Closed socket ID "),
+                            "Failed to open output socket " + std::to_string(port) + " to host ::1",
+                            HasSubstr("Closed socket ID "),
+                            "Failed to open output socket " + std::to_string(port) + " to host 127.0.0.1"));
+    EXPECT_FALSE(t.connection.Connected());
 }
 
 TEST(TcpConnection, ReceiveLineDropsCarriageReturnsAndEndsAtLineFeeds) {
