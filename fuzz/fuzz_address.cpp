@@ -1,12 +1,14 @@
-// The address entry functions, ReplaceAll, ExpandMacros and address_from on
-// arbitrary texts: none fails or runs without end, and an address taken from a
-// text is one word that names an address.
+// The address entry functions, ReplaceAll, ExpandMacros and the reading of
+// address fields on arbitrary texts: none fails or runs without end, an
+// address read from a field holds an "@", and every address of an entry goes
+// into a field that reads back as exactly that address.
 #include "addresses/address_entry.h"
 #include "config/setting_names.h"
 #include "fuzz_support.h"
 #include "sending/macros.h"
 #include "support/fake_settings.h"
-#include "transport/ip_misc.h"
+#include "transport/address_header.h"
+#include "transport/ascii_domain.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qc::fuzz;
@@ -36,12 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)qc::sending::ExpandMacros(f[3], entry, settings);
     }
 
-    for (int n = -2; n <= 3; ++n) {
-        const std::string a = qc::transport::address_from(entry, n);
-        if (n <= 0) continue;
-        if (a.empty()) continue;
+    for (const std::string& a : qc::transport::header_addresses(entry))
         check(a.find('@') != std::string::npos, "address without @", a);
-        check(a.find_first_of(" ,;") == std::string::npos, "address of more than one word", a);
+    (void)FaultyAddress(entry);
+    for (const EntryAddress& a : EntryAddresses(entry)) {
+        if (!IsMailAddress(a.mail)) continue;
+        const auto read =
+            qc::transport::header_addresses(qc::transport::mailbox_text(a.name.value_or(""), a.mail));
+        check(read.size() == 1 && read[0] == qc::transport::ascii_domain(a.mail),
+              "a mailbox read back otherwise", a.mail);
     }
     return 0;
 }

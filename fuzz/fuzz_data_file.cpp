@@ -1,12 +1,14 @@
 // The data file reader on arbitrary texts: every row is as wide as the header,
 // the table written back with every cell quoted reads back the same, each
 // row's address finds a row of that address, and fields put into a text
-// never touch the text outside a brace pair.
+// never touch the text outside a brace pair; blocks resolve or fail as
+// their check says.
 #include "addresses/address_entry.h"
 #include "fuzz_support.h"
 #include "merge/csv_reader.h"
 #include "merge/data_table.h"
 #include "merge/field_macros.h"
+#include "merge/text_blocks.h"
 
 namespace {
 
@@ -50,5 +52,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     const std::string expanded = expandFields(f[1], &table, table.rows() ? 0 : DataTable::npos);
     if (f[1].find('}') == std::string::npos) check(expanded == f[1], "a text without fields changed", f[1]);
+    // Blocks keep a branch of the text or say why they cannot: never more
+    // text than was written, the text alone where it has no braces, and a
+    // check that agrees with the resolution.
+    const std::size_t row = table.rows() ? 0 : DataTable::npos;
+    bool resolved = true;
+    try {
+        const std::string kept = resolveBlocks(f[1], &table, row);
+        check(kept.size() <= f[1].size(), "blocks made the text longer", f[1]);
+        if (f[1].find('{') == std::string::npos) check(kept == f[1], "a text without blocks changed", f[1]);
+    } catch (const BlockError&) {
+        resolved = false;
+    }
+    bool checked = true;
+    try {
+        checkBlocks(f[1]);
+    } catch (const BlockError&) {
+        checked = false;
+    }
+    check(resolved == checked, "the check and the resolution disagree", f[1]);
     return 0;
 }

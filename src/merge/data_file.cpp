@@ -75,8 +75,8 @@ std::vector<std::string> rowEntries(const DataTable& table) {
     const std::size_t last = table.column("last name");
     entries.reserve(table.rows());
     for (std::size_t r = 0; r < table.rows(); ++r) {
-        const std::string address = addresses::EntryMail(table.value(r, mail));
-        if (address.empty()) continue;
+        const std::vector<addresses::EntryAddress> found = addresses::EntryAddresses(table.value(r, mail));
+        if (found.empty() || found.front().mail.empty()) continue;
         std::string who;
         if (name != DataTable::npos) {
             who = addresses::trimBlanks(table.value(r, name));
@@ -88,7 +88,10 @@ std::vector<std::string> rowEntries(const DataTable& table) {
                 who += l;
             }
         }
-        entries.push_back(who.empty() ? address : who + " <" + address + ">");
+        // The entry reads back as the row's name and addresses, whatever the name holds.
+        std::string entry = addresses::EntryText(who, found.front().mail);
+        for (std::size_t k = 1; k < found.size(); ++k) entry += ", " + found[k].mail;
+        entries.push_back(std::move(entry));
     }
     return entries;
 }

@@ -49,7 +49,7 @@ std::string dataSummary(const DataFile& data);
 
 // An entry "Name <mail>" for each row that holds an address, in file order:
 // the name from a "name" column, or "first name" and "last name", else the
-// address alone.
+// address alone; a cell of several addresses gives them all.
 std::vector<std::string> rowEntries(const DataTable& table);
 
 // The files that the row's "attachment" (or "attachments") column names,

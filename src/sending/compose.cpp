@@ -1,6 +1,7 @@
 #include "sending/compose.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "addresses/address_entry.h"
 #include "common/file_error.h"
@@ -14,6 +15,7 @@
 #include "merge/field_macros.h"
 #include "merge/text_blocks.h"
 #include "sending/macros.h"
+#include "transport/address_header.h"
 
 namespace qc::sending {
 
@@ -44,9 +46,32 @@ void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings) 
 
 namespace {
 
-// An entry written NAME [MAIL] goes out as NAME <MAIL>.
+// An entry written NAME [MAIL] is logged as NAME <MAIL>.
 std::string mailedAs(const std::string& recipient) {
     return addresses::ReplaceAll(addresses::ReplaceAll(recipient, "[", "<"), "]", ">");
+}
+
+// The text's addresses as one address field that reads back as exactly these
+// names and addresses.
+std::string addressField(const std::string& text) {
+    std::string field;
+    for (const addresses::EntryAddress& address : addresses::EntryAddresses(text)) {
+        if (!field.empty()) field += ", ";
+        field += transport::mailbox_text(address.name.value_or(""), address.mail);
+    }
+    return field;
+}
+
+// The From address is a field of its own, not an entry: the address alone.
+std::string fromAddress(const std::string& text) {
+    return std::string(addresses::trimBlanks(text));
+}
+
+std::string addressError(const std::string& text, const std::string& what) {
+    const std::optional<std::string> fault = addresses::FaultyAddress(text);
+    if (!fault) return {};
+    if (*fault == addresses::trimBlanks(text)) return what + " is not an e-mail address.";
+    return what + " holds a part that is not an e-mail address: " + *fault + ".";
 }
 
 // The recipient's row of the message's data file: npos without a row; no
@@ -83,11 +108,11 @@ std::string escapeMarkdownValue(std::string_view value) {
 // A formatted message's HTML part: the text with every value escaped for
 // Markdown, rendered for this recipient, with the pictures it shows. A
 // picture that is not there stops the mail before anything is sent.
-void composeHtml(const std::string& to, MailComponents& mail, const SettingsView& settings,
+void composeHtml(const std::string& entry, MailComponents& mail, const SettingsView& settings,
                  const MessageView& message, const RecipientRow& row) {
     const bool macros = settings.boolean(setting::Macro::UseMacros);
     const std::string text =
-        macros ? expand(message.bodyText(), to, settings, row, escapeMarkdownValue) : message.bodyText();
+        macros ? expand(message.bodyText(), entry, settings, row, escapeMarkdownValue) : message.bodyText();
     const std::string folder = message.pictureFolder();
     const auto pictureId = [&](const std::string& written) {
         const std::string path =
@@ -100,6 +125,28 @@ void composeHtml(const std::string& to, MailComponents& mail, const SettingsView
 }
 
 }  // namespace
+
+std::string recipientAddressError(const std::string& entry) {
+    return addressError(entry, "The recipient " + entry);
+}
+
+std::string addressesError(const RecipientListView& recipients, const SettingsView& settings) {
+    for (int i = 0; i < recipients.count(); ++i) {
+        std::string error = recipientAddressError(recipients.entry(i));
+        if (!error.empty()) return error;
+    }
+    const std::string from = settings.text(setting::Mail::FromMail);
+    if (!addresses::IsMailAddress(fromAddress(from)))
+        return "The From: e-mail adress " + from + " is not an e-mail address.";
+    for (const auto& [key, label] : {std::pair{setting::Mail::Sender, "The Sender: "},
+                                     std::pair{setting::Mail::ReplyTo, "The Reply-To: "}}) {
+        const std::string text = settings.text(key);
+        if (text.empty()) continue;
+        std::string error = addressError(text, label + text);
+        if (!error.empty()) return error;
+    }
+    return {};
+}
 
 std::vector<std::string> hiddenColumns(const SettingsView& settings, const MessageView& message) {
     std::vector<std::string> warnings;
@@ -144,9 +191,12 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
     mail.MimeClient.reuseLines(std::move(mail.SmtpClient.MessageLines));
     mail.SmtpClient.MessageLines.clear();
 
-    std::string to = mailedAs(recipient);
-    m.Recipients.push_back(to);
-    const RecipientRow row = rowOf(message, to);
+    // The envelope is read from the To field, so both name the entry's addresses.
+    if (std::string error = recipientAddressError(recipient); !error.empty())
+        throw transport::EAddressError(error);
+    const std::string to = mailedAs(recipient);
+    m.Recipients.push_back(addressField(recipient));
+    const RecipientRow row = rowOf(message, recipient);
 
     // Only "Highest" (1) and "Lowest" (5) say something; "Normal" (3) writes no header,
     // which filters would score for its mere presence.
@@ -154,29 +204,31 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
     if (priority == 0 || priority == 2) m.Header.push_back("X-Priority: " + toDecimal(priority * 2 + 1));
     const std::string organization = settings.text(setting::Mail::Organization);
     if (!organization.empty()) m.Header.push_back("Organization: " + organization);
-    m.From = settings.text(setting::Mail::FromName) + " <" + settings.text(setting::Mail::FromMail) + ">";
+    m.From = transport::mailbox_text(settings.text(setting::Mail::FromName),
+                                     fromAddress(settings.text(setting::Mail::FromMail)));
     applyServerSettings(mail.SmtpClient, settings);
-    m.ReplyTo = settings.text(setting::Mail::ReplyTo);
-    m.Sender = settings.text(setting::Mail::Sender);
+    m.ReplyTo = addressField(settings.text(setting::Mail::ReplyTo));
+    m.Sender = addressField(settings.text(setting::Mail::Sender));
 
     m.Body.clear();
     if (message.markdown()) {
         // The text part is the text as typed, whatever the editor's word wrap shows.
         const bool macros = settings.boolean(setting::Macro::UseMacros);
-        m.Body = splitLines(macros ? expand(message.bodyText(), to, settings, row) : message.bodyText());
-        m.Subject =
-            macros ? expand(message.subject(), to, settings, row, nullptr, kSubject) : message.subject();
+        m.Body =
+            splitLines(macros ? expand(message.bodyText(), recipient, settings, row) : message.bodyText());
+        m.Subject = macros ? expand(message.subject(), recipient, settings, row, nullptr, kSubject)
+                           : message.subject();
     } else if (settings.boolean(setting::Macro::UseMacros)) {
         // Expanded as one text, so a paragraph the editor only wraps on screen stays one line.
-        m.Body = splitLines(expand(message.bodyText(), to, settings, row));
-        m.Subject = expand(message.subject(), to, settings, row, nullptr, kSubject);
+        m.Body = splitLines(expand(message.bodyText(), recipient, settings, row));
+        m.Subject = expand(message.subject(), recipient, settings, row, nullptr, kSubject);
     } else {
         m.Body = message.bodyLines();
         m.Subject = message.subject();
     }
 
     mail.MimeClient.ClearAttachments();
-    if (message.markdown()) composeHtml(to, mail, settings, message, row);
+    if (message.markdown()) composeHtml(recipient, mail, settings, message, row);
     const auto attach = [&](const std::string& path) {
         // An older file's attachment may be named on disk in Windows-1252
         // bytes; the mail names it by its text, which is always UTF-8.

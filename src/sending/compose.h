@@ -27,6 +27,14 @@ std::vector<std::string> splitLines(const std::string& text);
 // The server, its security and the login name from the settings.
 void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings);
 
+// Why an address text cannot go into a mail, naming it: the entry of a
+// recipient, or a setting by its label, holds a part that is no e-mail
+// address. Empty when every part is one.
+std::string recipientAddressError(const std::string& entry);
+// Before a job: the first fault of the recipients' entries, the From address
+// and the Sender and Reply-To settings; empty when there is none.
+std::string addressesError(const RecipientListView& recipients, const SettingsView& settings);
+
 // With the log kept ("Program.KeepLog"), the line of a mail that went out to the entry.
 void logSent(const TLogFile& log, const SettingsView& settings, const std::string& recipient);
 
@@ -41,13 +49,14 @@ std::string blocksError(const SettingsView& settings, const MessageView& message
 std::vector<std::string> hiddenColumns(const SettingsView& settings, const MessageView& message);
 
 // Composes the mail to one recipient entry into the components, without
-// sending it: the recipient text (brackets made angle brackets), the header,
+// sending it: the entry's addresses as the To field and the envelope, the header,
 // the subject and body after the macros and the data file's fields, the
 // message's files that exist and then the recipient's own files from the data
 // file. Throws FileError "Attachment for %s not found: %s." for a missing file
-// of the recipient's own, before anything is sent to them. Returns the
-// recipient text; attached, when given, receives the path of each file as it
-// is attached, in the order of MimeClient.Attachments.
+// of the recipient's own, and EAddressError for an entry with a part that is
+// no e-mail address, before anything is sent to them. Returns the recipient
+// text (brackets made angle brackets, as the log writes it); attached, when given, receives the path of each
+// file as it is attached, in the order of MimeClient.Attachments.
 std::string composeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
                         const MessageView& message, std::vector<std::string>* attached = nullptr);
 

@@ -88,6 +88,8 @@ std::string SendJob::validationError() const {
     if (message_.bodyLines().empty()) error = "Message body is empty.";
     if (message_.subject().empty()) error = "Message subject is empty.";
     if (error.empty()) error = blocksError(settings_, message_);
+    // An address that cannot go out stops the job before its first mail, not at that entry.
+    if (error.empty()) error = addressesError(recipients_, settings_);
     return error;
 }
 
@@ -99,14 +101,25 @@ void SendJob::rExecuteClick() {
         prompts_.message("Error!", error, Icon::Error, static_cast<Buttons>(Button::Ok));
         return;
     }
-    ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
-    if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine("Subject: " + message_.subject());
-    // A simulated job mails nobody: there is nothing to resume.
-    if (!settings_.boolean(setting::Send::Simulate)) {
-        std::vector<std::string> entries;
-        entries.reserve(static_cast<std::size_t>(recipients_.count()));
-        for (int i = 0; i < recipients_.count(); ++i) entries.push_back(recipients_.entry(i));
-        journal_.start(message_.subject(), std::move(entries), carried_);
+    // Another program's job in this folder keeps its log and journal, and its recipients their one mail.
+    if (!lock_.take()) {
+        prompts_.message("Warning", JobLock::kBusyText, Icon::Warning, static_cast<Buttons>(Button::Ok));
+        return;
+    }
+    try {
+        ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
+        if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine("Subject: " + message_.subject());
+        // A simulated job mails nobody: there is nothing to resume.
+        if (!settings_.boolean(setting::Send::Simulate)) {
+            std::vector<std::string> entries;
+            entries.reserve(static_cast<std::size_t>(recipients_.count()));
+            for (int i = 0; i < recipients_.count(); ++i) entries.push_back(recipients_.entry(i));
+            journal_.start(message_.subject(), std::move(entries), carried_);
+        }
+    } catch (...) {
+        // The job did not start.
+        lock_.release();
+        throw;
     }
     refused_ = std::exchange(carried_, {});
     enableMainWindow(false);
@@ -320,7 +333,7 @@ void SendJob::PauseContinue() {
     RunSendLoop();
 }
 
-void SendJob::StopSending() {
+void SendJob::StopSending(bool keepJournal) {
     const bool wasActive = jobActive_;
     sendRunning_ = false;
     jobActive_ = false;
@@ -333,7 +346,7 @@ void SendJob::StopSending() {
     enableMainWindow(true);
     // An idle kept session ends with QUIT, while the window answers.
     if (!mailOnWire_) endSession();
-    if (wasActive) endJob();
+    if (wasActive) endJob(keepJournal);
 }
 
 void SendJob::enableMainWindow(bool enabled) {

@@ -17,6 +17,7 @@
 #include "common/views.h"
 #include "sending/compose.h"
 #include "sending/document_copies.h"
+#include "sending/job_lock.h"
 #include "sending/journal.h"
 #include "sending/log_file.h"
 #include "sending/mail_failure.h"
@@ -45,7 +46,10 @@ public:
     void rExecuteClick();
     void RunSendLoop();
     void PauseContinue();
-    void StopSending();
+    // keepJournal: the program is quitting; the journal stays, still this
+    // program's (and the lock with it), so that the next start offers the
+    // mailing back.
+    void StopSending(bool keepJournal = false);
     // "Send test": the selected recipient's mail (or the first one's) to the
     // From address only, "[Test] " before its subject, through the same
     // session steps as a job. The recipient list and the log stay as they are.
@@ -54,6 +58,8 @@ public:
     TSendForm& sendForm() { return *sendForm_; }
 
     bool SendRunning() const { return sendRunning_; }
+    // A job runs, is paused or is halted by an error.
+    bool jobInProgress() const { return jobActive_; }
     std::int32_t SentCount() const { return sentCount_; }
     std::int32_t TotalCount() const { return totalCount_; }
 
@@ -80,7 +86,10 @@ public:
     }
 
     // Where a job keeps its journal (Quillcast.qcj); empty: a job keeps none.
-    void setJournalFile(std::string path) { journal_.setPath(std::move(path)); }
+    void setJournalFile(std::string path) {
+        lock_.setJournalPath(path);
+        journal_.setPath(std::move(path));
+    }
 
     // The file a job's refused recipients are saved in.
     static constexpr const char* kRefusedName = "Quillcast-refused.qcr";
@@ -161,8 +170,8 @@ private:
     // The time text of the step as it reads if the step ends now.
     std::string stepTime() const;
     void setAside(const std::string& entry, const std::string& reply);
-    // The job ended (complete or stopped): the journal goes, the refused are saved.
-    void endJob();
+    // The job ended (complete or stopped): the journal goes unless kept, the refused are saved.
+    void endJob(bool keepJournal = false);
     // Serves the window's events until the worker is free (the mails begun
     // behind the last one dropped), ready for a new task: the connection a
     // Stop ended no longer keeps a new one from opening.
@@ -193,6 +202,7 @@ private:
     std::function<std::int64_t()> nowMs_;
     Wait wait_;
     RateLimit rateLimit_;
+    JobLock lock_;
     JobJournal journal_;
     std::vector<Refusal> refused_;
     std::vector<Refusal> carried_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "transport/ascii_domain.h"
 #include "transport/encoded_words.h"
 #include "transport/header_folder.h"
 
@@ -158,6 +159,26 @@ private:
     std::string pending_;
 };
 
+// An address as it goes out: its domain in ASCII form.
+std::string wireForm(const Token& t) {
+    if (t.kind == Kind::Word) return ascii_domain(t.text);
+    if (t.kind != Kind::Angle || !t.closed) return std::string(t.text);
+    return "<" + ascii_domain(t.text.substr(1, t.text.size() - 2)) + ">";
+}
+
+// The mailbox's address: the last <...> that holds an "@", else the last
+// <...>; tokens.size() when it has none.
+std::size_t addressAngle(const std::vector<Token>& tokens) {
+    std::size_t at = tokens.size();
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        const Token& t = tokens[k];
+        if (t.kind != Kind::Angle || !t.closed) continue;
+        const bool address = t.text.find('@') != std::string_view::npos;
+        if (address || at == tokens.size() || tokens[at].text.find('@') == std::string_view::npos) at = k;
+    }
+    return at;
+}
+
 // Tokens with no display name to rewrite: addresses as they stand, comments
 // with their words encoded, other words outside ASCII encoded.
 void writeBare(const std::vector<Token>& tokens, std::size_t from, std::size_t to, Writer& out) {
@@ -172,7 +193,7 @@ void writeBare(const std::vector<Token>& tokens, std::size_t from, std::size_t t
         else if (t.kind == Kind::Word && t.text.find('@') == std::string_view::npos && !is_ascii(t.text))
             out.encoded(t.text);
         else if (t.kind == Kind::Word || t.kind == Kind::Angle)
-            out.whole(t.text);
+            out.whole(wireForm(t));
         else
             out.plain(t.text);
     }
@@ -212,15 +233,8 @@ void writeEncodedPhrase(const std::vector<Token>& tokens, std::size_t from, std:
 
 // One mailbox (or what stands between two separators): NAME <ADDRESS> or a bare address.
 void writeMailbox(const std::vector<Token>& tokens, Writer& out) {
-    // The address is the last <...> that holds an "@", else the last <...>;
-    // what stands before it is the name.
-    std::size_t at = tokens.size();
-    for (std::size_t k = 0; k < tokens.size(); ++k) {
-        const Token& t = tokens[k];
-        if (t.kind != Kind::Angle || !t.closed) continue;
-        const bool address = t.text.find('@') != std::string_view::npos;
-        if (address || at == tokens.size() || tokens[at].text.find('@') == std::string_view::npos) at = k;
-    }
+    // What stands before the address is the name.
+    const std::size_t at = addressAngle(tokens);
     if (at == tokens.size()) return writeBare(tokens, 0, tokens.size(), out);
     const Token* const angle = &tokens[at];
     std::size_t first = 0;
@@ -261,32 +275,81 @@ void writeMailbox(const std::vector<Token>& tokens, Writer& out) {
         if (gap.empty() && !(valid && asTyped)) gap = " ";
     }
     out.blanks(gap);
-    out.whole(angle->text);
+    out.whole(wireForm(*angle));
     writeBare(tokens, at + 1, tokens.size(), out);
+}
+
+// Calls mailbox with the tokens of each mailbox and separator with each
+// separator between two. A stretch up to a separator that holds no address
+// belongs to the next mailbox's name: "Smith, John <j@x.y>" is one mailbox,
+// "a@x.y, b@x.y" two.
+template <typename Mailbox, typename Separator>
+void forEachMailbox(const std::vector<Token>& tokens, Mailbox mailbox, Separator separator) {
+    std::vector<Token> current;
+    for (const Token& token : tokens) {
+        if (token.kind == Kind::Separator && holdsAddress(current)) {
+            mailbox(current);
+            current.clear();
+            separator();
+            continue;
+        }
+        current.push_back(token);
+    }
+    mailbox(current);
+}
+
+bool isPhraseWord(std::string_view word) {
+    return std::all_of(word.begin(), word.end(), isAtext);
 }
 
 }  // namespace
 
 std::vector<HeaderPiece> address_pieces(std::string_view value) {
-    const std::vector<Token> tokens = tokenize(value);
     std::vector<HeaderPiece> pieces;
     Writer out(pieces);
-    // A stretch up to a separator that holds no address belongs to the next
-    // mailbox's name: "Smith, John <j@x.y>" is one mailbox, "a@x.y, b@x.y" two.
-    std::vector<Token> mailbox;
-    for (std::size_t k = 0; k < tokens.size(); ++k) {
-        const bool separator = tokens[k].kind == Kind::Separator;
-        if (separator && holdsAddress(mailbox)) {
-            writeMailbox(mailbox, out);
-            mailbox.clear();
-            out.whole(tokens[k].text);
-            continue;
-        }
-        mailbox.push_back(tokens[k]);
-    }
-    writeMailbox(mailbox, out);
+    // A list separates with ","; a ";" there would end a group (RFC 5322 3.4).
+    forEachMailbox(
+        tokenize(value), [&](const std::vector<Token>& mailbox) { writeMailbox(mailbox, out); },
+        [&] { out.whole(","); });
     out.finish();
     return pieces;
+}
+
+std::vector<std::string> header_addresses(std::string_view value) {
+    std::vector<std::string> addresses;
+    const auto add = [&](const Token& t) {
+        std::string address = wireForm(t);
+        if (t.kind == Kind::Angle) address = address.substr(1, address.size() - 2);
+        // An "@" with nothing before or after it ("Sales @ Berlin") names no address.
+        const std::size_t at = address.find('@');
+        if (at != std::string::npos && at > 0 && at + 1 < address.size())
+            addresses.push_back(std::move(address));
+    };
+    forEachMailbox(
+        tokenize(value),
+        [&](const std::vector<Token>& mailbox) {
+            const std::size_t at = addressAngle(mailbox);
+            if (at != mailbox.size()) return add(mailbox[at]);
+            for (const Token& t : mailbox)
+                if (t.kind == Kind::Word) add(t);
+        },
+        [] {});
+    return addresses;
+}
+
+std::string mailbox_text(std::string_view name, std::string_view address) {
+    if (name.empty()) return std::string(address);
+    bool phrase = true;
+    for (const Token& t : tokenize(name))
+        phrase = phrase && (t.kind == Kind::Blank || (t.kind == Kind::Word && isPhraseWord(t.text)));
+    if (phrase && !is_blank(name.front()) && !is_blank(name.back()))
+        return std::string(name) + " <" + std::string(address) + ">";
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\" <" + std::string(address) + ">";
 }
 
 }  // namespace qc::transport

@@ -440,19 +440,4 @@ std::vector<NetAddress> interleave_families(const std::vector<NetAddress>& order
     return turns;
 }
 
-std::string address_from(std::string_view text, int n) {
-    const int p = posnBytes("@", text, n);
-    if (p == 0 || p > static_cast<int>(text.size())) return {};
-    // A name glued to its address ("Ann<ann@x.y>") ends at the "<".
-    const std::size_t s = text.substr(0, p).find_last_of(" ,;<");
-    const std::size_t begin = s == std::string_view::npos ? 0 : s + 1;
-    // The address ends after its "@": a ">" before it belongs to the name.
-    const std::size_t end = text.find_first_of(" ,;>", static_cast<std::size_t>(p - 1));
-    std::string_view r =
-        text.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
-    while (!r.empty() && (r.front() == '"' || r.front() == '(' || r.front() == '<')) r.remove_prefix(1);
-    while (!r.empty() && (r.back() == '"' || r.back() == ')' || r.back() == '>')) r.remove_suffix(1);
-    return std::string(r);
-}
-
 }  // namespace qc::transport

@@ -128,8 +128,6 @@ bool is_fully_qualified(std::string_view name);
 // fully qualified, else the address literal of the local address ("[127.0.0.1]",
 // "[IPv6:2001:db8::5]", RFC 5321 4.1.3).
 std::string greeting_name(std::string_view host, const NetAddress& local);
-// The e-mail address around the n-th "@" of text, or "" when there is none.
-std::string address_from(std::string_view text, int n);
 
 // Dotted text or host name to address; kNoAddress when neither works.
 IpAddress lookup_hostname(std::string_view name);

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <random>
 
+#include "transport/address_header.h"
 #include "transport/mail_header.h"
 #include "transport/scope_end.h"
 #include "transport/smtp.h"
@@ -24,8 +25,9 @@ std::string messageId(std::int64_t now, std::string_view from) {
     const std::string host = my_hostname();
     std::string domain = greeting_name(host, my_ip_address());
     if (!is_fully_qualified(host)) {
-        const std::string address = address_from(from, 1);
-        const std::string fromDomain = address.substr(address.rfind('@') + 1);
+        const std::vector<std::string> addresses = header_addresses(from);
+        const std::string fromDomain =
+            addresses.empty() ? std::string() : addresses.front().substr(addresses.front().rfind('@') + 1);
         if (is_fully_qualified(fromDomain)) domain = fromDomain;
     }
     char unique[40];

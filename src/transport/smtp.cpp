@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include "transport/address_header.h"
 #include "transport/encoded_words.h"
 #include "transport/scope_end.h"
 #include "transport/smtp.h"
@@ -86,11 +87,10 @@ std::vector<std::string> addressesOutsideAscii(const std::string& sender,
     for (const auto& line : lines) {
         if (line.empty()) break;
         if (is_ascii(line)) continue;
-        for (int j = 1;; ++j) {
-            std::string address = address_from(line, j);
-            if (address.empty()) break;
+        // A folded line goes on with a blank; the first line starts with the field's name.
+        const std::size_t colon = is_blank(line.front()) ? 0 : line.find(':') + 1;
+        for (std::string& address : header_addresses(std::string_view(line).substr(colon)))
             if (!is_ascii(address)) found.push_back(std::move(address));
-        }
     }
     return found;
 }
@@ -98,14 +98,12 @@ std::vector<std::string> addressesOutsideAscii(const std::string& sender,
 }  // namespace
 
 void T_SMTP::transfer() {
-    const std::string sender = address_from(EnvelopeSender, 1);
+    // The envelope reads its fields as the header does: the first address of the sender.
+    const std::vector<std::string> senders = header_addresses(EnvelopeSender);
+    const std::string sender = senders.empty() ? std::string() : senders.front();
     std::vector<std::string> recipients;
     for (const auto& recipient : EnvelopeRecipients)
-        for (int j = 1;; ++j) {
-            std::string address = address_from(recipient, j);
-            if (address.empty()) break;
-            recipients.push_back(std::move(address));
-        }
+        for (std::string& address : header_addresses(recipient)) recipients.push_back(std::move(address));
     // An address outside ASCII goes as it stands, in UTF-8, and only to a
     // server that announces SMTPUTF8 (RFC 6531); no server is asked otherwise.
     const std::vector<std::string> wide = addressesOutsideAscii(sender, recipients, MessageLines);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "addresses/naive_lists.h"
 
@@ -98,6 +101,85 @@ TEST(AddressEntry, KeyIsTheLowerCasedMailPartWithoutTheName) {
     EXPECT_EQ(AddressKey("\xC5\x81UKASZ <\xC5\x81@X.PL>"), AddressKey("\xC5\x82ukasz <\xC5\x82@x.pl>"));
 }
 
+TEST(AddressEntry, AnEntryHoldsEveryAddressItsSeparatorsEnd) {
+    using Address = std::pair<const char*, const char*>;  // name ("-": none), mail
+    const struct {
+        const char* entry;
+        std::vector<Address> addresses;
+    } cases[] = {
+        {"ann@x.y, bob@x.y", {{"-", "ann@x.y"}, {"-", "bob@x.y"}}},
+        {"ann@x.y;bob@x.y", {{"-", "ann@x.y"}, {"-", "bob@x.y"}}},
+        {"Ann <ann@x.y>; Bob [bob@x.y],  <cy@x.y>",
+         {{"Ann", "ann@x.y"}, {"Bob", "bob@x.y"}, {"-", "cy@x.y"}}},
+        // A stretch that holds no address is part of the next name.
+        {"Smith, John <j@x.y>", {{"Smith, John", "j@x.y"}}},
+        {"Sales @ Berlin; Team <t@x.y>", {{"Sales @ Berlin; Team", "t@x.y"}}},
+        {"NAME [x], y <MAIL@x.y>", {{"NAME [x], y", "MAIL@x.y"}}},
+        // Separators inside quotes and brackets separate nothing.
+        {"\"Lee, Ann; Sales\" <a@x.y>, b@x.y", {{"Lee, Ann; Sales", "a@x.y"}, {"-", "b@x.y"}}},
+        {"Ann <a@x.y, b@x.y>", {{"Ann", "a@x.y, b@x.y"}}},
+        // An "@" in the name is the name's.
+        {"Ann@Home <ann@x.y>", {{"Ann@Home", "ann@x.y"}}},
+        {"Team @ Home <t@x.y>", {{"Team @ Home", "t@x.y"}}},
+        {"ann@x.y,, ;bob@x.y,", {{"-", "ann@x.y"}, {"-", "bob@x.y"}}},
+        {"   <MAIL>", {{"", "MAIL"}}},  // one address is read as it stands
+        {" , ", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        const auto found = EntryAddresses(c.entry);
+        std::vector<std::pair<std::string, std::string>> got, want;
+        for (const auto& a : found) got.emplace_back(a.name.value_or("-"), a.mail);
+        for (const auto& [name, mail] : c.addresses) want.emplace_back(name, mail);
+        EXPECT_EQ(got, want) << c.entry;
+    }
+    // Keys, names and mails read through the same parts: the separator makes no difference.
+    EXPECT_EQ(AddressKey("Ann <ANN@x.y>; bob@x.y"), AddressKey("ann@x.y, Bob <bob@X.Y>"));
+    EXPECT_EQ(EntryMail("ann@x.y; Bob <bob@x.y>"), "ann@x.y, bob@x.y");
+    EXPECT_EQ(EntryName("ann@x.y, Bob <bob@x.y>", "Member"), "Member");
+}
+
+TEST(AddressEntry, APartThatIsNoAddressIsNamed) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"Ann Lee <ann@x.y>", std::nullopt},
+        {"ann@x.y; Bob <bob@sub.x-y.org>", std::nullopt},
+        {"j\xC3\xB6rg@m\xC3\xBCller.de", std::nullopt},
+        {"a.b+c@localhost", std::nullopt},
+        {"Team [A] <t@x.y>", std::nullopt},
+        {"A [x] B [y]", "A [x] B [y]"},
+        {"NAME <MAIL> xyz", "NAME <MAIL> xyz"},
+        {"ann@x.y bob@x.y", "ann@x.y bob@x.y"},
+        {"ann@x.y, Bob <bob>", "Bob <bob>"},
+        {"Sales, Berlin", "Sales, Berlin"},
+        {"<a\"b@x.y>", "<a\"b@x.y>"},
+        {"a..b@x.y", "a..b@x.y"},
+        {"a@x..y", "a@x..y"},
+        {"a@x_y.z", "a@x_y.z"},
+        {"@x.y", "@x.y"},
+        {"a@", "a@"},
+        {"  ", ""},
+        {"", ""},
+    };
+    for (const auto& [entry, fault] : cases) EXPECT_EQ(FaultyAddress(entry), fault) << entry;
+}
+
+TEST(AddressEntry, AnEntryMadeOfANameAndAMailReadsBackAsThem) {
+    const std::pair<const char*, const char*> names[] = {
+        {"Ann Lee", "Ann Lee <a@x.y>"},
+        {"Lee, Ann", "\"Lee, Ann\" <a@x.y>"},
+        {"ann@home; sales", "\"ann@home; sales\" <a@x.y>"},
+        {"Team [A] > B", "Team [A] > B <a@x.y>"},
+        {"A<B \"C\"", "AB C <a@x.y>"},
+        {"", "a@x.y"},
+    };
+    for (const auto& [name, entry] : names) {
+        EXPECT_EQ(EntryText(name, "a@x.y"), entry);
+        const auto read = EntryAddresses(entry);
+        ASSERT_EQ(read.size(), 1u) << entry;
+        EXPECT_EQ(read[0].mail, "a@x.y");
+    }
+}
+
 TEST(AddressEntry, LooksLikeAnAddressWithAnAtOrADot) {
     EXPECT_FALSE(LooksLikeAddress("word"));
     EXPECT_FALSE(LooksLikeAddress(""));
@@ -109,12 +191,16 @@ TEST(AddressEntry, HostileEntriesGoThroughEveryFunction) {
     std::string hostile;
     for (int i = 0; i < 2500; ++i) hostile += "<[\"@";
     const std::string nul("a\0<b>", 5);
-    for (const std::string& entry : {hostile, std::string(10000, '<'), std::string(10000, '"'), nul}) {
+    std::string separated;
+    for (int i = 0; i < 2500; ++i) separated += "a@b,\"";
+    for (const std::string& entry : {hostile, std::string(10000, '<'), std::string(10000, '"'), nul,
+                                     separated, std::string(10000, ';')}) {
         EXPECT_NO_THROW({
             (void)EntryName(entry, "Member");
             (void)EntryMail(entry);
             (void)AddressKey(entry);
             (void)LooksLikeAddress(entry);
+            (void)FaultyAddress(entry);
             (void)ReplaceAll(entry, "<[", "");
         });
     }

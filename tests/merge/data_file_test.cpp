@@ -59,6 +59,9 @@ TEST(DataFile, PeopleOfTheRows) {
         {"First name,Last name,Mail\nAnn,Lee,a@x.y\n,Bob,b@x.y\nCarl,,c@x.y\n",
          {"Ann Lee <a@x.y>", "Bob <b@x.y>", "Carl <c@x.y>"}},
         {"Who\nDan <d@x.y>\n", {"d@x.y"}},
+        // Each entry reads back as its row's name and addresses.
+        {"Email,Name\na@x.y,\"Lee, Ann\"\n\"b@x.y; Cy <c@x.y>\",Bob@Home\n",
+         {"\"Lee, Ann\" <a@x.y>", "Bob@Home <b@x.y>, c@x.y"}},
         {"Name\nAnn\n", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(rowEntries(DataTable(parseCsv(c.text))), c.entries) << c.text;

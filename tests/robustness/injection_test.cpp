@@ -98,10 +98,7 @@ TEST_F(InjectionTest, SettingsValuesAddNoHeaderFieldAndNoCommand) {
         restart();
         const std::string b = brk;
         settings.values[setting::Mail::FromName] = "Quill" + b + "Bcc: eve@evil.test";
-        settings.values[setting::Mail::FromMail] = "me@example.org" + b + "RCPT TO: <eve@evil.test>";
         settings.values[setting::Mail::Organization] = "Org" + b + "X-Injected: 1";
-        settings.values[setting::Mail::ReplyTo] = "r@example.org" + b + "Bcc: eve@evil.test";
-        settings.values[setting::Mail::Sender] = "s@example.org" + b + "X-Injected: 2";
         settings.values[setting::Macro::ToName] = "{tn}";
         message.body = "Dear {tn}," + b + "." + b + "MAIL FROM: <eve@evil.test>";
         const auto mails = sendAll();
@@ -109,6 +106,28 @@ TEST_F(InjectionTest, SettingsValuesAddNoHeaderFieldAndNoCommand) {
         expectClean(mails[0]);
         EXPECT_EQ(header(mails[0], "X-Injected"), "<none>");
         EXPECT_EQ(header(mails[0], "Bcc"), "<none>");
+    }
+}
+
+TEST_F(InjectionTest, AnAddressWithALineBreakSendsNothing) {
+    const std::pair<const char*, const char*> values[] = {
+        {setting::Mail::FromMail, "me@example.org\r\nRCPT TO: <eve@evil.test>"},
+        {setting::Mail::ReplyTo, "r@example.org\nBcc: eve@evil.test"},
+        {setting::Mail::Sender, "s@example.org\rX-Injected: 2"},
+        {nullptr, "Ann <ann@example.org>\r\nX-Injected: 3"},
+    };
+    const test::FakeSettings initial = settings;
+    for (const auto& [key, value] : values) {
+        SCOPED_TRACE(value);
+        restart();
+        settings = initial;
+        if (key)
+            settings.values[key] = value;
+        else
+            recipients.entries = {value};
+        EXPECT_THAT(sendAll(), ::testing::IsEmpty());
+        ASSERT_EQ(prompts.messages().size(), 1u);
+        EXPECT_THAT(prompts.messages()[0].text, HasSubstr(value));
     }
 }
 
@@ -134,7 +153,6 @@ TEST_F(InjectionTest, ListEntriesAndImportedFromLinesAddNothing) {
         "from: \"Mallory\\\" <m@evil.test>\nX-Injected: 1\n"
         "FROM: Trent <t@evil.test>;\r\n";
     recipients.entries = addresses::fromLineEntries(savedMail);
-    recipients.entries.push_back("Ann <ann@example.org>\r\nX-Injected: 3");
     std::sort(recipients.entries.begin(), recipients.entries.end());
     const std::size_t count = recipients.entries.size();
     const auto mails = sendAll();

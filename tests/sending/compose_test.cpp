@@ -43,10 +43,32 @@ TEST_F(ComposeTest, FillsTheComponentsForOneRecipient) {
     EXPECT_EQ(dir.read("Quillcast.log"), "Send: Ann Lee <ann@example.org>\r\n");
 }
 
-TEST_F(ComposeTest, EveryBracketBecomesAnAngleBracket) {
-    compose("A [x] B [y]");
-    EXPECT_EQ(mail.Recipients, Lines{"A <x> B <y>"});
-    EXPECT_EQ(dir.read("Quillcast.log"), "Send: A <x> B <y>\r\n");
+TEST_F(ComposeTest, TheLogWritesEveryBracketAsAnAngleBracket) {
+    compose("Team [A] <t@x.y>");
+    EXPECT_EQ(mail.Recipients, Lines{"\"Team [A]\" <t@x.y>"});
+    EXPECT_EQ(mail.Body, (Lines{"Dear Team [A],", "your address is t@x.y."}));
+    EXPECT_EQ(dir.read("Quillcast.log"), "Send: Team <A> <t@x.y>\r\n");
+}
+
+TEST_F(ComposeTest, AnEntryWithAPartThatIsNoAddressIsRefusedNamingIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"A [x] B [y]", "The recipient A [x] B [y] is not an e-mail address."},
+        {"ann@x.y, Bob <bob>",
+         "The recipient ann@x.y, Bob <bob> holds a part that is not an e-mail address: Bob <bob>."},
+        {"Sales, Berlin", "The recipient Sales, Berlin is not an e-mail address."},
+        {"ann@x.y bob@x.y", "The recipient ann@x.y bob@x.y is not an e-mail address."},
+        // The first "<" opens the address, wherever it stands.
+        {"\"A<B\" <ab@x.y>", "The recipient \"A<B\" <ab@x.y> is not an e-mail address."},
+    };
+    for (const auto& [entry, error] : cases) {
+        try {
+            compose(entry);
+            ADD_FAILURE() << "no error for " << entry;
+        } catch (const transport::EAddressError& e) {
+            EXPECT_EQ(e.what(), std::string(error));
+        }
+    }
+    EXPECT_EQ(dir.read("Quillcast.log"), "") << "no mail was composed";
 }
 
 TEST_F(ComposeTest, PriorityAndOrganizationHeaderLines) {

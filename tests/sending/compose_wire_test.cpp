@@ -73,6 +73,53 @@ TEST_F(ComposeWireTest, AnAddressOutsideAsciiStopsBeforeAnyDataWhenTheServerCann
     EXPECT_EQ(dir.read("Quillcast.log"), "") << "a mail that failed leaves no log line";
 }
 
+// The server gets the entry's addresses, and a reader of the To field reads
+// the same ones with the entry's names, whatever the names hold; a domain
+// outside ASCII arrives in its ASCII form at a server that does not take UTF-8.
+TEST_F(ComposeWireTest, TheServerAndAReaderOfTheHeaderGetTheEntrysAddresses) {
+    const struct {
+        const char* entry;
+        std::vector<std::string> addresses;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"Team @ Home <t@x.y>", {"t@x.y"}, {"Team @ Home"}},
+        {"Ann@Home <ann@x.y>", {"ann@x.y"}, {"Ann@Home"}},
+        {"A > B <ab@x.y>", {"ab@x.y"}, {"A > B"}},
+        {"Team [A] <ta@x.y>", {"ta@x.y"}, {"Team [A]"}},
+        {"\"Lee, Ann\" <lee@x.y>", {"lee@x.y"}, {"Lee, Ann"}},
+        {"Smith, John <j@x.y>", {"j@x.y"}, {"Smith, John"}},
+        {"Sales; Berlin <sb@x.y>", {"sb@x.y"}, {"Sales; Berlin"}},
+        {"Ann \"the boss\" Lee <boss@x.y>", {"boss@x.y"}, {"Ann the boss Lee"}},
+        {"ann@x.y; bob@x.y", {"ann@x.y", "bob@x.y"}, {"", ""}},
+        {"Ann <ann@x.y>, \"Bob; B.\" [bob@x.y]; cy@x.y",
+         {"ann@x.y", "bob@x.y", "cy@x.y"},
+         {"Ann", "Bob; B.", ""}},
+        {"Müller [ann@müller.de]", {"ann@xn--mller-kva.de"}, {"Müller"}},
+    };
+    settings.values[setting::Mail::FromName] = "Sales @ Berlin";
+    qc::test::RealSmtpServer server(dir.file("received"), std::size(cases));
+    settings.values[setting::Mail::Server] = server.hostname();
+    for (const auto& c : cases) compose(c.entry);
+    ASSERT_TRUE(server.finish());
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ++n;
+        std::string envelope = "me@example.org";
+        std::string addresses, names;
+        for (std::size_t k = 0; k < c.addresses.size(); ++k) {
+            envelope += "\n" + c.addresses[k];
+            addresses += (k ? "\n" : "") + c.addresses[k];
+            names += (k ? "\n" : "") + c.names[k];
+        }
+        EXPECT_EQ(server.read(n, "envelope"), envelope);
+        EXPECT_EQ(server.read(n, "to_addresses"), addresses);
+        EXPECT_EQ(server.read(n, "to_names"), names);
+        EXPECT_EQ(server.read(n, "from_name"), "Sales @ Berlin");
+        EXPECT_EQ(server.read(n, "defects"), "");
+    }
+}
+
 TEST_F(ComposeWireTest, AnOlderFilesAttachmentNamedInWindows1252ArrivesUnderItsText) {
     // An older message file finds its attachment under the Windows-1252 bytes
     // of its name, the path the message then holds.

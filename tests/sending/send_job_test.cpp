@@ -88,6 +88,44 @@ TEST_F(SimulatedSendTest, ValidationReportsTheLastFailingCheck) {
     EXPECT_TRUE(prompts.asked.empty());
 }
 
+TEST_F(SimulatedSendTest, AnAddressThatCannotGoOutStopsTheJobBeforeItsFirstMail) {
+    const struct {
+        const char* key;  // nullptr: the entry is the recipients' last
+        const char* value;
+        const char* error;
+    } cases[] = {
+        {nullptr, "dan@example.org; Eve <eve>",
+         "The recipient dan@example.org; Eve <eve> holds a part that is not an e-mail address: Eve <eve>."},
+        {nullptr, "Sales, Berlin", "The recipient Sales, Berlin is not an e-mail address."},
+        {setting::Mail::FromMail, "Me <me@example.org>",
+         "The From: e-mail adress Me <me@example.org> is not an e-mail address."},
+        {setting::Mail::Sender, "office", "The Sender: office is not an e-mail address."},
+        {setting::Mail::ReplyTo, "a@example.org, b",
+         "The Reply-To: a@example.org, b holds a part that is not an e-mail address: b."},
+    };
+    dir.write("Quillcast.log", "old\r\n");
+    const auto saved = settings.values;
+    const auto savedRecipients = recipients.entries;
+    for (const auto& c : cases) {
+        if (c.key)
+            settings.values[c.key] = c.value;
+        else
+            recipients.entries.push_back(c.value);
+        prompts.asked.clear();
+
+        job->rExecuteClick();
+
+        ASSERT_EQ(prompts.asked.size(), 1u) << c.value;
+        EXPECT_EQ(prompts.asked[0].title, "Error!");
+        EXPECT_EQ(prompts.asked[0].text, c.error);
+        EXPECT_FALSE(form().isVisible());
+        EXPECT_EQ(log(), "old\r\n") << "nothing was sent";
+        EXPECT_EQ(recipients.count(), static_cast<int>(savedRecipients.size()) + (c.key ? 0 : 1));
+        settings.values = saved;
+        recipients.entries = savedRecipients;
+    }
+}
+
 TEST_F(SimulatedSendTest, ThreeRecipientsAndTheBackupInFourSteps) {
     struct Seen {
         std::string message, count, time;
@@ -101,7 +139,8 @@ TEST_F(SimulatedSendTest, ThreeRecipientsAndTheBackupInFourSteps) {
                         mainWindow.isEnabled(), form().isVisible(), recipients.count()});
     };
     recipients.onEntry = [&] {
-        if (!seen.empty()) return;
+        // The first step's read, not the check of the addresses before the job.
+        if (!seen.empty() || !form().isVisible()) return;
         EXPECT_EQ(form().count(), "0 of 4 messages send, 4 messages remaining.");
         EXPECT_EQ(form().time(), "First message is being send.");
         EXPECT_EQ(form().progress(), 0);
@@ -285,7 +324,7 @@ TEST_F(SimulatedSendTest, ShowingTheWindowForANewJobResetsIt) {
     form().setProgress(1000);
     std::vector<std::string> before;
     recipients.onEntry = [&] {
-        if (before.empty()) before = {form().message()};
+        if (before.empty() && form().isVisible()) before = {form().message()};
     };
     job->rExecuteClick();
     EXPECT_EQ(before, std::vector<std::string>{"No messages send."});

@@ -31,7 +31,8 @@ struct FakeMessage : MessageView {
 
 struct FakeRecipients : RecipientListView {
     std::vector<std::string> entries;
-    // Called whenever the job reads an entry (at the start of a step).
+    // Called whenever the job reads an entry (at the start of a step, and for
+    // each entry as the job checks the addresses before it starts).
     std::function<void()> onEntry;
     int repaints = 0;
 

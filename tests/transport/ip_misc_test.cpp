@@ -220,32 +220,6 @@ TEST(IpMisc, SystemZoneBiasIsMinusTheOffsetEastOfUtc) {
     EXPECT_EQ(system_time_zone_bias(), -local.tm_gmtoff / 60);
 }
 
-TEST(IpMisc, AddressFromFindsTheAddressAroundTheAt) {
-    struct Case {
-        const char* text;
-        int n;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"Ann Smith <ann@x.y>", 1, "ann@x.y"},
-        {"Ann Smith <ann@x.y>", 2, ""},
-        {"ann@x.y, bob@x.y", 1, "ann@x.y"},
-        {"ann@x.y, bob@x.y", 2, "bob@x.y"},
-        {"ann@x.y;bob@x.y", 2, "bob@x.y"},
-        {"ann@x.y (Ann)", 1, "ann@x.y"},
-        {"\"ann@x.y\"", 1, "ann@x.y"},
-        {"no address", 1, ""},
-        {"", 1, ""},
-        {"<<@>>", 1, "@"},
-        {"Jörg<jörg@x.y>", 1, "jörg@x.y"},
-        {"Ann<ann@x.y>, bob@x.y", 2, "bob@x.y"},
-        // The address ends after its "@": a ">" before it does not cut the "@" off.
-        {"<a>n@x.y>", 1, "a>n@x.y"},
-        {"Smith[a\"n>@x.y]", 1, "Smith[a\"n>@x.y]"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(address_from(c.text, c.n), c.expected) << c.text << " #" << c.n;
-}
-
 TEST(IpMisc, AddressValuesHoldTheOctetsInNetworkOrder) {
     EXPECT_EQ(ip2string(kLoopback), "127.0.0.1");
     EXPECT_EQ(ip2string(0x0501A8C0u), "192.168.1.5");

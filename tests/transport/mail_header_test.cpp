@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "transport/address_header.h"
 #include "transport/ip_misc.h"
 
 namespace qc::transport {
@@ -61,10 +62,31 @@ TEST(MailHeader, ValuesGoAsTheStandardsWantThem) {
         {"To", "jörg@x.y", HeaderKind::Address, "To: jörg@x.y"},
         {"To", "Jörg <jörg@x.y>", HeaderKind::Address, "To: =?utf-8?B?SsO2cmc=?= <jörg@x.y>"},
         {"To", "ann@x.y, bob@x.y", HeaderKind::Address, "To: ann@x.y, bob@x.y"},
+        // A list separates with ","; a ";" would end a group.
+        {"To", "ann@x.y; Bob <bob@x.y>;cy@x.y", HeaderKind::Address, "To: ann@x.y, Bob <bob@x.y>,cy@x.y"},
+        // A domain outside ASCII goes in its ASCII form, a local part as it stands.
+        {"To", "Ann <ann@müller.de>", HeaderKind::Address, "To: Ann <ann@xn--mller-kva.de>"},
+        {"To", "jörg@müller.de", HeaderKind::Address, "To: jörg@xn--mller-kva.de"},
         {"To", "Łukasz Żółw <l@x.pl>", HeaderKind::Address, "To: =?utf-8?B?xYF1a2FzeiDFu8OzxYJ3?= <l@x.pl>"},
         {"To", "😀 Smile <s@x.y>", HeaderKind::Address, "To: =?utf-8?B?8J+YgCBTbWlsZQ==?= <s@x.y>"},
     };
     for (const auto& c : cases) EXPECT_THAT(header(c.name, c.value, c.kind), ElementsAre(c.line)) << c.value;
+}
+
+// A mailbox's text reads back as its address, in the header written from it
+// too, whatever its name holds.
+TEST(MailHeader, AMailboxReadsBackAsItsAddress) {
+    for (const char* name : {"Ann Lee", "Team @ Home", "Ann@Home", "A > B", "A <b@x.y>", "Lee, Ann", "x; y",
+                             "Pat \"P\" \\", "(c)", "Jörg Müller", "[x]", " padded ", ""}) {
+        const std::string text = mailbox_text(name, "a@x.y");
+        EXPECT_THAT(header_addresses(text), ElementsAre("a@x.y")) << text;
+        const auto lines = header("To", text, HeaderKind::Address);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_THAT(header_addresses(lines[0].substr(3)), ElementsAre("a@x.y")) << lines[0];
+    }
+    EXPECT_EQ(mailbox_text("Ann Lee", "a@x.y"), "Ann Lee <a@x.y>");
+    EXPECT_EQ(mailbox_text("Team @ Home", "a@x.y"), "\"Team @ Home\" <a@x.y>");
+    EXPECT_EQ(mailbox_text("", "a@x.y"), "a@x.y");
 }
 
 // A mail in ASCII keeps every value as typed where the value is already valid.

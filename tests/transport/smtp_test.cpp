@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include "support/smtp_loopback.h"
 #include "support/smtp_script_server.h"
@@ -316,12 +317,20 @@ TEST_F(Smtp, OverIpv6TheGreetingNamesTheLocalAddressAsAnIpv6Literal) {
 TEST_F(Smtp, AddressesOutsideAsciiNeedAServerThatAnnouncesSmtputf8) {
     const std::string jorg = "j\xC3\xB6rg@x.y";
     // Refused before any data, the session ended with QUIT: an address in the
-    // envelope, or one in the header (a Reply-To), which stands as typed too.
-    const std::pair<std::vector<std::string>, std::vector<std::string>> refused[] = {
-        {{"Bob <bob@x.y>", "J\xC3\xB6rg <" + jorg + ">"}, {"Subject: Hi", "", "Hello"}},
-        {{"Bob <bob@x.y>"}, {"From: Ann <ann@x.y>", "Reply-To: J\xC3\xB6rg <" + jorg + ">", "", "Hello"}},
+    // envelope, or one in the header (a Reply-To), which stands as typed too;
+    // a domain that IDNA refuses stands as typed.
+    const std::string snowman = "ann@\xE2\x98\x83.net";
+    const std::tuple<std::vector<std::string>, std::vector<std::string>, std::string> refused[] = {
+        {{"Bob <bob@x.y>", "J\xC3\xB6rg <" + jorg + ">"}, {"Subject: Hi", "", "Hello"}, jorg},
+        {{"Bob <bob@x.y>"},
+         {"From: Ann <ann@x.y>", "Reply-To: J\xC3\xB6rg <" + jorg + ">", "", "Hello"},
+         jorg},
+        {{"Bob <bob@x.y>"},
+         {"From: Ann <ann@x.y>", "Reply-To: Ann,", " J\xC3\xB6rg <" + jorg + ">", "", "Hi"},
+         jorg},
+        {{snowman}, {"Subject: Hi", "", "Hello"}, snowman},
     };
-    for (const auto& [recipients, lines] : refused) {
+    for (const auto& [recipients, lines, address] : refused) {
         SmtpScriptServer server({reply("220 hi"), expect("EHLO pc1.x.y"), reply("250-hi"),
                                  reply("250 8BITMIME"), expect("QUIT"), reply("221 bye")});
         prepare(server);
@@ -332,7 +341,7 @@ TEST_F(Smtp, AddressesOutsideAsciiNeedAServerThatAnnouncesSmtputf8) {
             ADD_FAILURE() << "no error";
         } catch (const EAddressError& e) {
             EXPECT_EQ(std::string(e.what()),
-                      "The server cannot deliver to an address with non-ASCII characters: " + jorg + ".");
+                      "The server cannot deliver to an address with non-ASCII characters: " + address + ".");
         }
         EXPECT_FALSE(smtp_.Connected());
         server.finish();
@@ -398,8 +407,27 @@ TEST_F(Smtp, AddressesComeFromEveryRecipientText) {
                  reply("250 ok"), expect("RCPT TO:<cy@x.y>"), reply("251 will forward"), expect("DATA"),
                  reply("354 go"), data(), reply("250 ok"), expect("QUIT"), reply("221 bye")}}));
     prepare(server);
-    smtp_.EnvelopeSender = "no address";
-    smtp_.EnvelopeRecipients = {"ann@x.y, bob@x.y", "nobody", "Cy <cy@x.y>"};
+    smtp_.EnvelopeSender = "Sales @ Berlin";
+    smtp_.EnvelopeRecipients = {"ann@x.y, bob@x.y", "nobody", "Team @ Home", "Cy <cy@x.y>"};
+    smtp_.Execute();
+    server.finish();
+    EXPECT_THAT(server.mismatches(), IsEmpty());
+}
+
+// An "@" in a name is the name's; a domain outside ASCII goes in its ASCII
+// form, to a server that need not take UTF-8.
+TEST_F(Smtp, TheEnvelopeReadsItsFieldsAsTheHeaderDoes) {
+    SmtpScriptServer server(concat(
+        {{reply("220 hi"), expect("EHLO pc1.x.y"), reply("250-hi"), reply("250 8BITMIME"),
+          expect("MAIL FROM:<s@x.y>"), reply("250 ok")},
+         {expect("RCPT TO:<t@x.y>"), reply("250 ok"), expect("RCPT TO:<ann@x.y>"), reply("250 ok"),
+          expect("RCPT TO:<ann@xn--mller-kva.de>"), reply("250 ok"), expect("RCPT TO:<lee@x.y>"),
+          reply("250 ok")},
+         {expect("DATA"), reply("354 go"), data(), reply("250 ok"), expect("QUIT"), reply("221 bye")}}));
+    prepare(server);
+    smtp_.EnvelopeSender = "Sales @ Berlin <s@x.y>";
+    smtp_.EnvelopeRecipients = {"Team @ Home <t@x.y>", "Ann@Home <ann@x.y>",
+                                "ann@m\xC3\xBCller.de; \"Lee, Ann\" <lee@x.y>"};
     smtp_.Execute();
     server.finish();
     EXPECT_THAT(server.mismatches(), IsEmpty());
