@@ -10,6 +10,7 @@
 #include "common/guarded.h"
 #include "config/setting_names.h"
 #include "sending/connection_test.h"
+#include "sending/connection_trust.h"
 #include "sending/frame_pacer.h"
 #include "sending/send_progress.h"
 #include "transport/scope_end.h"
@@ -66,6 +67,15 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
     // A mail begun behind the one on the wire waits before its data until the
     // window has noted it in the journal, or withdraws it.
     SmtpClient.MayGoOn = [this] { return worker_.mayGoOn(); };
+    // The log says when a job's mails went encrypted to a server whose
+    // certificate was not verified.
+    SmtpClient.OnCertificateNotVerified = [this] {
+        if (logsConnections_)
+            LogFile.WriteLine("Connection: " + SmtpClient.serverName() +
+                              " encrypted, certificate not verified");
+    };
+    // A certificate that did not pass offers to trust it, wherever its error is shown.
+    setErrorOffer(offerTrust);
     // The window's buttons run them from their click signals.
     sendForm_->setHandlers(guarded(prompts_, [this] { PauseContinue(); }),
                            guarded(prompts_, [this] { StopSending(); }));
@@ -109,6 +119,7 @@ void SendJob::rExecuteClick() {
     try {
         ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
         if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine("Subject: " + message_.subject());
+        logsConnections_ = settings_.boolean(setting::Program::KeepLog);
         // A simulated job mails nobody: there is nothing to resume.
         if (!settings_.boolean(setting::Send::Simulate)) {
             std::vector<std::string> entries;
@@ -294,6 +305,7 @@ void SendJob::rSendTestClick() {
     const std::string entry = recipients_.entry(recipients_.currentIndex());
     const std::string self = settings_.text(setting::Mail::FromMail);
     const DocumentCopies copies = copyDocuments(settings_, message_);
+    logsConnections_ = false;  // a test mail leaves the log as it is
     // On the mail worker as a job's mails are, the window disabled meanwhile.
     enableMainWindow(false);
     try {

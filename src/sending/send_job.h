@@ -5,6 +5,7 @@
 // thread; each mail is composed and sent on the mail worker's thread while the
 // window serves its events, so Pause and Stop are handled at once: Stop ends
 // the mail on the wire, Pause takes effect after it.
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -209,6 +210,9 @@ private:
     // What the mails of the running loop are composed from.
     DocumentCopies copies_;
     MailWait mailWait_;
+    // The log gets a line for each connection whose certificate was not
+    // verified: a job's with the log kept, never a test mail's. Read on the worker.
+    std::atomic<bool> logsConnections_ = false;
     // Declared after what its tasks use, so that it ends first.
     MailWorker worker_;
 

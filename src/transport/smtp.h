@@ -34,6 +34,17 @@ public:
     std::string Command;
 };
 
+// The server refused the login. WrongPassword: it refused the password
+// itself (535, RFC 4954), where a 535 that says logins by password are
+// switched off for the account is no wrong password.
+class ELoginRefused : public EProtocolError {
+public:
+    ELoginRefused(const std::string& message, std::int16_t replyCode, bool wrongPassword, std::string reply)
+        : EProtocolError(message, replyCode, "SMTP"), WrongPassword(wrongPassword), Reply(std::move(reply)) {}
+    bool WrongPassword;
+    std::string Reply;  // "535 5.7.8 Authentication credentials invalid"
+};
+
 // An address the server cannot take: one with characters outside ASCII, when
 // the server does not announce SMTPUTF8.
 class EAddressError : public ETcpIpError {
@@ -91,7 +102,14 @@ public:
     // Gives the password when a login is about to be sent, and only then. The
     // password goes to no trace and into no error text.
     std::function<std::string()> OnPassword;
+    // Told how each login that sent a password ended: taken (true), or the
+    // password refused (false, with the server's reply). Not told of a login
+    // that failed otherwise.
+    std::function<void(bool taken, const std::string& reply)> OnLoginEnd;
     bool loggedIn() const { return loggedIn_; }
+    // Told of each session whose certificate was taken for encryption only
+    // (Automatic security without a login, and a certificate that did not verify).
+    std::function<void()> OnCertificateNotVerified;
 
     std::string EnvelopeSender;
     // The greeting argument: this host's fully qualified name, else the

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <optional>
 
+#include "transport/certificate_trust.h"
+
 namespace qc::transport {
 namespace {
 
@@ -106,7 +108,9 @@ BIO_METHOD* socketMethod() {
 // and port the certificate was checked for: the next connection to the same
 // server resumes it (RFC 8446 2.2), which spares both sides the certificate's
 // signature and its check. A session is kept only from a handshake whose
-// certificate was accepted, and goes with the context it was made under.
+// certificate verified, and goes with the context it was made under: one
+// taken for encryption only, or trusted by its fingerprint, is never resumed,
+// so every connection that needs a verified certificate gets one checked.
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -139,7 +143,9 @@ int serverIndex() {
 // Called by OpenSSL with each session the server gives; takes the reference.
 int keepSession(SSL* ssl, SSL_SESSION* session) {
     const auto* server = static_cast<const std::string*>(SSL_get_ex_data(ssl, serverIndex()));
-    if (!server || SSL_get_verify_result(ssl) != X509_V_OK || !SSL_SESSION_is_resumable(session)) return 0;
+    if (!server || SSL_get0_peer_certificate(ssl) == nullptr || SSL_get_verify_result(ssl) != X509_V_OK ||
+        !SSL_SESSION_is_resumable(session))
+        return 0;
     SharedContext& kept = shared();
     const std::lock_guard lock(kept.mutex);
     if (SSL_get_SSL_CTX(ssl) != kept.context) return 0;
@@ -174,7 +180,10 @@ SSL_CTX* clientContext() {
     if (!made)
         throw ETlsError("TLS is not available: " + std::string(ERR_reason_error_string(ERR_get_error())));
     SSL_CTX_set_min_proto_version(made, TLS1_2_VERSION);
-    SSL_CTX_set_verify(made, SSL_VERIFY_PEER, nullptr);
+    // The certificate is checked as always, and the handshake goes on whatever
+    // the result: the channel decides after it, before a byte of the dialogue
+    // goes over it, whether the certificate is taken.
+    SSL_CTX_set_verify(made, SSL_VERIFY_NONE, nullptr);
     SSL_CTX_set_default_verify_paths(made);
     SSL_CTX_set_mode(made, SSL_MODE_AUTO_RETRY);
     SSL_CTX_set_session_cache_mode(made, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
@@ -200,7 +209,27 @@ std::string lastReason() {
     return reason ? reason : "unknown error";
 }
 
+// The SHA-256 fingerprint of the server's certificate; empty without one.
+std::string peerFingerprint(SSL* ssl) {
+    X509* certificate = SSL_get0_peer_certificate(ssl);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!certificate || X509_digest(certificate, EVP_sha256(), digest, &length) != 1) return {};
+    return fingerprint_text(digest, length);
+}
+
 }  // namespace
+
+std::string fingerprint_text(const unsigned char* digest, std::size_t length) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (i) text += ':';
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 0xF];
+    }
+    return text;
+}
 
 struct TlsChannel::Handle {
     SSL* ssl = nullptr;
@@ -216,7 +245,7 @@ std::string tls_version_text(const std::string& protocol) {
 }
 
 TlsChannel::TlsChannel(int socket, const std::string& host, const std::string& server,
-                       const std::string& timeoutText)
+                       const std::string& timeoutText, const CertificatePolicy& policy)
     : handle_(std::make_unique<Handle>()) {
     SSL_CTX* context = clientContext();
     SSL* ssl = handle_->ssl = SSL_new(context);
@@ -253,18 +282,41 @@ TlsChannel::TlsChannel(int socket, const std::string& host, const std::string& s
                        std::chrono::microseconds(limit.tv_usec);
     const int result = SSL_connect(ssl);
     handshakeEnd.reset();
-    if (result == 1) return;
+    if (result == 1) {
+        acceptCertificate(host, server, policy);
+        return;
+    }
     const int error = SSL_get_error(ssl, result);
-    const long verified = SSL_get_verify_result(ssl);
-    if (verified != X509_V_OK)
-        throw ETlsError("The certificate of " + host +
-                        " is not valid: " + X509_verify_cert_error_string(verified));
     if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)
         throw ETlsError("The TLS handshake with " + server + " did not finish within " + timeoutText);
     if (error == SSL_ERROR_SYSCALL || (error == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_last_error()) ==
                                                                      SSL_R_UNEXPECTED_EOF_WHILE_READING))
         throw ETlsError("The server " + server + " closed the connection during the TLS handshake");
     throw ETlsError("The TLS handshake with " + server + " failed: " + lastReason());
+}
+
+void TlsChannel::acceptCertificate(const std::string& host, const std::string& server,
+                                   const CertificatePolicy& policy) {
+    SSL* ssl = handle_->ssl;
+    const std::string fingerprint = peerFingerprint(ssl);
+    const long verified = SSL_get_verify_result(ssl);
+    if (!fingerprint.empty() && verified == X509_V_OK) {
+        status_ = CertificateStatus::Verified;
+        return;
+    }
+    if (!fingerprint.empty() && policy.trusted && same_fingerprint(*policy.trusted, fingerprint)) {
+        status_ = CertificateStatus::Trusted;
+        return;
+    }
+    status_ = CertificateStatus::NotVerified;
+    if (!policy.verifiedOnly) return;
+    if (fingerprint.empty()) throw ETlsError("The server " + server + " sent no certificate");
+    if (policy.trusted)
+        throw ECertificateError("The certificate of " + host + " has changed since you trusted it.", server,
+                                fingerprint);
+    throw ECertificateError(
+        "The certificate of " + host + " is not valid: " + X509_verify_cert_error_string(verified), server,
+        fingerprint);
 }
 
 TlsChannel::~TlsChannel() = default;

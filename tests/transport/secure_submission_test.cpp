@@ -368,6 +368,69 @@ TEST_F(ScriptedSecureSubmission, ThePreStandardFormOfAuthOffersALogin) {
     EXPECT_TRUE(smtp_.loggedIn());
 }
 
+// A 535 refuses the password, unless it says logins by password are off for
+// the account; only a refused password is reported as such, and a login taken.
+TEST_F(ScriptedSecureSubmission, ARefusedPasswordIsToldApartFromALoginMethodSwitchedOff) {
+    struct Case {
+        const char* reply;
+        bool wrongPassword;
+        const char* error;  // the start of the message
+        const char* told;   // what OnLoginEnd heard
+    };
+    const Case cases[] = {
+        {"535 5.7.8 Authentication credentials invalid", true,
+         "Login refused by the server: 535 5.7.8 Authentication credentials invalid",
+         "refused: 535 5.7.8 Authentication credentials invalid"},
+        {"535 Incorrect authentication data", true,
+         "Login refused by the server: 535 Incorrect authentication data",
+         "refused: 535 Incorrect authentication data"},
+        {"535 5.7.139 Authentication unsuccessful, basic authentication is disabled.", false,
+         "The server <server> takes no password for this account (535 5.7.139", ""},
+        {"535 Authentication unsuccessful, Basic authentication is disabled", false,
+         "The server <server> takes no password for this account", ""},
+        {"454 4.7.0 Temporary authentication failure", false,
+         "Login refused by the server: 454 4.7.0 Temporary authentication failure", ""},
+        {"235 2.7.0 Authentication successful", false, "no", "taken"},
+    };
+    smtp_.Security = secNone;
+    smtp_.User = "ann";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        std::string told;
+        smtp_.OnLoginEnd = [&](bool taken, const std::string& reply) {
+            told = taken ? "taken" : "refused: " + reply;
+        };
+        const std::vector<qc::test::SmtpStep> script{
+            reply("220 hi"),
+            expect("EHLO *"),
+            reply("250-pc2"),
+            reply("250 AUTH PLAIN"),
+            expect("AUTH PLAIN *"),
+            reply(c.reply),
+            expect("MAIL FROM:<ann@x.y>"),
+            reply("550 no"),
+        };
+        std::string error;
+        try {
+            SmtpScriptServer server(script);
+            smtp_.Hostname = server.hostname();
+            try {
+                mail_.Execute();
+            } catch (const ELoginRefused& e) {
+                EXPECT_EQ(e.WrongPassword, c.wrongPassword);
+                throw;
+            }
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (const auto at = error.find(smtp_.serverName()); at != std::string::npos)
+            error.replace(at, smtp_.serverName().size(), "<server>");
+        smtp_.Disconnect();
+        EXPECT_THAT(error, StartsWith(c.error));
+        EXPECT_EQ(told, c.told);
+    }
+}
+
 TEST_F(ScriptedSecureSubmission, NoPasswordIsAskedForWhenTheServerOffersNoLogin) {
     smtp_.User = "ann";
     EXPECT_EQ(errorAgainst({reply("220 hi"), expect("EHLO *"), reply("250 pc2")}),
