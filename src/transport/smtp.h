@@ -67,9 +67,18 @@ public:
 };
 
 // A reply that does not start with a number: "'%s' is not a valid integer value".
+// In the dialogue of a mail with a connection of its own, a connection that
+// ends where a reply was due counts as the empty reply.
 class EConvertError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The connection ended where a reply was due (outside the dialogue of a mail
+// with a connection of its own, which raises EConvertError for it).
+class EConnectionClosed : public ETcpIpError {
+public:
+    EConnectionClosed() : ETcpIpError("The server closed the connection") {}
 };
 
 // How the connection to the SMTP server is protected.
@@ -192,7 +201,8 @@ public:
 
     // The steps of Execute, for a caller that keeps the session between mails.
     // Connects (TLS from the first byte on port 465 or when chosen), reads the
-    // greeting and greets (greet); then STARTTLS with a fresh EHLO when
+    // greeting and greets (greet): a greeting that refuses the session (554,
+    // RFC 5321 3.1) gets only QUIT and is raised as the protocol error; then STARTTLS with a fresh EHLO when
     // offered or required, and the login when a user is given.
     void openSession();
     // EHLO, and HELO when the server refuses EHLO with a 5xx reply; fills
@@ -203,7 +213,8 @@ public:
     // group and their replies are read in order, each with its meaning.
     void transfer();
     // QUIT and close; the mail has been taken by then, so a server that
-    // closes or stalls instead of answering changes nothing.
+    // closes or stalls instead of answering changes nothing. Its answer is
+    // awaited a few seconds at most.
     void quit();
 
 private:
@@ -225,6 +236,9 @@ private:
     bool transferKept(bool reused);
 
     bool loggedIn_ = false;
+    // Execute runs a mail over a connection of its own, whose dialogue reads
+    // an ended connection as the empty reply.
+    bool ownConnection_ = false;
     // connectAhead opened the connection (or failed to, as connectFailure_ tells).
     bool connectedAhead_ = false;
     std::exception_ptr connectFailure_;
@@ -243,6 +257,8 @@ private:
     void settleHeldEnd(std::exception_ptr failure = nullptr);
     // The session is of no further use: the connection closes, nothing more sent.
     void dropSession();
+    // The server ended the session (421): QUIT on a connection still open, then close.
+    void closeSession();
 };
 
 }  // namespace qc::transport
