@@ -276,9 +276,11 @@ void SendJob::complete() {
     jobActive_ = false;
     sendForm_->setMessage("Completed!");
     sendForm_->setProgress(1000);
-    // QUIT after the backup copy; without it a kept session stays open for
-    // the next job as long as the server keeps it.
-    if (settings_.boolean(setting::Send::AutoLogout)) endSession();
+    // A kept session ends with QUIT after the backup copy. With a connection
+    // a mail, "Logout automatically" closes the one the last mail left open
+    // (after a refused recipient set aside).
+    if (settings_.boolean(setting::Send::KeepConnection) || settings_.boolean(setting::Send::AutoLogout))
+        endSession();
     sendForm_->hide();
     enableMainWindow(true);
     endJob();

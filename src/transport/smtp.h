@@ -68,9 +68,18 @@ public:
 };
 
 // A reply that does not start with a number: "'%s' is not a valid integer value".
+// In the dialogue of a mail with a connection of its own, a connection that
+// ends where a reply was due counts as the empty reply.
 class EConvertError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The connection ended where a reply was due (outside the dialogue of a mail
+// with a connection of its own, which raises EConvertError for it).
+class EConnectionClosed : public ETcpIpError {
+public:
+    EConnectionClosed() : ETcpIpError("The server closed the connection") {}
 };
 
 // How the connection to the SMTP server is protected.
@@ -98,6 +107,12 @@ public:
     // password refused (false, with the server's reply). Not told of a login
     // that failed otherwise.
     std::function<void(bool taken, const std::string& reply)> OnLoginEnd;
+    // The login signs in with the provider: OnToken gives the access token
+    // in place of the password when a login is about to be sent, a fresh one
+    // when asked after the server refused the last. Like the password it goes
+    // to no trace and into no error text.
+    bool TokenLogin = false;
+    std::function<std::string(bool fresh)> OnToken;
     bool loggedIn() const { return loggedIn_; }
     // Told of each session whose certificate was taken for encryption only
     // (Automatic security without a login, and a certificate that did not verify).
@@ -200,7 +215,8 @@ public:
 
     // The steps of Execute, for a caller that keeps the session between mails.
     // Connects (TLS from the first byte on port 465 or when chosen), reads the
-    // greeting and greets (greet); then STARTTLS with a fresh EHLO when
+    // greeting and greets (greet): a greeting that refuses the session (554,
+    // RFC 5321 3.1) gets only QUIT and is raised as the protocol error; then STARTTLS with a fresh EHLO when
     // offered or required, and the login when a user is given.
     void openSession();
     // EHLO, and HELO when the server refuses EHLO with a 5xx reply; fills
@@ -211,7 +227,8 @@ public:
     // group and their replies are read in order, each with its meaning.
     void transfer();
     // QUIT and close; the mail has been taken by then, so a server that
-    // closes or stalls instead of answering changes nothing.
+    // closes or stalls instead of answering changes nothing. Its answer is
+    // awaited a few seconds at most.
     void quit();
 
 private:
@@ -221,6 +238,7 @@ private:
     [[noreturn]] void raiseProtocolError(const char* command) const;
     bool implicitTls() const;
     void login();
+    void loginWithToken(const std::vector<std::string>& offered);
     void loginStep(const std::string& line, const std::string& shown, int expected);
 
     // What a kept session was opened for: another server, port, security or
@@ -232,6 +250,9 @@ private:
     bool transferKept(bool reused);
 
     bool loggedIn_ = false;
+    // Execute runs a mail over a connection of its own, whose dialogue reads
+    // an ended connection as the empty reply.
+    bool ownConnection_ = false;
     // connectAhead opened the connection (or failed to, as connectFailure_ tells).
     bool connectedAhead_ = false;
     std::exception_ptr connectFailure_;
@@ -259,6 +280,8 @@ private:
     bool dataRefused_ = false;
     std::uint64_t endsWritten_ = 0;
     std::atomic<std::uint64_t> awaitedEnd_ = 0;
+    // The server ended the session (421): QUIT on a connection still open, then close.
+    void closeSession();
 };
 
 }  // namespace qc::transport

@@ -2,6 +2,7 @@
 // FROM, RCPT TO, DATA) on the connection the previous mail left open.
 #include <utility>
 
+#include "transport/scope_end.h"
 #include "transport/smtp.h"
 
 namespace qc::transport {
@@ -22,6 +23,8 @@ void T_SMTP::Execute() {
     endUnanswered_ = false;
     if (EnvelopeRecipients.empty() || MessageLines.empty() || EnvelopeSender.empty()) return;
     if (!KeepSession) {
+        ownConnection_ = true;
+        const AtScopeEnd own([this] { ownConnection_ = false; });
         if (!connectedAhead_) endSession();
         openSession();
         try {
@@ -96,7 +99,7 @@ bool T_SMTP::transferKept(bool reused) {
         throw;  // the session goes on after RSET
     } catch (const EProtocolError& refused) {
         if (refused.ReplyCode != kClosing && Connected()) throw;  // the session goes on after RSET
-        dropSession();
+        closeSession();
         if (reused && refused.ReplyCode == kClosing) return false;
         throw;
     } catch (...) {
@@ -106,6 +109,16 @@ bool T_SMTP::transferKept(bool reused) {
         if (reused && !taken && !dataRefused_) return false;
         throw;
     }
+}
+
+void T_SMTP::closeSession() {
+    sessionOpen_ = false;
+    // A client says QUIT even after an error (RFC 5321 4.1.1.10); a server
+    // that announced its end may have closed already, which QUIT bears.
+    if (Connected())
+        quit();
+    else
+        Disconnect();
 }
 
 void T_SMTP::dropSession() {

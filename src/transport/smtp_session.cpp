@@ -70,8 +70,14 @@ void T_SMTP::openSession() {
     // secret, and is no worse than the plain one it replaces.
     const bool verifiedOnly = Security != secAutomatic || !User.empty();
     if (implicitTls()) startTls(verifiedOnly);
-    // The greeting's code is not tested: a server that means it answers EHLO the same way.
     ReadReply();
+    // A server that refuses the session in its greeting waits for QUIT alone
+    // (RFC 5321 3.1); its reason is the error.
+    if (ReplyCode >= 400) {
+        const EProtocolError refused = protocolError("");
+        quit();
+        throw refused;
+    }
     greet();
     if (!encrypted() && Security != secNone) {
         const bool offered = hasExtension("STARTTLS");
@@ -102,6 +108,7 @@ void T_SMTP::login() {
                           " was not verified: the password is not sent over it");
     if (!hasExtension("AUTH")) throw ETcpIpError("The server " + serverName() + " does not offer a login");
     const std::vector<std::string> mechanisms = extensionParameters("AUTH");
+    if (TokenLogin) return loginWithToken(mechanisms);
     const bool plain = offers(mechanisms, "PLAIN");
     if (!plain && !offers(mechanisms, "LOGIN")) {
         std::string named;

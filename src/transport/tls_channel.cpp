@@ -4,13 +4,16 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "transport/certificate_trust.h"
 
@@ -30,8 +33,31 @@ bool retryable(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
+// The end of the handshake running on this thread: the socket's time limit
+// holds for each read, and a server that trickles its bytes would pass it
+// read after read, so the whole handshake gets that time once.
+thread_local std::optional<std::chrono::steady_clock::time_point> handshakeEnd;
+
+// Whether the socket is ready within what is left of the handshake's time;
+// outside a handshake the socket's own time limit decides.
+bool readyInTime(BIO* bio, short events) {
+    if (!handshakeEnd) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*handshakeEnd -
+                                                                            std::chrono::steady_clock::now());
+    pollfd wait{socketOf(bio), events, 0};
+    int ready;
+    do ready = left.count() > 0 ? ::poll(&wait, 1, static_cast<int>(left.count())) : 0;
+    while (ready < 0 && errno == EINTR);
+    if (ready == 0) errno = EAGAIN;
+    return ready != 0;
+}
+
 int bioWrite(BIO* bio, const char* bytes, int length) {
     BIO_clear_retry_flags(bio);
+    if (!readyInTime(bio, POLLOUT)) {
+        BIO_set_retry_write(bio);
+        return -1;
+    }
     ssize_t count;
     do count = ::send(socketOf(bio), bytes, static_cast<std::size_t>(length), MSG_NOSIGNAL);
     while (count < 0 && errno == EINTR);
@@ -41,6 +67,10 @@ int bioWrite(BIO* bio, const char* bytes, int length) {
 
 int bioRead(BIO* bio, char* buffer, int size) {
     BIO_clear_retry_flags(bio);
+    if (!readyInTime(bio, POLLIN)) {
+        BIO_set_retry_read(bio);
+        return -1;
+    }
     ssize_t count;
     do count = ::recv(socketOf(bio), buffer, static_cast<std::size_t>(size), 0);
     while (count < 0 && errno == EINTR);
@@ -243,7 +273,15 @@ TlsChannel::TlsChannel(int socket, const std::string& host, const std::string& s
 
     ERR_clear_error();
     errno = 0;
+    timeval limit{};
+    socklen_t limitSize = sizeof limit;
+    // The socket's receive time limit, none when it has none.
+    if (::getsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, &limitSize) == 0 &&
+        (limit.tv_sec != 0 || limit.tv_usec != 0))
+        handshakeEnd = std::chrono::steady_clock::now() + std::chrono::seconds(limit.tv_sec) +
+                       std::chrono::microseconds(limit.tv_usec);
     const int result = SSL_connect(ssl);
+    handshakeEnd.reset();
     if (result == 1) {
         acceptCertificate(host, server, policy);
         return;

@@ -6,9 +6,9 @@
 // refused, unless it is the one the person chose to trust for that server, or
 // the connection takes any certificate for encryption only (opportunistic
 // TLS, RFC 7435). The next connection to the same server resumes the session
-// the last one was given, when that one's certificate verified. The socket
-// keeps its own time limits, which hold for the handshake as for every later
-// read and write.
+// the last one was given, when that one's certificate verified. The socket's
+// receive time limit holds for the whole handshake, and then for every read
+// and write.
 #include <sys/types.h>
 
 #include <memory>

@@ -20,6 +20,7 @@ namespace {
 
 using qc::test::closeConnection;
 using qc::test::expect;
+using qc::test::raw;
 using qc::test::reply;
 using qc::test::SmtpScriptServer;
 using qc::test::stall;
@@ -290,6 +291,19 @@ TEST_F(ScriptedSecureSubmission, AHandshakeThatBreaksOffOrStallsEndsWithItsReaso
               "The TLS handshake with <server> did not finish within 200 milliseconds");
 }
 
+// A server that sends its handshake a byte at a time, each well within the
+// time limit of a read, still has the limit once for the whole handshake.
+TEST_F(ScriptedSecureSubmission, ATricklingHandshakeEndsAtTheTimeLimit) {
+    smtp_.TransferTimeout = 200;
+    smtp_.Security = secImplicitTls;
+    // A handshake record's header announcing 16 KB, then its bytes slowly,
+    // for longer than the limit, after which the server closes.
+    std::vector<qc::test::SmtpStep> trickle{raw(std::string("\x16\x03\x03\x40\x00", 5))};
+    for (int i = 0; i < 30; ++i) trickle = trickle + std::vector{qc::test::delay(20), raw("x")};
+    EXPECT_EQ(errorAgainst(trickle),
+              "The TLS handshake with <server> did not finish within 200 milliseconds");
+}
+
 // Stop from the window thread: abort ends a handshake that waits on a
 // silent server at once, long before the time limit.
 TEST_F(ScriptedSecureSubmission, AnAbortEndsAWaitingHandshakeFromAnotherThread) {
@@ -339,6 +353,19 @@ TEST_F(ScriptedSecureSubmission, TheLoginShowsInTheTraceMasked) {
     EXPECT_THAT(dialogue_,
                 HasSubstr("AUTH LOGIN\n334 VXNlcm5hbWU6\n****\n334 UGFzc3dvcmQ6\n****\n235 2.7.0 ok"));
     EXPECT_THAT(trace_, Not(HasSubstr("c2VjcmV0")));
+}
+
+// "AUTH=LOGIN PLAIN" is the form of AUTH that some servers still announce alone.
+TEST_F(ScriptedSecureSubmission, ThePreStandardFormOfAuthOffersALogin) {
+    smtp_.Security = secNone;
+    smtp_.User = "ann";
+    password_ = "secret";
+    EXPECT_EQ(errorAgainst({reply("220 hi"), expect("EHLO *"), reply("250-pc2"),
+                            reply("250 AUTH=LOGIN PLAIN"), expect("AUTH PLAIN AGFubgBzZWNyZXQ="),
+                            reply("235 2.7.0 ok"), expect("MAIL FROM:<ann@x.y>"), reply("550 no")}),
+              "no");
+    EXPECT_TRUE(mismatches_.empty()) << ::testing::PrintToString(mismatches_);
+    EXPECT_TRUE(smtp_.loggedIn());
 }
 
 // A 535 refuses the password, unless it says logins by password are off for
