@@ -198,6 +198,7 @@ QWidget* RecipientsPage::buildRecipientSide() {
     connect(rList_, &EntryListView::doubleClick, this,
             guarded(prompts_, this, &RecipientsPage::rListDblClick));
     outer->addWidget(rList_, 1);
+    outer->addWidget(buildDoNotMailStrip(container));
     return container;
 }
 
@@ -275,7 +276,7 @@ void RecipientsPage::setTabOrder() {
     const char* order[] = {"gAdd",     "gName",     "gClear",       "gLoad",   "gSave",       "gDelete",
                            "gClones",  "gAddFile",  "gExcludeList", "gImport", "gDataImport", "gList",
                            "rClear",   "rOpen",     "rSave",        "rAdd",    "rDelete",     "rCopyAll",
-                           "rPreview", "rSendTest", "rExecute",     "rList"};
+                           "rPreview", "rSendTest", "rExecute",     "rList",   "rDoNotMail",  "rImportUnsubscribe"};
     QWidget* previous = nullptr;
     for (const char* name : order) {
         auto* w = findChild<QWidget*>(name);

@@ -12,6 +12,7 @@
 #include "common/views.h"
 
 class QAbstractButton;
+class QDialog;
 class QBoxLayout;
 class QLineEdit;
 class QMenu;
@@ -100,14 +101,24 @@ public:
     void gImportClick();
     void gDataImportClick();
 
+    // The do-not-mail list: its size on the button that opens it in an
+    // editor, and the import of the senders of unsubscribe replies into it.
+    void rDoNotMailClick();
+    void rImportUnsubscribeClick();
+    // Reads the list's size again from its file (the setting may name another).
+    void showDoNotMailSize();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class RecipientView;
 
     QWidget* buildGroupSide();
     QWidget* buildRecipientSide();
+    QWidget* buildDoNotMailStrip(QWidget* parent);
+    std::string doNotMailPath() const;
     void buildMenus();
     void setTabOrder();
     struct Command {
@@ -150,6 +161,8 @@ private:
     QToolButton* rPreview_ = nullptr;
     QToolButton* rSendTest_ = nullptr;
     QToolButton* gDataImport_ = nullptr;
+    QToolButton* rDoNotMail_ = nullptr;
+    QDialog* doNotMailForm_ = nullptr;
     QLineEdit* gName_ = nullptr;
     EntryListView* gList_ = nullptr;
     EntryListView* rList_ = nullptr;

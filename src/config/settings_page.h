@@ -111,6 +111,8 @@ private:
     void buildMailSending(QWidget* page);
     void buildLogin(QWidget* page, int top);
     void buildSend(QWidget* page);
+    // The Send page's unsubscribe address and do-not-mail list.
+    void buildRecipientChoice(QWidget* page, int top);
     void buildMacroReplacement(QWidget* page);
     void buildTextInsert(QWidget* page);
     void buildProgram(QWidget* page);

@@ -103,6 +103,12 @@ void SendJob::rExecuteClick() {
     }
     ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
     if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine("Subject: " + message_.subject());
+    // Nobody on the do-not-mail list is mailed: those entries leave before the
+    // journal names them, and their addresses leave every copy.
+    const std::string listPath = settings_.text(setting::Send::DoNotMail);
+    doNotMail_ = listPath.empty() ? addresses::DoNotMailList() : addresses::DoNotMailList::open(listPath);
+    components_.doNotMail = &doNotMail_;
+    const int leftOut = leaveOutListed(recipients_, doNotMail_, LogFile, settings_);
     // A simulated job mails nobody: there is nothing to resume.
     if (!settings_.boolean(setting::Send::Simulate)) {
         std::vector<std::string> entries;
@@ -113,6 +119,7 @@ void SendJob::rExecuteClick() {
     refused_ = std::exchange(carried_, {});
     enableMainWindow(false);
     sendForm_->show();
+    sendForm_->setLeftOut(leftOutText(leftOut));
     sentCount_ = 0;
     totalCount_ = recipients_.count() + 1;
     // The mails of the last minute count, those of an earlier job too.
@@ -287,7 +294,10 @@ void SendJob::rSendTestClick() {
         onWorker([this, entry, self, copies] {
             try {
                 composeMail(entry, components_, *copies.settings, *copies.message);
+                // The test goes to the sender alone, never to the entry's copies.
                 MailClient.Recipients = {self};
+                MailClient.CC.clear();
+                MailClient.BCC.clear();
                 MailClient.Subject = "[Test] " + MailClient.Subject;
                 MimeClient.Execute();
             } catch (...) {
