@@ -67,8 +67,9 @@ TEST_F(SettingsPageTest, EverySettingRoundTripsThroughSaveAndLoad) {
     for (const char* section : {"Mail", "Insert", "Font", "Send", "Program", "Macro"})
         keys += ini.sectionKeys(section).size();
     // The design's 31, the security and user of the mail server, how mails share a connection and a
-    // minute, and what a refusal and a temporary failure do.
-    EXPECT_EQ(keys, 38u);
+    // minute, what a refusal and a temporary failure do, the unsubscribe address and its macro, and the
+    // do-not-mail list.
+    EXPECT_EQ(keys, 42u);
 }
 
 // The reading rules end a file's text at a NUL: one pasted into a field would
