@@ -268,6 +268,7 @@ void RecipientsPage::updateCommands(const CommandCounts& counts) {
     for (QToolButton* b : {rExecute_, rClear_, rSave_, rDelete_, rPreview_, rSendTest_})
         b->setEnabled(counts.recipients > 0);
     gDataImport_->setEnabled(counts.dataFile);
+    showDoNotMailSize();
     for (QToolButton* b : {gExcludeList_, gDelete_, gClear_, gClones_, rCopyAll_, gSave_})
         b->setEnabled(counts.group > 0);
 }

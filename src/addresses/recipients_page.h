@@ -105,12 +105,12 @@ public:
     // editor, and the import of the senders of unsubscribe replies into it.
     void rDoNotMailClick();
     void rImportUnsubscribeClick();
-    // Reads the list's size again from its file (the setting may name another).
+    // Reads the list's size again when the setting names another file or the
+    // file changed; updateCommands does it at every status refresh.
     void showDoNotMailSize();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     class RecipientView;
@@ -163,6 +163,7 @@ private:
     QToolButton* gDataImport_ = nullptr;
     QToolButton* rDoNotMail_ = nullptr;
     QDialog* doNotMailForm_ = nullptr;
+    std::string doNotMailSeen_;  // the list's path and file stamp when its size was last shown
     QLineEdit* gName_ = nullptr;
     EntryListView* gList_ = nullptr;
     EntryListView* rList_ = nullptr;

@@ -1,7 +1,9 @@
 // RecipientsPage, the do-not-mail list: its size, its editor and the import
 // of unsubscribe replies.
 #include <QDialog>
+#include <QDateTime>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -64,20 +66,20 @@ std::string RecipientsPage::doNotMailPath() const {
     return settings_.text(setting::Send::DoNotMail);
 }
 
-void RecipientsPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // The list shows no error here: a file that cannot be read shows as empty
-    // until it is opened, which names the fault.
-    try {
-        showDoNotMailSize();
-    } catch (const std::exception&) {
-    }
-}
-
 void RecipientsPage::showDoNotMailSize() {
+    // Read only when the setting names another file or the file changed: the
+    // status is refreshed after every mail of a job.
     const std::string path = doNotMailPath();
-    const std::size_t size =
-        path.empty() || !fileExists(path) ? 0 : DoNotMailList(loadListFile(path)).size();
+    const QFileInfo info(toQString(path));
+    const std::string seen = path + "\n" + std::to_string(info.lastModified().toMSecsSinceEpoch()) + " " +
+                             std::to_string(info.exists() ? info.size() : -1);
+    if (seen == doNotMailSeen_) return;
+    doNotMailSeen_ = seen;
+    std::size_t size = 0;
+    // A file that cannot be read shows as empty here; opening it names the fault.
+    if (!path.empty() && info.isFile())
+        if (const std::optional<std::string> text = tryReadTextFile(path))
+            size = DoNotMailList(parseListText(*text)).size();
     const QString text = toQString(sizeText(size));
     rDoNotMail_->setText(text);
     rDoNotMail_->setAccessibleName(text);
@@ -116,6 +118,7 @@ void RecipientsPage::rDoNotMailClick() {
                     if (!trimBlanks(line).empty()) entries.emplace_back(trimBlanks(line));
                 saveListFile(path, entries);
                 doNotMailForm_->accept();
+                doNotMailSeen_.clear();
                 showDoNotMailSize();
             }));
     doNotMailForm_->resize(360, 300);
@@ -134,6 +137,7 @@ void RecipientsPage::rImportUnsubscribeClick() {
     DoNotMailList list = DoNotMailList::open(path);
     const std::size_t added = list.add(senders);
     if (added > 0) list.save(path);
+    doNotMailSeen_.clear();
     showDoNotMailSize();
     prompts_.message(kImportTitle,
                      toDecimal(static_cast<long long>(added)) +
