@@ -274,10 +274,11 @@ void RecipientsPage::updateCommands(const CommandCounts& counts) {
 }
 
 void RecipientsPage::setTabOrder() {
-    const char* order[] = {"gAdd",     "gName",     "gClear",       "gLoad",   "gSave",       "gDelete",
-                           "gClones",  "gAddFile",  "gExcludeList", "gImport", "gDataImport", "gList",
-                           "rClear",   "rOpen",     "rSave",        "rAdd",    "rDelete",     "rCopyAll",
-                           "rPreview", "rSendTest", "rExecute",     "rList",   "rDoNotMail",  "rImportUnsubscribe"};
+    const char* order[] = {
+        "gAdd",     "gName",     "gClear",       "gLoad",   "gSave",       "gDelete",
+        "gClones",  "gAddFile",  "gExcludeList", "gImport", "gDataImport", "gList",
+        "rClear",   "rOpen",     "rSave",        "rAdd",    "rDelete",     "rCopyAll",
+        "rPreview", "rSendTest", "rExecute",     "rList",   "rDoNotMail",  "rImportUnsubscribe"};
     QWidget* previous = nullptr;
     for (const char* name : order) {
         auto* w = findChild<QWidget*>(name);

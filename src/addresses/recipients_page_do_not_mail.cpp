@@ -1,7 +1,7 @@
 // RecipientsPage, the do-not-mail list: its size, its editor and the import
 // of unsubscribe replies.
-#include <QDialog>
 #include <QDateTime>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -139,11 +139,11 @@ void RecipientsPage::rImportUnsubscribeClick() {
     if (added > 0) list.save(path);
     doNotMailSeen_.clear();
     showDoNotMailSize();
-    prompts_.message(kImportTitle,
-                     toDecimal(static_cast<long long>(added)) +
-                         (added == 1 ? " address added to the do-not-mail list."
-                                     : " addresses added to the do-not-mail list."),
-                     Icon::Information, static_cast<Buttons>(Button::Ok));
+    prompts_.message(
+        kImportTitle,
+        toDecimal(static_cast<long long>(added)) + (added == 1 ? " address added to the do-not-mail list."
+                                                               : " addresses added to the do-not-mail list."),
+        Icon::Information, static_cast<Buttons>(Button::Ok));
 }
 
 }  // namespace qc::addresses

@@ -135,8 +135,8 @@ UnsubscribeAddress unsubscribeOf(const std::string& to, const SettingsView& sett
                                                        : replyTo.front().mail);
     const std::string page = std::string(addresses::trimBlanks(settings.text(setting::Send::UnsubscribeUrl)));
     if (!page.empty())
-        address.url = merge::expandFields(ExpandMacros(page, to, settings, escapeUrlValue), row.table, row.row,
-                                          escapeUrlValue);
+        address.url = merge::expandFields(ExpandMacros(page, to, settings, escapeUrlValue), row.table,
+                                          row.row, escapeUrlValue);
     return address;
 }
 
@@ -215,10 +215,9 @@ std::vector<std::string> hiddenColumns(const SettingsView& settings, const Messa
     std::vector<std::string> warnings;
     const merge::DataFile* data = message.dataFile();
     if (!settings.boolean(setting::Macro::UseMacros) || !data || !data->table) return warnings;
-    for (const char* macro :
-         {setting::Macro::ToName, setting::Macro::ToMail, setting::Macro::FromName, setting::Macro::FromMail,
-          setting::Macro::Organization, setting::Macro::ReplyTo, setting::Macro::Sender,
-          setting::Macro::Unsubscribe}) {
+    for (const char* macro : {setting::Macro::ToName, setting::Macro::ToMail, setting::Macro::FromName,
+                              setting::Macro::FromMail, setting::Macro::Organization, setting::Macro::ReplyTo,
+                              setting::Macro::Sender, setting::Macro::Unsubscribe}) {
         const std::string token = settings.text(macro);
         if (token.size() < 3 || token.front() != '{' || token.back() != '}') continue;
         const std::size_t column = data->table->column(token.substr(1, token.size() - 2));

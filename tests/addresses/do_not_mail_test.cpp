@@ -1,10 +1,11 @@
 // The do-not-mail list: who is on it, the senders of unsubscribe replies that
 // join it, and the Recipients page that shows it, opens it and imports them.
+#include "addresses/do_not_mail.h"
+
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "addresses/do_not_mail.h"
 #include "addresses/unsubscribe_reply.h"
 #include "page_fixture.h"
 
@@ -12,7 +13,8 @@ namespace qc::addresses::test {
 namespace {
 
 TEST(DoNotMailList, FindsEveryAddressOfItsEntriesWhateverTheirCaseAndName) {
-    const DoNotMailList list({"Bob <BOB@example.org>", "carl@example.org; dora@example.org", "", "bob@example.org"});
+    const DoNotMailList list(
+        {"Bob <BOB@example.org>", "carl@example.org; dora@example.org", "", "bob@example.org"});
     EXPECT_EQ(list.size(), 3u);
     EXPECT_EQ(list.entries().size(), 2u) << "an entry of addresses already on it adds nothing";
     EXPECT_TRUE(list.holds("bob@EXAMPLE.org"));

@@ -109,8 +109,11 @@ TEST_F(PersonalMailTest, TheUnsubscribeHeaderArrivesAsTheSettingsAskForIt) {
 // Nobody on the list gets a mail, nor a copy; the log and the progress
 // window say who was left out.
 TEST_F(PersonalMailTest, TheDoNotMailListLeavesItsPeopleOutOfEveryJob) {
-    dir.write("Quillcast.qcx", "BOB@example.org\r\nCarl Listed <carl@EXAMPLE.org>\r\nDora <dora@example.org>\r\n");
-    data("Email;Cc;Bcc\r\nann@example.org;\"Dora <dora@example.org>; Eve <eve@example.org>\";dora@example.org\r\n");
+    dir.write("Quillcast.qcx",
+              "BOB@example.org\r\nCarl Listed <carl@EXAMPLE.org>\r\nDora <dora@example.org>\r\n");
+    data(
+        "Email;Cc;Bcc\r\nann@example.org;\"Dora <dora@example.org>; Eve "
+        "<eve@example.org>\";dora@example.org\r\n");
     recipients.entries = {"Ann <ann@example.org>", "Bob [bob@example.org]", "carl@example.org",
                           "Dan <dan@example.org>"};
     start();
@@ -145,9 +148,10 @@ TEST_F(PersonalMailTest, AJobCreatesTheListWhereTheSettingNamesIt) {
 // (never a header, never a trace in the mail), Reply-To the mail's own answer
 // address, which the unsubscribe address then names too.
 TEST_F(PersonalMailTest, ARowsCopiesGoToTheEnvelopeAndOnlyCcToTheHeader) {
-    data("Email;Cc;Bcc;Reply-To\r\n"
-         "ann@example.org;\"Smith, John <j@example.org>; kim@example.org\";"
-         "\"boss@example.org, Audit <audit@example.org>\";Parent <parent@example.org>\r\n");
+    data(
+        "Email;Cc;Bcc;Reply-To\r\n"
+        "ann@example.org;\"Smith, John <j@example.org>; kim@example.org\";"
+        "\"boss@example.org, Audit <audit@example.org>\";Parent <parent@example.org>\r\n");
     settings.values[setting::Mail::ReplyTo] = "Club <club@example.org>";
     settings.values[setting::Send::Unsubscribe] = "1";
     recipients.entries = {"Ann <ann@example.org>", "Bob <bob@example.org>"};
@@ -156,8 +160,9 @@ TEST_F(PersonalMailTest, ARowsCopiesGoToTheEnvelopeAndOnlyCcToTheHeader) {
     ASSERT_EQ(form().message(), "Completed!");
     const auto mails = server->mails();
     ASSERT_EQ(mails.size(), 3u);
-    EXPECT_EQ(mails[0].rcptTos, (std::vector<std::string>{"ann@example.org", "j@example.org", "kim@example.org",
-                                                          "boss@example.org", "audit@example.org"}));
+    EXPECT_EQ(mails[0].rcptTos,
+              (std::vector<std::string>{"ann@example.org", "j@example.org", "kim@example.org",
+                                        "boss@example.org", "audit@example.org"}));
     EXPECT_EQ(mails[0].header("To"), "Ann <ann@example.org>");
     EXPECT_EQ(mails[0].header("Cc"), "\"Smith, John\" <j@example.org>, kim@example.org");
     EXPECT_EQ(mails[0].header("Bcc"), "(none)");
