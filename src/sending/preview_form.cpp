@@ -172,7 +172,11 @@ void TPreviewForm::showRecipient(int index) {
         failure = e.what();
     }
     from_->setText(toQString(mail.From));
-    to_->setText(mail.Recipients.empty() ? QString() : toQString(mail.Recipients.front()));
+    // The copies the recipient's row gives show beside the recipient, as the log names them.
+    std::string to = mail.Recipients.empty() ? std::string() : mail.Recipients.front();
+    for (const auto& [label, copies] : {std::pair{" (cc: ", &mail.CC}, std::pair{" (bcc: ", &mail.BCC}})
+        if (!copies->empty()) to += label + copies->front() + ")";
+    to_->setText(toQString(to));
     subject_->setText(toQString(mail.Subject));
     std::string body;
     for (std::size_t i = 0; i < mail.Body.size(); ++i) body += (i ? "\n" : "") + mail.Body[i];
