@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qc::fuzz;
-    const std::string text = bytes(data, size);
+    const std::string_view text = bytes(data, size);
     const auto entries = qc::addresses::fromLineEntries(text);
     check(entries.size() <= size / 5, "more entries than From lines could give");
     for (const auto& e : entries)
