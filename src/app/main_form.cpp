@@ -23,6 +23,7 @@
 #include "message/message_file.h"
 #include "message/message_page.h"
 #include "sending/connection_test.h"
+#include "sending/job_lock.h"
 #include "sending/preview_form.h"
 #include "sending/resume.h"
 #include "sending/send_job.h"
@@ -169,6 +170,14 @@ void TMainForm::startUp() {
 }
 
 void TMainForm::resumeInterruptedMailing() {
+    // Held while the question is open, so that two programs started together do not both take the mailing.
+    sending::JobLock lock;
+    if (fileExists(sending::kJournalName) && !lock.take()) {
+        // Another program's job writes this journal: it is neither offered nor set aside.
+        prompts_.message("Warning", sending::JobLock::kBusyText, Icon::Warning,
+                         static_cast<Buttons>(Button::Ok));
+        return;
+    }
     auto journal = sending::resumeInterruptedMailing(prompts_);
     if (!journal) return;
     recipientsPage_->recipientList().setEntries(std::move(journal->remaining));
@@ -239,10 +248,21 @@ bool TMainForm::FormCloseQuery() {
     return true;
 }
 
+bool TMainForm::stopMailingToClose() {
+    if (!sendJob_->jobInProgress()) return true;
+    const Button answer = prompts_.message("Quillcast", "A mailing is in progress. Stop it and quit?",
+                                           Icon::Question, Button::Yes | Button::No);
+    if (answer != Button::Yes) return false;
+    sendJob_->StopSending(true);
+    return true;
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
     // Refused first, so that an error from a save keeps the window open.
     event->ignore();
-    if (FormCloseQuery()) event->accept();
+    if (!stopMailingToClose() || !FormCloseQuery()) return;
+    event->accept();
+    emit closed();
 }
 
 void TMainForm::HelpClick() {

@@ -73,6 +73,10 @@ public:
     static constexpr const char* kCaption = "Quillcast ";
     static constexpr const char* kVersion = "v0.80a (Build 2314)";
 
+signals:
+    // The window closed: every question was answered and the program ends.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -82,6 +86,10 @@ private:
     void buildStatusBar();
     // Offers back the recipients of a mailing that did not end.
     void resumeInterruptedMailing();
+    // A mailing in progress (running, paused or halted) is stopped, its
+    // journal kept for the next start, once the person agrees; false keeps
+    // the window open and the mailing as it is.
+    bool stopMailingToClose();
 
     Prompts& prompts_;
     std::unique_ptr<PasswordStore> store_;

@@ -13,6 +13,13 @@ int runProgram(Application& app) {
     app.setPrompts(&prompts);
     try {
         Windows windows(prompts);
+        // The program ends with its main window, also when the window closes
+        // inside a send job's loop: the quit Qt posts once the last window
+        // has closed is dropped by every event loop that begins after it, as
+        // the job's waits for each mail do, and the program would go on
+        // unseen. Every loop then ends; a wait for a mail on the wire still
+        // lets it end.
+        QObject::connect(&windows.mainForm, &TMainForm::closed, &app, [] { QCoreApplication::exit(0); });
         windows.mainForm.startUp();
         windows.mainForm.show();
         app.exec();

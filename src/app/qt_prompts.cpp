@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "common/paths.h"
 #include "common/text.h"
@@ -142,6 +143,28 @@ void QtPrompts::showError(const std::string& message) {
     QMessageBox box(QMessageBox::Critical, "Quillcast", boxText(errorDisplayText(message)), QMessageBox::Ok,
                     owner());
     box.exec();
+}
+
+bool QtPrompts::certificateError(const std::string& message, const std::string& fingerprint) {
+    const QString fingerprintText = "SHA-256 fingerprint of the certificate:\n" + toQString(fingerprint);
+    QMessageBox box(QMessageBox::Critical, "Quillcast",
+                    boxText(errorDisplayText(message)) + "\n\n" + fingerprintText, QMessageBox::NoButton,
+                    owner());
+    box.setObjectName("CertificateError");
+    box.setInformativeText(
+        "Trust it only when you know it is your server's own: compare the fingerprint "
+        "with the one its administrator gives you.");
+    QPushButton* trust = box.addButton("Trust this certificate", QMessageBox::AcceptRole);
+    trust->setObjectName("TrustCertificate");
+    trust->setAccessibleName("Trust this certificate");
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    ok->setObjectName("CertificateErrorOk");
+    ok->setAccessibleName("OK");
+    // Trusting is a choice made on purpose: Enter and Escape keep the refusal.
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    return box.clickedButton() == trust;
 }
 
 std::optional<std::string> QtPrompts::password(const std::string& title, const std::string& text) {

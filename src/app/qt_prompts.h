@@ -23,6 +23,7 @@ public:
     std::optional<std::string> saveFile(const std::string& proposedName, const std::string& filter) override;
     std::optional<std::string> pickCharacter(const std::string& fontName) override;
     void showError(const std::string& message) override;
+    bool certificateError(const std::string& message, const std::string& fingerprint) override;
     std::optional<std::string> password(const std::string& title, const std::string& text) override;
 
 private:

@@ -2,10 +2,14 @@
 // The password of the mail server's login. It is kept in the desktop keyring
 // (behind PasswordStore) when the user lets it, otherwise in memory for the
 // run only; it never goes into the settings file. When the keyring holds none
-// or cannot be reached, the user is asked once per run. Passwords are UTF-8,
-// the form in which a login sends them (RFC 4954), whatever else text is.
+// or cannot be reached, the user is asked once per run. The keyring takes a
+// password only once a login with it was taken, and a password the server
+// refused is forgotten, so no later mail sends it again (which can lock the
+// account at the provider). Passwords are UTF-8, the form in which a login
+// sends them (RFC 4954), whatever else text is.
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "common/prompts.h"
@@ -32,25 +36,38 @@ public:
     // so no password is stored without the user's say, in this run or a later one.
     bool remember = false;
 
-    // What this run knows, else what the keyring holds.
+    // What this run knows, else what the keyring holds (not after the server
+    // refused the password, until a login is taken).
     std::optional<std::string> known(const std::string& user, const std::string& server);
-    // Whether the keyring holds a password for them.
-    bool inKeyring(const std::string& user, const std::string& server) {
-        return store_.read(user, server).has_value();
-    }
-    // A password typed on the page: kept for the run, and in the keyring when remembered.
+    // Whether the keyring holds a password for them, as known reads it.
+    bool inKeyring(const std::string& user, const std::string& server);
+    // A password typed on the page: kept for the run, and in the keyring once
+    // a login took it when remembered.
     void typed(const std::string& user, const std::string& server, const std::string& password);
-    // "Remember password" switched: the keyring takes the run's password, or lets it go.
+    // "Remember password" switched: the keyring takes the run's password once
+    // a login took it, or lets it go.
     void rememberChanged(const std::string& user, const std::string& server);
     // The password a login sends: the known one, else the one the user is asked
-    // for. Throws std::runtime_error when the question is cancelled.
+    // for (after a refusal the question shows the server's reply). Throws
+    // std::runtime_error when the question is cancelled.
     std::string forLogin(const std::string& user, const std::string& server);
+    // The server took the login with the run's password: the keyring keeps it
+    // when remembered.
+    void loginTaken(const std::string& user, const std::string& server);
+    // The server refused the password with reply: the run forgets it.
+    void loginRefused(const std::string& user, const std::string& server, const std::string& reply);
 
 private:
     using Key = std::pair<std::string, std::string>;
+    void keep(const Key& key);
     PasswordStore& store_;
     Prompts& prompts_;
     std::map<Key, std::string> run_;
+    // Passwords a login took (or the keyring held): the keyring may keep them.
+    std::set<Key> taken_;
+    // The server's reply to the password it refused; the keyring is not read
+    // for them meanwhile.
+    std::map<Key, std::string> refused_;
 };
 
 }  // namespace qc

@@ -15,8 +15,16 @@
 
 namespace qc {
 
+// The error display of the errors whose box offers the person a way out (a
+// server certificate to trust): true when it showed the error. The area that
+// knows such errors sets it once; the unhandled-error display asks it first.
+using ErrorOffer = bool (*)(Prompts& prompts, const std::exception_ptr& error);
+void setErrorOffer(ErrorOffer offer);
+ErrorOffer errorOffer();
+
 // Shows the error being handled with the unhandled-error display.
 inline void showCaughtError(Prompts& prompts, const std::exception_ptr& error) {
+    if (const ErrorOffer offer = errorOffer(); offer && offer(prompts, error)) return;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {

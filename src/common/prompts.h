@@ -41,6 +41,11 @@ public:
     virtual std::optional<std::string> pickCharacter(const std::string& fontName) = 0;
     // The unhandled-error display: a box titled "Quillcast" with the message.
     virtual void showError(const std::string& message) = 0;
+    // The error display for a server certificate that did not pass: the box
+    // titled "Quillcast" with the message and the certificate's SHA-256
+    // fingerprint, offering "Trust this certificate" beside OK; true when the
+    // person chose to trust it.
+    virtual bool certificateError(const std::string& message, const std::string& fingerprint) = 0;
     // A password dialog (what is typed is not shown); nothing when cancelled.
     virtual std::optional<std::string> password(const std::string& title, const std::string& text) = 0;
 };

@@ -14,6 +14,7 @@
 #include "merge/data_file.h"
 #include "merge/field_macros.h"
 #include "merge/text_blocks.h"
+#include "sending/connection_trust.h"
 #include "sending/macros.h"
 #include "sending/unsubscribe.h"
 #include "transport/address_header.h"
@@ -41,6 +42,7 @@ void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings) 
                         ? static_cast<transport::TSecurity>(security)
                         : transport::secAutomatic;
     smtp.User = settings.text(setting::Mail::User);
+    smtp.TrustFile = kTrustFile;
     smtp.KeepSession = settings.boolean(setting::Send::KeepConnection);
     smtp.MailsPerSession = static_cast<int>(std::max(1L, settings.integer(setting::Send::MailsPerSession)));
 }

@@ -1,12 +1,20 @@
 #include "sending/connection_test.h"
 
 #include "sending/compose.h"
+#include "sending/connection_trust.h"
 
 namespace qc::sending {
 
 void passwordFrom(transport::T_SMTP& smtp, Credentials* credentials) {
     smtp.OnPassword = [&smtp, credentials] {
         return credentials ? credentials->forLogin(smtp.User, smtp.Hostname) : std::string();
+    };
+    smtp.OnLoginEnd = [&smtp, credentials](bool taken, const std::string& reply) {
+        if (!credentials) return;
+        if (taken)
+            credentials->loginTaken(smtp.User, smtp.Hostname);
+        else
+            credentials->loginRefused(smtp.User, smtp.Hostname, reply);
     };
 }
 
@@ -17,13 +25,15 @@ void passwordOnWindow(transport::T_SMTP& smtp, Credentials* credentials, MailWor
         worker.onWindow([&] { password = ask(); });
         return password;
     };
+    smtp.OnLoginEnd = [&worker, tell = std::move(smtp.OnLoginEnd)](bool taken, const std::string& reply) {
+        worker.onWindow([&] { tell(taken, reply); });
+    };
 }
 
 std::string testConnection(transport::T_SMTP& smtp) {
     smtp.openSession();
-    const std::string version = smtp.tlsVersion();
+    const std::string protection = protectionText(smtp);
     smtp.quit();
-    const std::string protection = version.empty() ? "not encrypted" : version;
     const std::string login = smtp.loggedIn() ? "logged in as " + smtp.User : "no login";
     return "Connection to " + smtp.serverName() + " works: " + protection + ", " + login + ".";
 }

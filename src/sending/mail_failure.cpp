@@ -10,13 +10,15 @@ MailFailure describeFailure(const std::exception& error, const transport::T_TcpI
         failure.replyCode = protocol->ReplyCode;
         failure.command = protocol->Command;
         failure.reply = std::to_string(protocol->ReplyCode) + " " + protocol->what();
+        failure.concern = replyConcern(protocol->Command, protocol->ReplyCode, protocol->what());
         return failure;
     }
     failure.reply = error.what();
     // A reply that never came because the stream ended is a dropped
     // connection (also when the session was closed since).
     failure.connectionLost =
-        dynamic_cast<const transport::EConvertError*>(&error) && connection.EndOfStream();
+        dynamic_cast<const transport::EConnectionClosed*>(&error) ||
+        (dynamic_cast<const transport::EConvertError*>(&error) && connection.EndOfStream());
     return failure;
 }
 
@@ -24,14 +26,9 @@ bool isTemporary(const MailFailure& failure) {
     return failure.connectionLost || (failure.replyCode >= 400 && failure.replyCode < 500);
 }
 
-bool concernsRecipient(const MailFailure& failure) {
-    if (failure.replyCode < 400 || failure.replyCode >= 600 || failure.replyCode == 421) return false;
-    return failure.command == "RCPT" || failure.command == "DATA" || failure.command == ".";
-}
-
 FailureAction decideFailure(const MailFailure& failure, bool skipRefused, bool retryLeft) {
     if (isTemporary(failure) && retryLeft) return FailureAction::Retry;
-    if (skipRefused && concernsRecipient(failure)) return FailureAction::SetAside;
+    if (skipRefused && failure.concern == ReplyConcern::Recipient) return FailureAction::SetAside;
     return FailureAction::Halt;
 }
 

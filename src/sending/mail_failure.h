@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "sending/reply_concern.h"
+
 namespace qc::transport {
 class T_TcpIp;
 }
@@ -17,6 +19,9 @@ struct MailFailure {
     std::string command;  // the command the reply answered ("RCPT", "." ...)
     bool connectionLost = false;
     std::string reply;  // as the log and the progress window show it
+    // Whom the server's refusal is about; a later step may tell a halt over
+    // the account's limits from others by it.
+    ReplyConcern concern = ReplyConcern::Unknown;
 };
 
 // The failure an error raised by one mail stands for; the connection tells
@@ -25,14 +30,11 @@ MailFailure describeFailure(const std::exception& error, const transport::T_TcpI
 
 // A reply in 400 to 499, or the server gone in the middle of the mail.
 bool isTemporary(const MailFailure& failure);
-// A refusal of this recipient alone: a reply to RCPT TO, or to DATA or the
-// end of the data (a mail has one recipient). 421 closes the whole session
-// and says nothing of the recipient.
-bool concernsRecipient(const MailFailure& failure);
 
 enum class FailureAction { Halt, Retry, SetAside };
 
 // retryLeft: a temporary failure may still be tried again within the limit.
+// Only a refusal about the recipient sets the recipient aside.
 FailureAction decideFailure(const MailFailure& failure, bool skipRefused, bool retryLeft);
 
 // The wait in seconds before retry number `retriesDone` + 1 (1, 2, 4 ...

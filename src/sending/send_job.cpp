@@ -10,6 +10,7 @@
 #include "common/guarded.h"
 #include "config/setting_names.h"
 #include "sending/connection_test.h"
+#include "sending/connection_trust.h"
 #include "sending/frame_pacer.h"
 #include "sending/send_progress.h"
 #include "transport/scope_end.h"
@@ -66,6 +67,15 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
     // A mail begun behind the one on the wire waits before its data until the
     // window has noted it in the journal, or withdraws it.
     SmtpClient.MayGoOn = [this] { return worker_.mayGoOn(); };
+    // The log says when a job's mails went encrypted to a server whose
+    // certificate was not verified.
+    SmtpClient.OnCertificateNotVerified = [this] {
+        if (logsConnections_)
+            LogFile.WriteLine("Connection: " + SmtpClient.serverName() +
+                              " encrypted, certificate not verified");
+    };
+    // A certificate that did not pass offers to trust it, wherever its error is shown.
+    setErrorOffer(offerTrust);
     // The window's buttons run them from their click signals.
     sendForm_->setHandlers(guarded(prompts_, [this] { PauseContinue(); }),
                            guarded(prompts_, [this] { StopSending(); }));
@@ -101,20 +111,33 @@ void SendJob::rExecuteClick() {
         prompts_.message("Error!", error, Icon::Error, static_cast<Buttons>(Button::Ok));
         return;
     }
-    ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
-    if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine("Subject: " + message_.subject());
-    // Nobody on the do-not-mail list is mailed: those entries leave before the
-    // journal names them, and their addresses leave every copy.
-    const std::string listPath = settings_.text(setting::Send::DoNotMail);
-    doNotMail_ = listPath.empty() ? addresses::DoNotMailList() : addresses::DoNotMailList::open(listPath);
-    components_.doNotMail = &doNotMail_;
-    const int leftOut = leaveOutListed(recipients_, doNotMail_, LogFile, settings_);
-    // A simulated job mails nobody: there is nothing to resume.
-    if (!settings_.boolean(setting::Send::Simulate)) {
-        std::vector<std::string> entries;
-        entries.reserve(static_cast<std::size_t>(recipients_.count()));
-        for (int i = 0; i < recipients_.count(); ++i) entries.push_back(recipients_.entry(i));
-        journal_.start(message_.subject(), std::move(entries), carried_);
+    // Another program's job in this folder keeps its log and journal, and its recipients their one mail.
+    if (!lock_.take()) {
+        prompts_.message("Warning", JobLock::kBusyText, Icon::Warning, static_cast<Buttons>(Button::Ok));
+        return;
+    }
+    int leftOut = 0;
+    try {
+        ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
+        if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine("Subject: " + message_.subject());
+        logsConnections_ = settings_.boolean(setting::Program::KeepLog);
+        // Nobody on the do-not-mail list is mailed: those entries leave before the
+        // journal names them, and their addresses leave every copy.
+        const std::string listPath = settings_.text(setting::Send::DoNotMail);
+        doNotMail_ = listPath.empty() ? addresses::DoNotMailList() : addresses::DoNotMailList::open(listPath);
+        components_.doNotMail = &doNotMail_;
+        leftOut = leaveOutListed(recipients_, doNotMail_, LogFile, settings_);
+        // A simulated job mails nobody: there is nothing to resume.
+        if (!settings_.boolean(setting::Send::Simulate)) {
+            std::vector<std::string> entries;
+            entries.reserve(static_cast<std::size_t>(recipients_.count()));
+            for (int i = 0; i < recipients_.count(); ++i) entries.push_back(recipients_.entry(i));
+            journal_.start(message_.subject(), std::move(entries), carried_);
+        }
+    } catch (...) {
+        // The job did not start.
+        lock_.release();
+        throw;
     }
     refused_ = std::exchange(carried_, {});
     enableMainWindow(false);
@@ -237,9 +260,11 @@ void SendJob::complete() {
     jobActive_ = false;
     sendForm_->setMessage("Completed!");
     sendForm_->setProgress(1000);
-    // QUIT after the backup copy; without it a kept session stays open for
-    // the next job as long as the server keeps it.
-    if (settings_.boolean(setting::Send::AutoLogout)) endSession();
+    // A kept session ends with QUIT after the backup copy. With a connection
+    // a mail, "Logout automatically" closes the one the last mail left open
+    // (after a refused recipient set aside).
+    if (settings_.boolean(setting::Send::KeepConnection) || settings_.boolean(setting::Send::AutoLogout))
+        endSession();
     sendForm_->hide();
     enableMainWindow(true);
     endJob();
@@ -288,6 +313,7 @@ void SendJob::rSendTestClick() {
     const std::string entry = recipients_.entry(recipients_.currentIndex());
     const std::string self = settings_.text(setting::Mail::FromMail);
     const DocumentCopies copies = copyDocuments(settings_, message_);
+    logsConnections_ = false;  // a test mail leaves the log as it is
     // On the mail worker as a job's mails are, the window disabled meanwhile.
     enableMainWindow(false);
     try {
@@ -330,7 +356,7 @@ void SendJob::PauseContinue() {
     RunSendLoop();
 }
 
-void SendJob::StopSending() {
+void SendJob::StopSending(bool keepJournal) {
     const bool wasActive = jobActive_;
     sendRunning_ = false;
     jobActive_ = false;
@@ -343,7 +369,7 @@ void SendJob::StopSending() {
     enableMainWindow(true);
     // An idle kept session ends with QUIT, while the window answers.
     if (!mailOnWire_) endSession();
-    if (wasActive) endJob();
+    if (wasActive) endJob(keepJournal);
 }
 
 void SendJob::enableMainWindow(bool enabled) {

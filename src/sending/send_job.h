@@ -5,6 +5,7 @@
 // thread; each mail is composed and sent on the mail worker's thread while the
 // window serves its events, so Pause and Stop are handled at once: Stop ends
 // the mail on the wire, Pause takes effect after it.
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "common/views.h"
 #include "sending/compose.h"
 #include "sending/document_copies.h"
+#include "sending/job_lock.h"
 #include "sending/journal.h"
 #include "sending/log_file.h"
 #include "sending/mail_failure.h"
@@ -45,7 +47,10 @@ public:
     void rExecuteClick();
     void RunSendLoop();
     void PauseContinue();
-    void StopSending();
+    // keepJournal: the program is quitting; the journal stays, still this
+    // program's (and the lock with it), so that the next start offers the
+    // mailing back.
+    void StopSending(bool keepJournal = false);
     // "Send test": the selected recipient's mail (or the first one's) to the
     // From address only, "[Test] " before its subject, through the same
     // session steps as a job. The recipient list and the log stay as they are.
@@ -54,6 +59,8 @@ public:
     TSendForm& sendForm() { return *sendForm_; }
 
     bool SendRunning() const { return sendRunning_; }
+    // A job runs, is paused or is halted by an error.
+    bool jobInProgress() const { return jobActive_; }
     std::int32_t SentCount() const { return sentCount_; }
     std::int32_t TotalCount() const { return totalCount_; }
 
@@ -80,7 +87,10 @@ public:
     }
 
     // Where a job keeps its journal (Quillcast.qcj); empty: a job keeps none.
-    void setJournalFile(std::string path) { journal_.setPath(std::move(path)); }
+    void setJournalFile(std::string path) {
+        lock_.setJournalPath(path);
+        journal_.setPath(std::move(path));
+    }
 
     // The file a job's refused recipients are saved in.
     static constexpr const char* kRefusedName = "Quillcast-refused.qcr";
@@ -161,8 +171,8 @@ private:
     // The time text of the step as it reads if the step ends now.
     std::string stepTime() const;
     void setAside(const std::string& entry, const std::string& reply);
-    // The job ended (complete or stopped): the journal goes, the refused are saved.
-    void endJob();
+    // The job ended (complete or stopped): the journal goes unless kept, the refused are saved.
+    void endJob(bool keepJournal = false);
     // Serves the window's events until the worker is free (the mails begun
     // behind the last one dropped), ready for a new task: the connection a
     // Stop ended no longer keeps a new one from opening.
@@ -193,6 +203,7 @@ private:
     std::function<std::int64_t()> nowMs_;
     Wait wait_;
     RateLimit rateLimit_;
+    JobLock lock_;
     JobJournal journal_;
     std::vector<Refusal> refused_;
     std::vector<Refusal> carried_;
@@ -201,6 +212,9 @@ private:
     // What the mails of the running loop are composed from.
     DocumentCopies copies_;
     MailWait mailWait_;
+    // The log gets a line for each connection whose certificate was not
+    // verified: a job's with the log kept, never a test mail's. Read on the worker.
+    std::atomic<bool> logsConnections_ = false;
     // Declared after what its tasks use, so that it ends first.
     MailWorker worker_;
 

@@ -249,8 +249,13 @@ void SendJob::setAside(const std::string& entry, const std::string& reply) {
     journal_.refused(reply);
 }
 
-void SendJob::endJob() {
-    journal_.finish();
+void SendJob::endJob(bool keepJournal) {
+    // A kept journal stays open, so that a mail the stopped loop still sees
+    // through is recorded as sent; the lock goes with the program.
+    if (!keepJournal) {
+        journal_.finish();
+        lock_.release();
+    }
     if (refused_.empty()) return;
     std::vector<std::string> entries;
     for (const Refusal& r : refused_) entries.push_back(r.entry);

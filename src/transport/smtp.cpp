@@ -8,12 +8,22 @@
 #include <emmintrin.h>
 #endif
 
+#include <sys/socket.h>
+#include <sys/time.h>
+
 #include "transport/address_header.h"
 #include "transport/encoded_words.h"
 #include "transport/scope_end.h"
 #include "transport/smtp.h"
 
 namespace qc::transport {
+
+namespace {
+
+// How long the answer to QUIT is awaited at most.
+constexpr int kQuitWaitMs = 5000;
+
+}  // namespace
 
 T_SMTP::T_SMTP() {
     Port = 25;
@@ -32,7 +42,7 @@ void T_SMTP::greet() {
         WriteCommand("HELO " + HeloName);
         try {
             ReadReply();
-        } catch (const EConvertError&) {
+        } catch (const std::exception&) {
             if (!EndOfStream()) throw;
             ReplyCode = refusedCode;
             ReplyText = refusedText;
@@ -133,13 +143,25 @@ void T_SMTP::transfer() {
             throw;
         }
         if (held) settleHeldEnd();
-        ReadReply();
-        std::optional<EProtocolError> refused = mailRefusal();
+        std::optional<EProtocolError> refused;
+        // After a refusal the server may close (a 421) or answer nonsense:
+        // the refusal stays the reason, and the connection is of no more use.
+        const auto readInGroup = [&] {
+            try {
+                ReadReply();
+            } catch (...) {
+                if (!refused) throw;
+                Disconnect();
+                throw *refused;
+            }
+        };
+        readInGroup();
+        refused = mailRefusal();
         for (std::size_t i = 0; i < recipients.size(); ++i) {
-            ReadReply();
+            readInGroup();
             if (!refused && ReplyCode >= 300) refused = protocolError("RCPT");
         }
-        ReadReply();
+        readInGroup();
         if (refused) {
             // A server that took some recipients now waits for the message,
             // which must not go to them alone: only closing the connection
@@ -221,12 +243,16 @@ void T_SMTP::sendHeldEnd() {
         dropSession();
         throw;
     }
-    if (ReplyCode == 421) dropSession();
+    if (ReplyCode == 421) closeSession();
     if (ReplyCode >= 300) raiseProtocolError(".");
 }
 
 void T_SMTP::quit() {
     WriteCommand("QUIT");
+    // Everything is settled by now: a server slow to say goodbye is not waited for.
+    const int wait = std::min(TransferTimeout, kQuitWaitMs);
+    const timeval brief{wait / 1000, (wait % 1000) * 1000};
+    if (Socket() >= 0) ::setsockopt(Socket(), SOL_SOCKET, SO_RCVTIMEO, &brief, sizeof brief);
     try {
         // The answer (221) is read and traced; what it says changes nothing.
         while (const std::optional<std::string> line = ReceiveLine(Socket())) {
@@ -284,6 +310,7 @@ void T_SMTP::sendMessageLine(std::string_view line) {
 
 void T_SMTP::ReadReply() {
     std::optional<std::string> read = ReceiveLine(Socket());
+    if (!read && !ownConnection_) throw EConnectionClosed();
     std::string line = read.value_or("");
     if (read) trace(line, tlReply);
     const std::string digits = line.substr(0, 3);

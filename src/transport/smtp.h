@@ -34,6 +34,17 @@ public:
     std::string Command;
 };
 
+// The server refused the login. WrongPassword: it refused the password
+// itself (535, RFC 4954), where a 535 that says logins by password are
+// switched off for the account is no wrong password.
+class ELoginRefused : public EProtocolError {
+public:
+    ELoginRefused(const std::string& message, std::int16_t replyCode, bool wrongPassword, std::string reply)
+        : EProtocolError(message, replyCode, "SMTP"), WrongPassword(wrongPassword), Reply(std::move(reply)) {}
+    bool WrongPassword;
+    std::string Reply;  // "535 5.7.8 Authentication credentials invalid"
+};
+
 // An address the server cannot take: one with characters outside ASCII, when
 // the server does not announce SMTPUTF8.
 class EAddressError : public ETcpIpError {
@@ -56,9 +67,18 @@ public:
 };
 
 // A reply that does not start with a number: "'%s' is not a valid integer value".
+// In the dialogue of a mail with a connection of its own, a connection that
+// ends where a reply was due counts as the empty reply.
 class EConvertError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The connection ended where a reply was due (outside the dialogue of a mail
+// with a connection of its own, which raises EConvertError for it).
+class EConnectionClosed : public ETcpIpError {
+public:
+    EConnectionClosed() : ETcpIpError("The server closed the connection") {}
 };
 
 // How the connection to the SMTP server is protected.
@@ -82,7 +102,14 @@ public:
     // Gives the password when a login is about to be sent, and only then. The
     // password goes to no trace and into no error text.
     std::function<std::string()> OnPassword;
+    // Told how each login that sent a password ended: taken (true), or the
+    // password refused (false, with the server's reply). Not told of a login
+    // that failed otherwise.
+    std::function<void(bool taken, const std::string& reply)> OnLoginEnd;
     bool loggedIn() const { return loggedIn_; }
+    // Told of each session whose certificate was taken for encryption only
+    // (Automatic security without a login, and a certificate that did not verify).
+    std::function<void()> OnCertificateNotVerified;
 
     std::string EnvelopeSender;
     // The greeting argument: this host's fully qualified name, else the
@@ -168,7 +195,8 @@ public:
 
     // The steps of Execute, for a caller that keeps the session between mails.
     // Connects (TLS from the first byte on port 465 or when chosen), reads the
-    // greeting and greets (greet); then STARTTLS with a fresh EHLO when
+    // greeting and greets (greet): a greeting that refuses the session (554,
+    // RFC 5321 3.1) gets only QUIT and is raised as the protocol error; then STARTTLS with a fresh EHLO when
     // offered or required, and the login when a user is given.
     void openSession();
     // EHLO, and HELO when the server refuses EHLO with a 5xx reply; fills
@@ -179,7 +207,8 @@ public:
     // group and their replies are read in order, each with its meaning.
     void transfer();
     // QUIT and close; the mail has been taken by then, so a server that
-    // closes or stalls instead of answering changes nothing.
+    // closes or stalls instead of answering changes nothing. Its answer is
+    // awaited a few seconds at most.
     void quit();
 
 private:
@@ -200,6 +229,9 @@ private:
     bool transferKept(bool reused);
 
     bool loggedIn_ = false;
+    // Execute runs a mail over a connection of its own, whose dialogue reads
+    // an ended connection as the empty reply.
+    bool ownConnection_ = false;
     // connectAhead opened the connection (or failed to, as connectFailure_ tells).
     bool connectedAhead_ = false;
     std::exception_ptr connectFailure_;
@@ -218,6 +250,8 @@ private:
     void settleHeldEnd(std::exception_ptr failure = nullptr);
     // The session is of no further use: the connection closes, nothing more sent.
     void dropSession();
+    // The server ended the session (421): QUIT on a connection still open, then close.
+    void closeSession();
 };
 
 }  // namespace qc::transport

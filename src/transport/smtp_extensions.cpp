@@ -37,6 +37,20 @@ void SmtpExtensions::read(const std::vector<std::string>& lines) {
         if (words.empty()) continue;
         std::string keyword = upperCase(words.front());
         words.erase(words.begin());
+        // "AUTH=LOGIN PLAIN", the form before the standard, names the same
+        // methods as "AUTH LOGIN PLAIN"; a server may announce both.
+        if (keyword.starts_with("AUTH=")) {
+            if (keyword.size() > 5) words.insert(words.begin(), keyword.substr(5));
+            keyword = "AUTH";
+        }
+        const auto known = std::find_if(entries_.begin(), entries_.end(),
+                                        [&](const auto& entry) { return entry.first == keyword; });
+        if (known != entries_.end()) {
+            for (auto& word : words)
+                if (std::find(known->second.begin(), known->second.end(), word) == known->second.end())
+                    known->second.push_back(std::move(word));
+            continue;
+        }
         entries_.emplace_back(std::move(keyword), std::move(words));
     }
 }

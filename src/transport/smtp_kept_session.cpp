@@ -2,6 +2,7 @@
 // FROM, RCPT TO, DATA) on the connection the previous mail left open.
 #include <utility>
 
+#include "transport/scope_end.h"
 #include "transport/smtp.h"
 
 namespace qc::transport {
@@ -21,6 +22,8 @@ void T_SMTP::Execute() {
     holdEnd_ = std::exchange(HoldEnd, false);
     if (EnvelopeRecipients.empty() || MessageLines.empty() || EnvelopeSender.empty()) return;
     if (!KeepSession) {
+        ownConnection_ = true;
+        const AtScopeEnd own([this] { ownConnection_ = false; });
         if (!connectedAhead_) endSession();
         openSession();
         try {
@@ -94,7 +97,7 @@ bool T_SMTP::transferKept(bool reused) {
         throw;  // the session goes on after RSET
     } catch (const EProtocolError& refused) {
         if (refused.ReplyCode != kClosing && Connected()) throw;  // the session goes on after RSET
-        dropSession();
+        closeSession();
         if (reused && refused.ReplyCode == kClosing) return false;
         throw;
     } catch (...) {
@@ -104,6 +107,16 @@ bool T_SMTP::transferKept(bool reused) {
         if (reused && !taken) return false;
         throw;
     }
+}
+
+void T_SMTP::closeSession() {
+    sessionOpen_ = false;
+    // A client says QUIT even after an error (RFC 5321 4.1.1.10); a server
+    // that announced its end may have closed already, which QUIT bears.
+    if (Connected())
+        quit();
+    else
+        Disconnect();
 }
 
 void T_SMTP::dropSession() {

@@ -29,6 +29,14 @@ bool offers(const std::vector<std::string>& mechanisms, const std::string& wante
                        [&](const std::string& m) { return upper(m) == wanted; });
 }
 
+// A 535 that refuses the way of logging in, not the password: Microsoft's
+// servers say so with 5.7.139 when an account's basic authentication is off.
+bool loginSwitchedOff(const std::string& text) {
+    const std::string upperText = upper(text);
+    return upperText.find("5.7.139") != std::string::npos ||
+           upperText.find("BASIC AUTHENTICATION IS DISABLED") != std::string::npos;
+}
+
 }  // namespace
 
 bool plain_login_allowed(const NetAddress& address) {
@@ -57,9 +65,19 @@ void T_SMTP::openSession() {
         Connect();
     else if (connectFailure_)
         std::rethrow_exception(std::exchange(connectFailure_, nullptr));
-    if (implicitTls()) startTls();
-    // The greeting's code is not tested: a server that means it answers EHLO the same way.
+    // Automatic without a login takes any certificate for encryption only, as
+    // mail servers do between themselves: such a session carries nothing
+    // secret, and is no worse than the plain one it replaces.
+    const bool verifiedOnly = Security != secAutomatic || !User.empty();
+    if (implicitTls()) startTls(verifiedOnly);
     ReadReply();
+    // A server that refuses the session in its greeting waits for QUIT alone
+    // (RFC 5321 3.1); its reason is the error.
+    if (ReplyCode >= 400) {
+        const EProtocolError refused = protocolError("");
+        quit();
+        throw refused;
+    }
     greet();
     if (!encrypted() && Security != secNone) {
         const bool offered = hasExtension("STARTTLS");
@@ -69,12 +87,14 @@ void T_SMTP::openSession() {
             WriteCommand("STARTTLS");
             ReadReply();
             if (ReplyCode != 220) raiseProtocolError("STARTTLS");
-            startTls();
+            startTls(verifiedOnly);
             // Nothing the server said before the handshake counts any more:
             // greet forgets the extensions and asks anew.
             greet();
         }
     }
+    if (encrypted() && certificateStatus() == CertificateStatus::NotVerified && OnCertificateNotVerified)
+        OnCertificateNotVerified();
     if (!User.empty()) login();
 }
 
@@ -83,6 +103,9 @@ void T_SMTP::login() {
     if (!encrypted() && !plain_login_allowed(Address()))
         throw ETcpIpError("The connection to " + serverName() +
                           " is not encrypted: the password is not sent over it");
+    if (encrypted() && certificateStatus() == CertificateStatus::NotVerified)
+        throw ETcpIpError("The certificate of " + hostPart() +
+                          " was not verified: the password is not sent over it");
     if (!hasExtension("AUTH")) throw ETcpIpError("The server " + serverName() + " does not offer a login");
     const std::vector<std::string> mechanisms = extensionParameters("AUTH");
     const bool plain = offers(mechanisms, "PLAIN");
@@ -103,14 +126,23 @@ void T_SMTP::login() {
         loginStep(base64Line(password), "****", 235);
     }
     loggedIn_ = true;
+    if (OnLoginEnd) OnLoginEnd(true, {});
 }
 
 void T_SMTP::loginStep(const std::string& line, const std::string& shown, int expected) {
     writeSecret(line, shown);
     ReadReply();
     if (ReplyCode == expected) return;
-    throw EProtocolError("Login refused by the server: " + std::to_string(ReplyCode) + " " + ReplyText,
-                         static_cast<std::int16_t>(ReplyCode), "SMTP");
+    const std::string reply = std::to_string(ReplyCode) + " " + ReplyText;
+    const auto code = static_cast<std::int16_t>(ReplyCode);
+    if (ReplyCode == 535 && loginSwitchedOff(ReplyText))
+        throw ELoginRefused("The server " + serverName() + " takes no password for this account (" + reply +
+                                "): its provider has switched logins by password off, and the account's "
+                                "settings (or its administrator) can switch them on again",
+                            code, false, reply);
+    const bool wrongPassword = ReplyCode == 535;
+    if (wrongPassword && OnLoginEnd) OnLoginEnd(false, reply);
+    throw ELoginRefused("Login refused by the server: " + reply, code, wrongPassword, reply);
 }
 
 }  // namespace qc::transport

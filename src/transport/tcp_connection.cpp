@@ -165,13 +165,22 @@ void T_TcpIp::resetAbort() {
     abort_.reset();
 }
 
-void T_TcpIp::startTls() {
+void T_TcpIp::startTls(bool verifiedOnly) {
     flush(socket_);
     inputAt_ = inputEnd_ = 0;
-    tls_ = std::make_unique<TlsChannel>(socket_, hostPart(), serverName(), durationText(TransferTimeout));
+    const CertificatePolicy policy{verifiedOnly, trusted_fingerprint(TrustFile, serverName())};
+    tls_ = std::make_unique<TlsChannel>(socket_, hostPart(), serverName(), durationText(TransferTimeout),
+                                        policy);
+    const char* taken[] = {"", ", certificate trusted by its fingerprint",
+                           ", encrypted, certificate not verified"};
     trace(tls_->version() + " started with " + serverName() + " on socket ID " + std::to_string(socket_) +
-              (tls_->resumed() ? ", resuming the last session" : ""),
+              (tls_->resumed() ? ", resuming the last session" : "") +
+              taken[static_cast<int>(tls_->certificate())],
           tlSocket);
+}
+
+CertificateStatus T_TcpIp::certificateStatus() const {
+    return tls_ ? tls_->certificate() : CertificateStatus::NotVerified;
 }
 
 std::string T_TcpIp::tlsVersion() const {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "transport/certificate_trust.h"
 #include "transport/connection_abort.h"
 #include "transport/ip_misc.h"
 
@@ -59,6 +60,9 @@ public:
     std::function<std::vector<NetAddress>(const std::string& host)> Resolve;
     // An attempt that has not connected within this time lets the next address begin.
     static constexpr int kAttemptDelay = 250;
+    // The file of the certificates the person chose to trust, read at each
+    // handshake (a bare name resolves against the working directory); empty: none.
+    std::string TrustFile;
 
     int Socket() const { return socket_; }
     // The address connected to last; none before the first connection.
@@ -82,9 +86,13 @@ public:
     // Runs the TLS handshake on the open connection (ETlsError when it
     // fails); from then on every read and write is encrypted. Bytes the
     // server sent ahead of the handshake are dropped, so none of them can pass
-    // for an answer given under TLS.
-    void startTls();
+    // for an answer given under TLS. The certificate must verify or be the one
+    // TrustFile trusts for the server (ECertificateError), or, not verifiedOnly,
+    // is taken for encryption only.
+    void startTls(bool verifiedOnly = true);
     bool encrypted() const { return tls_ != nullptr; }
+    // How the certificate of an encrypted connection was taken.
+    CertificateStatus certificateStatus() const;
     // "TLS 1.3", or empty on a plain connection.
     std::string tlsVersion() const;
     // Whether the server sent something (or closed) that no reply read yet:

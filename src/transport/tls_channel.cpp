@@ -4,13 +4,18 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
+
+#include "transport/certificate_trust.h"
 
 namespace qc::transport {
 namespace {
@@ -28,8 +33,31 @@ bool retryable(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
+// The end of the handshake running on this thread: the socket's time limit
+// holds for each read, and a server that trickles its bytes would pass it
+// read after read, so the whole handshake gets that time once.
+thread_local std::optional<std::chrono::steady_clock::time_point> handshakeEnd;
+
+// Whether the socket is ready within what is left of the handshake's time;
+// outside a handshake the socket's own time limit decides.
+bool readyInTime(BIO* bio, short events) {
+    if (!handshakeEnd) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*handshakeEnd -
+                                                                            std::chrono::steady_clock::now());
+    pollfd wait{socketOf(bio), events, 0};
+    int ready;
+    do ready = left.count() > 0 ? ::poll(&wait, 1, static_cast<int>(left.count())) : 0;
+    while (ready < 0 && errno == EINTR);
+    if (ready == 0) errno = EAGAIN;
+    return ready != 0;
+}
+
 int bioWrite(BIO* bio, const char* bytes, int length) {
     BIO_clear_retry_flags(bio);
+    if (!readyInTime(bio, POLLOUT)) {
+        BIO_set_retry_write(bio);
+        return -1;
+    }
     ssize_t count;
     do count = ::send(socketOf(bio), bytes, static_cast<std::size_t>(length), MSG_NOSIGNAL);
     while (count < 0 && errno == EINTR);
@@ -39,6 +67,10 @@ int bioWrite(BIO* bio, const char* bytes, int length) {
 
 int bioRead(BIO* bio, char* buffer, int size) {
     BIO_clear_retry_flags(bio);
+    if (!readyInTime(bio, POLLIN)) {
+        BIO_set_retry_read(bio);
+        return -1;
+    }
     ssize_t count;
     do count = ::recv(socketOf(bio), buffer, static_cast<std::size_t>(size), 0);
     while (count < 0 && errno == EINTR);
@@ -76,7 +108,9 @@ BIO_METHOD* socketMethod() {
 // and port the certificate was checked for: the next connection to the same
 // server resumes it (RFC 8446 2.2), which spares both sides the certificate's
 // signature and its check. A session is kept only from a handshake whose
-// certificate was accepted, and goes with the context it was made under.
+// certificate verified, and goes with the context it was made under: one
+// taken for encryption only, or trusted by its fingerprint, is never resumed,
+// so every connection that needs a verified certificate gets one checked.
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -109,7 +143,9 @@ int serverIndex() {
 // Called by OpenSSL with each session the server gives; takes the reference.
 int keepSession(SSL* ssl, SSL_SESSION* session) {
     const auto* server = static_cast<const std::string*>(SSL_get_ex_data(ssl, serverIndex()));
-    if (!server || SSL_get_verify_result(ssl) != X509_V_OK || !SSL_SESSION_is_resumable(session)) return 0;
+    if (!server || SSL_get0_peer_certificate(ssl) == nullptr || SSL_get_verify_result(ssl) != X509_V_OK ||
+        !SSL_SESSION_is_resumable(session))
+        return 0;
     SharedContext& kept = shared();
     const std::lock_guard lock(kept.mutex);
     if (SSL_get_SSL_CTX(ssl) != kept.context) return 0;
@@ -144,7 +180,10 @@ SSL_CTX* clientContext() {
     if (!made)
         throw ETlsError("TLS is not available: " + std::string(ERR_reason_error_string(ERR_get_error())));
     SSL_CTX_set_min_proto_version(made, TLS1_2_VERSION);
-    SSL_CTX_set_verify(made, SSL_VERIFY_PEER, nullptr);
+    // The certificate is checked as always, and the handshake goes on whatever
+    // the result: the channel decides after it, before a byte of the dialogue
+    // goes over it, whether the certificate is taken.
+    SSL_CTX_set_verify(made, SSL_VERIFY_NONE, nullptr);
     SSL_CTX_set_default_verify_paths(made);
     SSL_CTX_set_mode(made, SSL_MODE_AUTO_RETRY);
     SSL_CTX_set_session_cache_mode(made, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
@@ -170,7 +209,27 @@ std::string lastReason() {
     return reason ? reason : "unknown error";
 }
 
+// The SHA-256 fingerprint of the server's certificate; empty without one.
+std::string peerFingerprint(SSL* ssl) {
+    X509* certificate = SSL_get0_peer_certificate(ssl);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!certificate || X509_digest(certificate, EVP_sha256(), digest, &length) != 1) return {};
+    return fingerprint_text(digest, length);
+}
+
 }  // namespace
+
+std::string fingerprint_text(const unsigned char* digest, std::size_t length) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (i) text += ':';
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 0xF];
+    }
+    return text;
+}
 
 struct TlsChannel::Handle {
     SSL* ssl = nullptr;
@@ -186,7 +245,7 @@ std::string tls_version_text(const std::string& protocol) {
 }
 
 TlsChannel::TlsChannel(int socket, const std::string& host, const std::string& server,
-                       const std::string& timeoutText)
+                       const std::string& timeoutText, const CertificatePolicy& policy)
     : handle_(std::make_unique<Handle>()) {
     SSL_CTX* context = clientContext();
     SSL* ssl = handle_->ssl = SSL_new(context);
@@ -214,19 +273,50 @@ TlsChannel::TlsChannel(int socket, const std::string& host, const std::string& s
 
     ERR_clear_error();
     errno = 0;
+    timeval limit{};
+    socklen_t limitSize = sizeof limit;
+    // The socket's receive time limit, none when it has none.
+    if (::getsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, &limitSize) == 0 &&
+        (limit.tv_sec != 0 || limit.tv_usec != 0))
+        handshakeEnd = std::chrono::steady_clock::now() + std::chrono::seconds(limit.tv_sec) +
+                       std::chrono::microseconds(limit.tv_usec);
     const int result = SSL_connect(ssl);
-    if (result == 1) return;
+    handshakeEnd.reset();
+    if (result == 1) {
+        acceptCertificate(host, server, policy);
+        return;
+    }
     const int error = SSL_get_error(ssl, result);
-    const long verified = SSL_get_verify_result(ssl);
-    if (verified != X509_V_OK)
-        throw ETlsError("The certificate of " + host +
-                        " is not valid: " + X509_verify_cert_error_string(verified));
     if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)
         throw ETlsError("The TLS handshake with " + server + " did not finish within " + timeoutText);
     if (error == SSL_ERROR_SYSCALL || (error == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_last_error()) ==
                                                                      SSL_R_UNEXPECTED_EOF_WHILE_READING))
         throw ETlsError("The server " + server + " closed the connection during the TLS handshake");
     throw ETlsError("The TLS handshake with " + server + " failed: " + lastReason());
+}
+
+void TlsChannel::acceptCertificate(const std::string& host, const std::string& server,
+                                   const CertificatePolicy& policy) {
+    SSL* ssl = handle_->ssl;
+    const std::string fingerprint = peerFingerprint(ssl);
+    const long verified = SSL_get_verify_result(ssl);
+    if (!fingerprint.empty() && verified == X509_V_OK) {
+        status_ = CertificateStatus::Verified;
+        return;
+    }
+    if (!fingerprint.empty() && policy.trusted && same_fingerprint(*policy.trusted, fingerprint)) {
+        status_ = CertificateStatus::Trusted;
+        return;
+    }
+    status_ = CertificateStatus::NotVerified;
+    if (!policy.verifiedOnly) return;
+    if (fingerprint.empty()) throw ETlsError("The server " + server + " sent no certificate");
+    if (policy.trusted)
+        throw ECertificateError("The certificate of " + host + " has changed since you trusted it.", server,
+                                fingerprint);
+    throw ECertificateError(
+        "The certificate of " + host + " is not valid: " + X509_verify_cert_error_string(verified), server,
+        fingerprint);
 }
 
 TlsChannel::~TlsChannel() = default;

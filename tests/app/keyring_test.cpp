@@ -40,6 +40,32 @@ TEST(Keyring, APasswordIsStoredReadBackAndRemoved) {
     EXPECT_EQ(store.read("bob", "smtp.x.y:587"), std::nullopt);
 }
 
+// The password the keyring kept from an earlier run, refused by the server:
+// the run forgets it and reads the keyring no more, asks with the server's
+// reply, and the keyring takes the new password once a login took it.
+TEST(Keyring, ARefusedPasswordIsReplacedOnlyByOneALoginTook) {
+    if (!keyringExpected()) GTEST_SKIP() << "runs inside the keyring's own D-Bus session";
+    KeychainStore store("Quillcast test");
+    ASSERT_TRUE(store.write("ann", "smtp.x.y:587", "old password"));
+    qc::test::FakePrompts prompts;
+    prompts.passwords = {std::string("typo"), std::string("new password")};
+    Credentials credentials(store, prompts);
+    EXPECT_EQ(credentials.forLogin("ann", "smtp.x.y:587"), "old password");
+    const std::string reply = "535 5.7.8 Authentication credentials invalid";
+    for (const char* typed : {"typo", "new password"}) {
+        credentials.loginRefused("ann", "smtp.x.y:587", reply);
+        EXPECT_EQ(credentials.known("ann", "smtp.x.y:587"), std::nullopt) << "the keyring is not read again";
+        EXPECT_EQ(credentials.forLogin("ann", "smtp.x.y:587"), typed);
+        EXPECT_EQ(prompts.asked.back().text,
+                  "Login refused by the server: " + reply + "\n\nPassword of ann at smtp.x.y:587:");
+        EXPECT_EQ(store.read("ann", "smtp.x.y:587"), "old password") << "no login took " << typed << " yet";
+    }
+    credentials.loginTaken("ann", "smtp.x.y:587");
+    EXPECT_EQ(store.read("ann", "smtp.x.y:587"), "new password") << "remembered, as the old one was";
+    EXPECT_EQ(prompts.asked.size(), 2u);
+    EXPECT_TRUE(store.remove("ann", "smtp.x.y:587"));
+}
+
 TEST(Keyring, WithoutAKeyringThePasswordIsAskedOncePerRun) {
     if (keyringExpected()) GTEST_SKIP() << "runs where no keyring can be reached";
     KeychainStore store("Quillcast test");

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -62,6 +63,37 @@ TEST(PromptOwner, ABoxBelongsToTheMainWindowUnlessAJobHasDisabledIt) {
     main.setEnabled(false);
     QApplication::setActiveWindow(&progress);
     EXPECT_EQ(ownerOfBox(), &progress);
+}
+
+// The error box of a certificate that did not pass shows why and its
+// fingerprint, and trusts it only when its own button is pressed: its default
+// button (Enter) keeps the refusal.
+TEST(PromptCertificate, TheBoxTrustsOnlyWhenAskedTo) {
+    QtPrompts prompts;
+    const std::string fingerprint = "AB:CD:EF";
+    for (const bool trust : {true, false}) {
+        SCOPED_TRACE(trust);
+        QString shown, trustName;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            shown = box->text();
+            auto* button = box->findChild<QPushButton*>("TrustCertificate");
+            if (!button) return box->reject();
+            trustName = button->accessibleName();
+            if (trust)
+                button->click();
+            else
+                box->defaultButton()->click();  // as Enter does
+        });
+        EXPECT_EQ(prompts.certificateError(
+                      "The certificate of localhost is not valid: self-signed certificate", fingerprint),
+                  trust);
+        EXPECT_TRUE(
+            shown.startsWith("The certificate of localhost is not valid: self-signed certificate.\n"));
+        EXPECT_TRUE(shown.endsWith("AB:CD:EF"));
+        EXPECT_EQ(trustName, "Trust this certificate");
+    }
 }
 
 TEST_F(MainFormTest, HelpOpensTheTableOfContents) {

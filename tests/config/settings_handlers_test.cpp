@@ -270,7 +270,7 @@ TEST_F(SettingsPageTest, SecurityOffersItsFourChoicesWithAutomaticFirst) {
 
 // The password is not a setting: it is filled from the keyring when the page
 // is shown, typing it marks nothing changed, and it goes to the keyring only
-// while "Remember password" is ticked.
+// while "Remember password" is ticked, once a login took it.
 TEST_F(SettingsPageTest, ThePasswordFieldWorksWithTheKeyringNotTheSettings) {
     qc::test::MemoryPasswordStore store;
     store.write("ann", "smtp.x.y:587", "from keyring");
@@ -289,8 +289,11 @@ TEST_F(SettingsPageTest, ThePasswordFieldWorksWithTheKeyringNotTheSettings) {
     password->setModified(true);
     page->sPasswordChange();
     EXPECT_FALSE(state.changed(Document::Config));
-    EXPECT_EQ(store.read("ann", "smtp.x.y:587"), "p\xC3\xA4ss \xE2\x82\xAC\xE4\xB8\xAD")
+    EXPECT_EQ(credentials.forLogin("ann", "smtp.x.y:587"), "p\xC3\xA4ss \xE2\x82\xAC\xE4\xB8\xAD")
         << "in UTF-8, as a login sends it";
+    EXPECT_EQ(store.read("ann", "smtp.x.y:587"), "from keyring") << "kept once a login took it";
+    credentials.loginTaken("ann", "smtp.x.y:587");
+    EXPECT_EQ(store.read("ann", "smtp.x.y:587"), "p\xC3\xA4ss \xE2\x82\xAC\xE4\xB8\xAD");
     password->setText("typed");
     password->setModified(true);
     page->sPasswordChange();
@@ -299,6 +302,8 @@ TEST_F(SettingsPageTest, ThePasswordFieldWorksWithTheKeyringNotTheSettings) {
     EXPECT_FALSE(store.read("ann", "smtp.x.y:587")) << "unticked, the keyring lets it go";
     EXPECT_EQ(credentials.forLogin("ann", "smtp.x.y:587"), "typed") << "kept for the run";
     remember->click();
+    EXPECT_FALSE(store.read("ann", "smtp.x.y:587")) << "no login took it yet";
+    credentials.loginTaken("ann", "smtp.x.y:587");
     EXPECT_EQ(store.read("ann", "smtp.x.y:587"), "typed");
     EXPECT_FALSE(state.changed(Document::Config));
 

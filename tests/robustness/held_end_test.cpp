@@ -26,12 +26,14 @@ const Steps kOpenPipelining{test::reply("220 ready"), anyLine(), test::reply("25
 const Steps kEnvelope{anyLine(), anyLine(), anyLine()};
 const Steps kGo{test::reply("250 ok"), test::reply("250 ok"), test::reply("354 go"), test::data()};
 const Steps kTaken{test::reply("250 queued")};
+// The end of every session.
+const Steps kQuit{test::expect("QUIT"), test::reply("221 bye")};
 
 // Ann, Bob and Carl and the backup copy in one round trip each: each
 // mail's "." goes with the next one's envelope, and its reply comes first.
 Steps fourMails() {
     return kOpenPipelining + kEnvelope + kGo + kEnvelope + kTaken + kGo + kEnvelope + kTaken + kGo + kTaken +
-           kEnvelope + kGo + kTaken;
+           kEnvelope + kGo + kTaken + kQuit;
 }
 
 class HeldEndTest : public SendFixture {
@@ -71,20 +73,20 @@ TEST_F(HeldEndTest, FourMailsGoOverOneConnectionInOneRoundTripEach) {
 // envelope: the refusal is Ann's; Bob's data never goes on that connection.
 TEST_F(HeldEndTest, ARefusedEndIsThatMailsOwnFailure) {
     const Steps refusedAnn = kOpenPipelining + kEnvelope + kGo + kEnvelope +
-                             Steps{test::reply("554 5.7.1 rejected"), test::reply("250 ok"),
+                             Steps{test::reply("552 5.2.2 mailbox full"), test::reply("250 ok"),
                                    test::reply("250 ok"), test::reply("354 go")};
     for (const bool skipRefused : {false, true}) {
         SCOPED_TRACE(skipRefused ? "set aside" : "halt");
         settings.values["Send.SkipRefused"] = skipRefused ? "1" : "0";
         freshJob();
         const Steps rest = skipRefused ? kOpenPipelining + kEnvelope + kGo + kEnvelope + kTaken + kGo +
-                                             kTaken + kEnvelope + kGo + kTaken
+                                             kTaken + kEnvelope + kGo + kTaken + kQuit
                                        : fourMails();
         test::SmtpScriptServer server(test::perConnection, {refusedAnn, rest});
         useServer(server);
         const std::string error = sendExpectingError();
         if (!skipRefused) {
-            EXPECT_THAT(error, HasSubstr("rejected"));
+            EXPECT_THAT(error, HasSubstr("mailbox full"));
             EXPECT_EQ(recipients.entries, (std::vector<std::string>{kAnn, kBob, kCarl}));
             EXPECT_EQ(log(), logFor({}));
             expectJournal(0, {kAnn, kBob, kCarl}, true);
@@ -117,7 +119,8 @@ TEST_F(HeldEndTest, ARefusalOfTheNextEnvelopeLeavesThePreviousMailSent) {
         {kOpenPipelining + kEnvelope + kGo + kEnvelope +
              Steps{test::reply("250 queued"), test::reply("250 ok"), test::reply("550 5.1.1 no such user"),
                    test::reply("554 no valid recipients"), anyLine(), test::reply("221 bye")},
-         kOpenPipelining + kEnvelope + kGo + kEnvelope + kTaken + kGo + kTaken + kEnvelope + kGo + kTaken});
+         kOpenPipelining + kEnvelope + kGo + kEnvelope + kTaken + kGo + kTaken + kEnvelope + kGo + kTaken +
+             kQuit});
     useServer(server);
     EXPECT_THAT(sendExpectingError(), HasSubstr("no such user"));
     EXPECT_EQ(recipients.entries, (std::vector<std::string>{kBob, kCarl}));
@@ -156,7 +159,7 @@ TEST_F(HeldEndTest, ANextMailThatFailsBeforeItsEnvelopeSendsTheHeldEndAlone) {
 TEST_F(HeldEndTest, PauseSendsTheHeldEndAloneBeforeTheJobPauses) {
     test::SmtpScriptServer server(kOpenPipelining + kEnvelope + Steps{test::hold()} + kGo + kTaken +
                                   kEnvelope + kGo + kEnvelope + kTaken + kGo + kTaken + kEnvelope + kGo +
-                                  kTaken);
+                                  kTaken + kQuit);
     server.onHold([&] {
         QMetaObject::invokeMethod(job->sendForm().findChild<QAbstractButton*>("Pause"), "click",
                                   Qt::QueuedConnection);

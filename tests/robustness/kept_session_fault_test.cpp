@@ -46,7 +46,7 @@ std::vector<KeptFault> keptFaults() {
          "too big"},
         {"close in the middle of the data",
          mail + rcpt + Steps{anyLine(), test::reply("354 go"), anyLine(), anyLine(), test::closeConnection()},
-         "'' is not a valid integer value"},
+         "The server closed the connection"},
         {"421 to MAIL: the session's end",
          {anyLine(), test::reply("421 closing down"), test::closeConnection()},
          nullptr},
@@ -108,7 +108,6 @@ TEST_F(KeptSessionFaultTest, EveryEntryIsTakenOnceWhateverEndsTheSession) {
 // refused transaction reset first, and the session ends with QUIT.
 TEST_F(KeptSessionFaultTest, ARecipientSetAsideLeavesTheSessionToTheNextMailAfterRset) {
     settings.values[setting::Send::SkipRefused] = "1";
-    settings.values[setting::Send::AutoLogout] = "1";
     const Steps bobRefused{anyLine(), test::reply("250 ok"), anyLine(),
                            test::reply("550 5.1.1 no such user")};
     const Steps reset{test::expect("RSET"), test::reply("250 reset")};
@@ -123,6 +122,53 @@ TEST_F(KeptSessionFaultTest, ARecipientSetAsideLeavesTheSessionToTheNextMailAfte
     EXPECT_EQ(deliveredTo(server),
               (std::vector<std::string>{"RCPT TO:<ann@example.org>", "RCPT TO:<carl@example.org>",
                                         "RCPT TO:<me@example.org>"}));
+}
+
+// With the settings a person starts with ("Logout automatically" off) a kept
+// session still ends with QUIT and its reply: at the end of the job, on Stop
+// after a Pause, and when it has carried its count of mails.
+TEST_F(KeptSessionFaultTest, EverySessionEndsWithQuit) {
+    ASSERT_EQ(settings.text(setting::Send::AutoLogout), "0");
+    const Steps quit{test::expect("QUIT"), test::reply("221 bye")};
+    struct Case {
+        const char* name;
+        std::vector<Steps> scripts;  // one a connection
+        const char* mailsPerSession;
+        bool stopAfterPause;
+    };
+    const Case cases[] = {
+        {"the end of the job",
+         {kOpen + acceptedMail() + acceptedMail() + acceptedMail() + acceptedMail() + quit},
+         "100",
+         false},
+        {"Stop after a Pause", {kOpen + acceptedMail() + quit}, "100", true},
+        {"the count of mails",
+         {kOpen + acceptedMail() + acceptedMail() + quit, kOpen + acceptedMail() + acceptedMail() + quit},
+         "2",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshJob();
+        settings.values[setting::Send::MailsPerSession] = c.mailsPerSession;
+        state.onUpdate = [&, first = state.updates + 1](int step) {
+            if (c.stopAfterPause && step == first) click("Pause");
+        };
+        test::SmtpScriptServer server(test::perConnection, c.scripts);
+        useServer(server);
+        EXPECT_EQ(sendExpectingError(), "");
+        if (c.stopAfterPause) {
+            EXPECT_EQ(formMessage(), "Paused!");
+            click("Stop");
+        }
+        job.reset();
+        state.onUpdate = nullptr;
+        EXPECT_THAT(server.mismatches(), ::testing::IsEmpty());
+        const auto connections = server.connections();
+        ASSERT_EQ(connections.size(), c.scripts.size());
+        for (const auto& connection : connections)
+            EXPECT_TRUE(connection.bytes.ends_with("\r\nQUIT\r\n")) << connection.bytes;
+    }
 }
 
 }  // namespace

@@ -4,24 +4,10 @@
 // question and the mailing sent again. Every recipient then has exactly one
 // mail, except the one entry the question named, which has at most two; no
 // recipient is lost.
-#include <gtest/gtest.h>
-
-#include <QProcess>
-#include <filesystem>
-#include <map>
-#include <memory>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "support/smtp_real_server.h"
-#include "support/temp_dir.h"
+#include "robustness/mailing_program.h"
 
 namespace qc::robustness {
 namespace {
-
-const std::vector<std::string> kRecipients = {"Ann <ann@example.org>", "Bob <bob@example.org>",
-                                              "Carl <carl@example.org>", "Dora <dora@example.org>"};
 
 enum class Asks { Yes, No, Either };
 
@@ -52,61 +38,7 @@ const KillPoint kKillPoints[] = {
     {"during the backup copy", "rcpt-to:me@example.org", Asks::No, "", ""},
 };
 
-class KillResumeTest : public ::testing::Test {
-protected:
-    test::TempDir dir;
-    std::unique_ptr<test::RealSmtpServer> server;
-
-    void SetUp() override {
-        std::string group;
-        for (const auto& r : kRecipients) group += r + "\r\n";
-        dir.write("Quillcast.qcg", group);
-        // An attachment of 64 KB, so that a kill in the middle of the data falls well inside it.
-        dir.write("programme.txt", std::string(64 * 1024, 'p'));
-        dir.write("Quillcast.qcm",
-                  "[Message]\r\nSubject=News for {tn}\r\nBody=2\r\nAttachments=1\r\n[Body]\r\n0=Dear "
-                  "{tn},\r\n1=hello.\r\n[Attachments]\r\n0=" +
-                      dir.file("programme.txt") + "\r\n");
-        std::filesystem::create_directory(dir.file("server"));
-    }
-    void TearDown() override { server.reset(); }
-
-    std::string serverLine() { return server->nextLine(); }
-    // keepConnection: the Send page's "Keep the connection between mails".
-    void startServer(const char* point, const char* keepConnection) {
-        server = std::make_unique<test::RealSmtpServer>(dir.file("server"), 0,
-                                                        std::vector<std::string>{"--stop-at", point});
-        dir.write("Quillcast.ini", "[Mail]\r\nServer=" + server->hostname() +
-                                       "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n"
-                                       "[Send]\r\nKeepConnection=" +
-                                       keepConnection + "\r\n");
-    }
-    void startProgram(QProcess& program, const char* mode) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(QString::fromStdString(dir.path()));
-        program.start(QUILLCAST_MAILING_DRIVER, {mode});
-        ASSERT_TRUE(program.waitForStarted());
-    }
-    // How many mails each address received.
-    std::map<std::string, int> received() {
-        std::map<std::string, int> counts;
-        std::istringstream lines(dir.read("server/received"));
-        for (std::string line; std::getline(lines, line);) ++counts[line];
-        return counts;
-    }
-    std::string lastPrompt() {
-        std::istringstream lines(dir.read("prompts.txt"));
-        std::string last;
-        for (std::string line; std::getline(lines, line);) last = line;
-        return last;
-    }
-};
-
-std::string addressOf(const std::string& entry) {
-    return entry.substr(entry.find('<') + 1, entry.find('>') - entry.find('<') - 1);
-}
+class KillResumeTest : public MailingProgramTest {};
 
 TEST_F(KillResumeTest, EveryRecipientHasOneMailAfterAKillAndAResume) {
     for (const char* keep : {"1", "0"})

@@ -3,16 +3,24 @@
 // at any point of a send job and start it again in the same folder:
 //   mailing_driver send     adds the whole group list to the recipients and presses Send
 //   mailing_driver resume   presses Send on what the start-up put into the recipient list
-// Every message box is answered Yes (OK where there is no Yes) and written to
-// prompts.txt as "title|text" (line breaks as "\n"). Once the job has ended
-// the main window is closed; the exit code is 0 when it completed, 1 when no
-// job started, 2 when it was halted.
+// Every message box is answered Yes (OK where there is no Yes), a question
+// whether to save a changed document No (the hand saves nothing), and each is
+// written to prompts.txt as "title|text" (line breaks as "\n"). A line
+// "close" on standard input closes the main window as the window manager
+// does, also in the middle of the job. Once the job has ended the main
+// window is closed; the exit code is 0 when the job completed, 1 when no job
+// started, 2 when it was halted, 3 when the main window closed during it.
+#include <unistd.h>
+
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <fstream>
 #include <string>
 
@@ -22,6 +30,7 @@
 namespace {
 
 int outcome = 1;
+bool jobStarted = false;
 
 void record(QMessageBox* box) {
     QString text = box->text();
@@ -32,7 +41,8 @@ void record(QMessageBox* box) {
 
 void answer(QMessageBox* box) {
     record(box);
-    QAbstractButton* button = box->button(QMessageBox::Yes);
+    const bool saveQuestion = box->text().endsWith("do you want to save these changes?");
+    QAbstractButton* button = box->button(saveQuestion ? QMessageBox::No : QMessageBox::Yes);
     if (!button) button = box->button(QMessageBox::Ok);
     if (!button) button = box->defaultButton();
     if (button) button->click();
@@ -44,21 +54,49 @@ void send(QWidget* mainForm, bool addAll) {
     if (execute->isEnabled()) {
         execute->click();  // the whole job runs inside the click
         // A completed job gives the window back; a halted one keeps it disabled.
-        outcome = mainForm->isEnabled() ? 0 : 2;
+        if (jobStarted) outcome = !mainForm->isVisible() ? 3 : mainForm->isEnabled() ? 0 : 2;
     }
-    if (!mainForm->close()) QCoreApplication::quit();
+    if (mainForm->isVisible() && !mainForm->close()) QCoreApplication::quit();
 }
+
+// Reads the lines of standard input.
+class Commands : public QObject {
+public:
+    Commands() : notifier_(STDIN_FILENO, QSocketNotifier::Read) {
+        connect(&notifier_, &QSocketNotifier::activated, this, [this] { read(); });
+    }
+    QWidget* mainForm = nullptr;
+
+private:
+    void read() {
+        char chunk[256];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            notifier_.setEnabled(false);  // the test has gone
+            return;
+        }
+        pending_.append(chunk, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1))
+            if (pending_.compare(0, end, "close") == 0 && mainForm && mainForm->windowHandle())
+                QCoreApplication::postEvent(mainForm->windowHandle(), new QCloseEvent);
+    }
+    QSocketNotifier notifier_;
+    std::string pending_;
+};
 
 class Hand : public QObject {
 public:
-    explicit Hand(bool addAll) : addAll_(addAll) {}
+    Hand(bool addAll, Commands& commands) : addAll_(addAll), commands_(commands) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* w = qobject_cast<QWidget*>(watched);
         if (event->type() != QEvent::Show || !w || !w->isWindow()) return false;
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             QTimer::singleShot(0, box, [box] { answer(box); });
+        } else if (w->objectName() == "SendForm") {
+            jobStarted = true;
         } else if (w->objectName() == "MainForm" && !started_) {
             started_ = true;
+            commands_.mainForm = w;
             QTimer::singleShot(0, w, [this, w] { send(w, addAll_); });
         }
         return false;
@@ -66,6 +104,7 @@ public:
 
 private:
     bool addAll_;
+    Commands& commands_;
     bool started_ = false;
 };
 
@@ -74,7 +113,8 @@ private:
 int main(int argc, char** argv) {
     const bool addAll = argc > 1 && std::string(argv[1]) == "send";
     qc::app::Application app(argc, argv);
-    Hand hand(addAll);
+    Commands commands;
+    Hand hand(addAll, commands);
     app.installEventFilter(&hand);
     qc::app::runProgram(app);
     return outcome;

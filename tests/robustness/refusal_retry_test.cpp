@@ -145,6 +145,12 @@ TEST_P(RefusalRetryTest, FailuresOfTheSessionHaltAsBefore) {
         {"421 in the middle of the job",
          failingAt(6, {test::reply("421 4.3.2 closing down"), test::closeConnection()}), "1"},
         {"550 to RCPT with the setting off", rcptReply("550 5.1.1 no such user"), "0"},
+        // The account's daily quota (Gmail's reply after the data) is no
+        // refusal of Bob, nor of everybody after him.
+        {"the account's quota after the data",
+         failingAt(10, {test::reply("550 5.4.5 Daily user sending quota exceeded.")}), "1"},
+        {"a policy refusal to RCPT", rcptReply("550 5.7.1 Daily limit reached"), "1"},
+        {"a refusal that names nobody", dataReply("554 Transaction failed"), "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,28 +184,46 @@ TEST_P(RefusalRetryTest, ATemporaryFailureIsTriedAgainAfterOneThenTwoMinutes) {
         job.reset();
         EXPECT_EQ(deliveredTo(*server).size(), 5u);
     }
-    EXPECT_EQ(waitingTexts[0], "Waiting to retry: '' is not a valid integer value");
+    // A mail over a connection of its own reads the ended connection as an
+    // empty reply; a kept session says what happened.
+    EXPECT_EQ(waitingTexts[0],
+              std::string("Waiting to retry: ") + (*GetParam() == '1' ? "The server closed the connection"
+                                                                      : "'' is not a valid integer value"));
 }
 
+// Past the limit a failure halts; with refused recipients set aside, one
+// about the recipient (a full mailbox) sets it aside, and one that says
+// nothing of the recipient still halts.
 TEST_P(RefusalRetryTest, PastTheLimitTheFailureHaltsOrSetsTheRecipientAside) {
     settings.values[setting::Send::RetryMinutes] = "3";
-    const auto failing = dataReply("451 4.3.0 try later");
-    auto server = serverFailingBob({failing, failing, failing});
-    EXPECT_THAT(sendExpectingError(), HasSubstr("try later"));
-    EXPECT_EQ(waits, (std::vector<int>{60, 120}));
-    EXPECT_EQ(recipients.entries.front(), kBob);
-    EXPECT_EQ(formMessage(), std::string("Sending: ") + kBob);
-    click("Stop");
-    job.reset();
-    server.reset();
-
-    newJob();
-    settings.values[setting::Send::SkipRefused] = "1";
-    server = serverFailingBob({failing, failing, failing});
-    EXPECT_EQ(sendExpectingError(), "");
-    EXPECT_EQ(waits, (std::vector<int>{60, 120}));
-    EXPECT_THAT(log(), HasSubstr("Refused: Bob <bob@example.org> (451 4.3.0 try later)\r\n"));
-    EXPECT_EQ(dir.read("Quillcast-refused.qcr"), "Bob <bob@example.org>\r\n");
+    const auto full = dataReply("452 4.2.2 mailbox full");
+    const auto later = dataReply("451 4.3.0 try later");
+    struct Case {
+        const char* skipRefused;
+        std::vector<test::SmtpStep> failing;
+        const char* error;  // null: set aside
+    };
+    for (const Case& c :
+         {Case{"0", full, "mailbox full"}, Case{"1", later, "try later"}, Case{"1", full, nullptr}}) {
+        SCOPED_TRACE(c.error ? c.error : "set aside");
+        newJob();
+        settings.values[setting::Send::SkipRefused] = c.skipRefused;
+        auto server = serverFailingBob({c.failing, c.failing, c.failing});
+        if (c.error) {
+            EXPECT_THAT(sendExpectingError(), HasSubstr(c.error));
+            EXPECT_EQ(waits, (std::vector<int>{60, 120}));
+            EXPECT_EQ(recipients.entries.front(), kBob);
+            EXPECT_EQ(formMessage(), std::string("Sending: ") + kBob);
+            click("Stop");
+        } else {
+            EXPECT_EQ(sendExpectingError(), "");
+            EXPECT_EQ(waits, (std::vector<int>{60, 120}));
+            EXPECT_THAT(log(), HasSubstr("Refused: Bob <bob@example.org> (452 4.2.2 mailbox full)\r\n"));
+            EXPECT_EQ(dir.read("Quillcast-refused.qcr"), "Bob <bob@example.org>\r\n");
+        }
+        job.reset();
+        server.reset();
+    }
 }
 
 TEST_P(RefusalRetryTest, PauseDuringTheWaitKeepsTheMailAndContinueSendsIt) {

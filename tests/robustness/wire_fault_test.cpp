@@ -66,6 +66,20 @@ std::vector<WireFault> wireFaults() {
          "'hel' is not a valid integer value"},
         {"fails only the third mail", Host::Server, join(upTo(4), {test::reply("421 closing down")}), 2,
          "closing down"},
+        // A server that refuses the session in its greeting gets QUIT alone.
+        {"greeting 554",
+         Host::Server,
+         {test::reply("554 5.7.1 No SMTP service here"), test::expect("QUIT"), test::reply("221 bye")},
+         1,
+         "No SMTP service here"},
+        // The replies due for the rest of the group never come: the 421 is the reason.
+        {"421 to MAIL FROM in a pipelined group",
+         Host::Server,
+         {test::reply("220 ready"), anyLine(), test::reply("250-hello"), test::reply("250 PIPELINING"),
+          anyLine(), anyLine(), anyLine(), test::reply("421 4.7.0 Try again later, closing connection."),
+          test::closeConnection()},
+         1,
+         "4.7.0 Try again later"},
     };
 }
 

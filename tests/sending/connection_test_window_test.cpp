@@ -80,5 +80,17 @@ TEST_F(TestConnectionWindow, AConnectThatIsNeverAnsweredIsCancelledToo) {
     EXPECT_TRUE(prompts.errors.empty()) << prompts.errors.front();
 }
 
+// A server that hangs up after its greeting: the test says so in the
+// program's words.
+TEST_F(TestConnectionWindow, AServerThatClosesSaysSo) {
+    qc::test::SmtpScriptServer closing({qc::test::reply("220 ready"), qc::test::closeConnection()});
+    start(closing.hostname());
+    form->findChild<QAbstractButton*>("sTestConnection")->click();
+    ASSERT_EQ(prompts.errors.size(), 1u);
+    // The error display adds the full stop.
+    EXPECT_EQ(prompts.errors.front(), "The server closed the connection");
+    closing.finish();
+}
+
 }  // namespace
 }  // namespace qc::sending::test

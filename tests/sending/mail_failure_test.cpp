@@ -17,16 +17,14 @@ struct FailureCase {
 };
 
 const FailureCase kCases[] = {
-    {"550 to RCPT", {550, "RCPT", false, ""}, Halt, SetAside, SetAside},
-    {"553 to RCPT", {553, "RCPT", false, ""}, Halt, SetAside, SetAside},
-    {"554 to DATA", {554, "DATA", false, ""}, Halt, SetAside, SetAside},
-    {"552 after the data", {552, ".", false, ""}, Halt, SetAside, SetAside},
+    {"recipient refused", {550, "RCPT", false, "", ReplyConcern::Recipient}, Halt, SetAside, SetAside},
+    {"recipient's mail refused", {552, ".", false, "", ReplyConcern::Recipient}, Halt, SetAside, SetAside},
+    {"account over its quota", {550, ".", false, "", ReplyConcern::Account}, Halt, Halt, Halt},
+    {"refusal that cannot be told", {554, "DATA", false, "", ReplyConcern::Unknown}, Halt, Halt, Halt},
     {"550 to MAIL FROM", {550, "MAIL", false, ""}, Halt, Halt, Halt},
-    {"501 to HELO", {501, "HELO", false, ""}, Halt, Halt, Halt},
-    {"451 to RCPT", {451, "RCPT", false, ""}, Halt, SetAside, Retry},
-    {"451 after the data", {451, ".", false, ""}, Halt, SetAside, Retry},
-    {"421 to RCPT closes the session", {421, "RCPT", false, ""}, Halt, Halt, Retry},
-    {"451 to MAIL FROM", {451, "MAIL", false, ""}, Halt, Halt, Retry},
+    {"recipient refused for now", {450, "RCPT", false, "", ReplyConcern::Recipient}, Halt, SetAside, Retry},
+    {"451 after the data", {451, ".", false, ""}, Halt, Halt, Retry},
+    {"421 closes the session", {421, "RCPT", false, ""}, Halt, Halt, Retry},
     {"connection dropped", {0, "", true, ""}, Halt, Halt, Retry},
     {"server not reachable", {0, "", false, ""}, Halt, Halt, Halt},
 };
@@ -47,6 +45,7 @@ TEST(MailFailure, DescribesTheTransportsErrors) {
     EXPECT_EQ(refused.replyCode, 550);
     EXPECT_EQ(refused.command, "RCPT");
     EXPECT_EQ(refused.reply, "550 5.1.1 no such user");
+    EXPECT_EQ(refused.concern, ReplyConcern::Recipient);
     const MailFailure timeout = describeFailure(transport::ETcpIpError("Connecting timed out"), smtp);
     EXPECT_EQ(timeout.replyCode, 0);
     EXPECT_FALSE(timeout.connectionLost) << "never connected";

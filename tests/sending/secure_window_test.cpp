@@ -53,15 +53,18 @@ protected:
     // A server taking two mails (one recipient and the backup copy), and the
     // window started on settings that reach it.
     void start(const char* tlsKind, int security, bool keyringReachable) {
+        startWith({tlsKind, cert.certFile, cert.keyFile, "--login", "ann", kPassword},
+                  "Security=" + std::to_string(security) + "\r\nUser=ann\r\n", keyringReachable);
+    }
+    // mailSettings: the lines of the Mail section after the server and the sender.
+    void startWith(const std::vector<std::string>& serverOptions, const std::string& mailSettings,
+                   bool keyringReachable) {
         std::filesystem::create_directory(dir.file("server"));
-        server = std::make_unique<qc::test::RealSmtpServer>(
-            dir.file("server"), 2,
-            std::vector<std::string>{tlsKind, cert.certFile, cert.keyFile, "--login", "ann", kPassword});
+        server = std::make_unique<qc::test::RealSmtpServer>(dir.file("server"), 2, serverOptions);
         dir.enter();
         dir.write("Quillcast.qcg", "Bob <bob@example.org>\r\n");
-        dir.write("Quillcast.ini", "[Mail]\r\nServer=localhost:" + std::to_string(server->port()) +
-                                       "\r\nFromName=Ann\r\nFromMail=ann@example.org\r\nSecurity=" +
-                                       std::to_string(security) + "\r\nUser=ann\r\n");
+        dir.write("Quillcast.ini", "[Mail]\r\nServer=" + serverName() +
+                                       "\r\nFromName=Ann\r\nFromMail=ann@example.org\r\n" + mailSettings);
         auto keyring = std::make_unique<qc::test::MemoryPasswordStore>(keyringReachable);
         store = keyring.get();
         form = std::make_unique<app::TMainForm>(prompts, nullptr, std::move(keyring));
@@ -72,6 +75,8 @@ protected:
             trace += s + "\n";
         };
     }
+    std::string serverName() const { return "localhost:" + std::to_string(server->port()); }
+    std::string keyringEntry() const { return store->read("ann", serverName()).value_or("(none)"); }
     template <class T = QWidget>
     T* control(const char* name) {
         T* w = form->findChild<T*>(name);
@@ -158,24 +163,116 @@ TEST_F(SecureWindow, WithoutAKeyringThePasswordIsAskedOnceForTheWholeJob) {
     expectPasswordNowhere();
 }
 
-// A refused login halts the job like any other transport error: the error
-// shown, the entry kept first, no log line for it.
-TEST_F(SecureWindow, ARefusedLoginHaltsTheJobWithTheEntryKept) {
-    start("--starttls", 0, false);
-    prompts.passwords = {std::string("wrong")};
+// A refused password halts the job like any other transport error (the
+// error shown, the entry kept first, no log line for it), and is forgotten:
+// the keyring's stale entry is not read again, the next try asks and shows
+// why, and the keyring takes only the password a login took.
+TEST_F(SecureWindow, AWrongPasswordIsAskedAgainAndOnlyTheRightOneIsRemembered) {
+    startWith({"--starttls", cert.certFile, cert.keyFile, "--login", "ann", kPassword}, "User=ann\r\n", true);
+    store->write("ann", serverName(), "stale from an earlier run");
+    prompts.passwords = {std::string("wrong"), std::string(kPassword)};
     writeMessage();
-    try {
-        form->sendJob().rExecuteClick();
-        ADD_FAILURE() << "no error";
-    } catch (const transport::EProtocolError& e) {
-        EXPECT_STREQ(e.what(), "Login refused by the server: 535 5.7.8 Authentication credentials invalid");
+    auto* send = control<QAbstractButton>("rExecute");
+    const std::string refusal = "Login refused by the server: 535 5.7.8 Authentication credentials invalid";
+    const std::string question = "Password of ann at " + serverName() + ":";
+    struct Try {
+        const char* name;
+        std::vector<std::string> asked;  // the password questions so far
+        std::size_t errors;
+    };
+    const Try tries[] = {
+        {"the keyring's password, refused", {}, 1},
+        {"asked again, with the server's reply: a typing error", {refusal + "\n\n" + question}, 2},
+        {"asked once more: the right one", {refusal + "\n\n" + question, refusal + "\n\n" + question}, 2},
+    };
+    for (const Try& t : tries) {
+        SCOPED_TRACE(t.name);
+        if (&t == tries)
+            send->click();
+        else
+            for (int click = 0; click < 2; ++click)
+                form->sendJob().sendForm().PauseClick();  // Pause, Continue
+        std::vector<std::string> asked;
+        for (const auto& a : prompts.asked)
+            if (a.kind == "password") asked.push_back(a.text);
+        EXPECT_EQ(asked, t.asked);
+        ASSERT_EQ(prompts.errors.size(), t.errors);
+        EXPECT_EQ(prompts.errors.back(), refusal);
+        EXPECT_NE(keyringEntry(), "wrong");
+        if (&t == tries + 2) break;
+        EXPECT_EQ(form->sendJob().sendForm().message(), "Sending: Bob <bob@example.org>");
+        EXPECT_FALSE(form->isEnabled());
+        EXPECT_EQ(fileText(dir.file("Quillcast.log")), "Subject: Secure news\r\n");
+        EXPECT_EQ(keyringEntry(), "stale from an earlier run");
     }
-    EXPECT_EQ(form->sendJob().sendForm().message(), "Sending: Bob <bob@example.org>");
-    EXPECT_FALSE(form->isEnabled());
-    EXPECT_EQ(fileText(dir.file("Quillcast.log")), "Subject: Secure news\r\n");
-    form->sendJob().StopSending();
+    EXPECT_EQ(form->sendJob().sendForm().message(), "Completed!");
     EXPECT_TRUE(form->isEnabled());
-    EXPECT_EQ(form->findChild<QLabel*>("StatusRecipients")->text(), "1 of 1 recipients selected");
+    EXPECT_EQ(keyringEntry(), kPassword);
+    ASSERT_TRUE(server->finish());
+    EXPECT_EQ(server->read(1, "session"), "tls PLAIN");
+}
+
+// A settings file from before secure submission (no Security, no login)
+// pointing at a relay that offers STARTTLS with its own certificate: the
+// mails go encrypted, and the log and Test connection say the certificate
+// was not verified.
+TEST_F(SecureWindow, AnOldSettingsFileMailsThroughARelayWithItsOwnCertificate) {
+    const auto own = qc::test::selfSigned(caDir.path(), "relay", {"DNS:localhost"});
+    startWith({"--starttls", own.certFile, own.keyFile}, "", true);
+    showMailSending();
+    control<QAbstractButton>("sTestConnection")->click();
+    ASSERT_EQ(prompts.messages().size(), 1u) << ::testing::PrintToString(prompts.errors);
+    EXPECT_EQ(
+        prompts.messages()[0].text,
+        "Connection to " + serverName() + " works: TLS 1.3 (encrypted, certificate not verified), no login.");
+
+    send();
+    EXPECT_TRUE(prompts.errors.empty()) << ::testing::PrintToString(prompts.errors);
+    EXPECT_EQ(form->sendJob().sendForm().message(), "Completed!");
+    ASSERT_TRUE(server->finish());
+    EXPECT_EQ(server->read(1, "session"), "tls");
+    EXPECT_EQ(fileText(dir.file("Quillcast.log")),
+              "Subject: Secure news\r\nConnection: " + serverName() +
+                  " encrypted, certificate not verified\r\nSend: Bob <bob@example.org>\r\n"
+                  "Send: ann@example.org\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.trust")));
+}
+
+// With a login the relay's certificate must be one the person trusts: its
+// error box offers that with the certificate's fingerprint, the trust file
+// keeps it (the settings stay unchanged), and Continue goes through.
+TEST_F(SecureWindow, WithALoginTheRelaysCertificateIsTrustedFromItsErrorBox) {
+    const auto own = qc::test::selfSigned(caDir.path(), "relay", {"DNS:localhost"});
+    startWith({"--starttls", own.certFile, own.keyFile, "--login", "ann", kPassword}, "User=ann\r\n", true);
+    prompts.passwords = {std::string(kPassword)};
+    prompts.trusts = {false, true};
+    const std::string refusal = "The certificate of localhost is not valid: self-signed certificate";
+    // Test connection meets the same box; declined, nothing is trusted.
+    showMailSending();
+    control<QAbstractButton>("sTestConnection")->click();
+    ASSERT_EQ(prompts.asked.size(), 1u) << "no password asked before the certificate is taken";
+    EXPECT_EQ(prompts.asked[0].kind, "certificate");
+    EXPECT_EQ(prompts.asked[0].text, refusal);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.trust")));
+
+    writeMessage();
+    control<QAbstractButton>("rExecute")->click();
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[1].kind, "certificate");
+    EXPECT_EQ(prompts.asked[1].text, refusal);
+    const std::string fingerprint = qc::test::fingerprintOf(own.certFile);
+    EXPECT_EQ(prompts.fingerprints, (std::vector<std::string>{fingerprint, fingerprint}));
+    EXPECT_EQ(fileText(dir.file("Quillcast.trust")), serverName() + " " + fingerprint + "\n");
+    EXPECT_FALSE(form->changed(Document::Config)) << "trusting is no setting";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("server/auth.log")))
+        << "no AUTH before the certificate is taken";
+
+    for (int click = 0; click < 2; ++click) form->sendJob().sendForm().PauseClick();  // Pause, Continue
+    EXPECT_EQ(form->sendJob().sendForm().message(), "Completed!");
+    EXPECT_EQ(prompts.errors.size(), 2u) << ::testing::PrintToString(prompts.errors);
+    ASSERT_TRUE(server->finish());
+    EXPECT_EQ(server->read(1, "session"), "tls PLAIN");
+    EXPECT_EQ(fileText(dir.file("Quillcast.ini")).find(fingerprint), std::string::npos);
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ TEST_F(ServerSendTest, OneMailPerRecipientWithMacrosAttachmentsAndBackup) {
 
     EXPECT_EQ(form().message(), "Completed!");
     EXPECT_TRUE(recipients.entries.empty());
-    // One session for all four; without the automatic logout it stays open for the next job.
+    // One session for all four, ended with QUIT.
     EXPECT_EQ(server->connections(), 1);
-    EXPECT_TRUE(job->SmtpClient.sessionOpen());
+    EXPECT_FALSE(job->SmtpClient.Connected());
     const auto mails = server->mails();
     ASSERT_EQ(mails.size(), 4u);
     struct Expected {
@@ -71,18 +71,17 @@ TEST_F(ServerSendTest, OneMailPerRecipientWithMacrosAttachmentsAndBackup) {
               "Send: me@example.org\r\n");
 }
 
-TEST_F(ServerSendTest, ANextJobWithoutReplyToAndWithLogout) {
+TEST_F(ServerSendTest, ANextJobWithoutReplyToHasASessionOfItsOwn) {
     startServer();
     settings.values[setting::Mail::ReplyTo] = "reply@example.org";
     recipients.entries = {"Ann <ann@example.org>"};
     job->rExecuteClick();
     settings.values[setting::Mail::ReplyTo] = "";
-    settings.values[setting::Send::AutoLogout] = "1";
     settings.values[setting::Send::Backup] = "0";
     recipients.entries = {"Bob <bob@example.org>"};
     job->rExecuteClick();
     EXPECT_FALSE(job->SmtpClient.Connected()) << "logged out at the end";
-    EXPECT_EQ(server->connections(), 1) << "the second job went on in the first one's session";
+    EXPECT_EQ(server->connections(), 2) << "each job ended its session";
     const auto mails = server->mails();
     ASSERT_EQ(mails.size(), 3u);
     EXPECT_EQ(mails[0].header("Reply-To"), "reply@example.org");

@@ -47,6 +47,13 @@ void FakePrompts::showError(const std::string& message) {
     errors.push_back(message);
 }
 
+bool FakePrompts::certificateError(const std::string& message, const std::string& fingerprint) {
+    asked.push_back({"certificate", "Quillcast", message, Icon::Error, static_cast<int>(Button::Ok), {}});
+    errors.push_back(message);
+    fingerprints.push_back(fingerprint);
+    return takeNext(trusts);
+}
+
 std::optional<std::string> FakePrompts::password(const std::string& title, const std::string& text) {
     asked.push_back({"password", title, text, Icon::None, static_cast<int>(Button::Ok | Button::Cancel), {}});
     return takeNext(passwords);

@@ -13,7 +13,8 @@ namespace qc::test {
 class FakePrompts : public Prompts {
 public:
     struct Asked {
-        std::string kind;  // "message", "open", "openMany", "save", "char", "error", "password"
+        std::string
+            kind;  // "message", "open", "openMany", "save", "char", "error", "certificate", "password"
         std::string title;
         std::string text;  // message text, proposed file name, font name or error text
         Icon icon = Icon::None;
@@ -28,9 +29,13 @@ public:
     std::deque<std::vector<std::string>> fileLists;
     std::deque<std::optional<std::string>> chars;
     std::deque<std::optional<std::string>> passwords;
+    // Whether a certificate error box is answered with "Trust this certificate".
+    std::deque<bool> trusts;
 
     std::vector<Asked> asked;
     std::vector<std::string> errors;
+    // The fingerprints the certificate error boxes showed.
+    std::vector<std::string> fingerprints;
 
     Button message(const std::string& title, const std::string& text, Icon icon, Buttons b) override;
     std::optional<std::string> openFile(const std::string& proposedName, const std::string& filter) override;
@@ -38,6 +43,7 @@ public:
     std::optional<std::string> saveFile(const std::string& proposedName, const std::string& filter) override;
     std::optional<std::string> pickCharacter(const std::string& fontName) override;
     void showError(const std::string& message) override;
+    bool certificateError(const std::string& message, const std::string& fingerprint) override;
     std::optional<std::string> password(const std::string& title, const std::string& text) override;
 
     // The recorded message boxes only.

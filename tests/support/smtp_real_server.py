@@ -26,7 +26,8 @@ is read back with Python's email package (policy default) into folder/<n>/:
   sni              the server name the client asked for in its TLS handshake
   resumed          "yes" when that handshake resumed an earlier session, else "no"
 
-Every connection adds a line to folder/connections.log before the greeting.
+Every connection adds a line to folder/connections.log before the greeting,
+and every AUTH command a line to folder/auth.log, whether the login succeeds.
 Texts are written in UTF-8. It stops by itself after the expected number of
 mails (COUNT 0: none expected, it serves until stopped), when its stdin closes
 (the test has gone) or after two minutes (five with --stop-at).
@@ -210,6 +211,11 @@ class Counting(SMTP):
         with open(os.path.join(self.folder, "connections.log"), "a") as f:
             f.write("connect\n")
         super().connection_made(transport)
+
+    async def smtp_AUTH(self, arg):
+        with open(os.path.join(self.folder, "auth.log"), "a") as f:
+            f.write("AUTH\n")
+        return await super().smtp_AUTH(arg)
 
     async def smtp_DATA(self, arg):
         handler = self.event_handler

@@ -22,7 +22,33 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
+std::string altNamesOf(const std::vector<std::string>& names) {
+    std::string altNames;
+    for (const std::string& n : names) altNames += (altNames.empty() ? "" : ",") + n;
+    return altNames;
+}
+
 }  // namespace
+
+IssuedCertificate selfSigned(const std::string& folder, const std::string& file,
+                             const std::vector<std::string>& names) {
+    const std::string base = folder + "/" + file;
+    const IssuedCertificate made{base + ".crt", base + ".key"};
+    openssl(joined({"req", "-x509", "-subj", "/CN=" + file, "-days", "2", "-keyout", made.keyFile, "-out",
+                    made.certFile, "-addext", "subjectAltName=" + altNamesOf(names)},
+                   kEcKey));
+    return made;
+}
+
+std::string fingerprintOf(const std::string& certFile) {
+    const ChildRun run = runToEnd({"openssl", "x509", "-in", certFile, "-noout", "-fingerprint", "-sha256"});
+    const std::size_t at = run.out.find('=');
+    if (run.exitCode != 0 || at == std::string::npos) throw std::runtime_error("openssl x509 failed");
+    std::string fingerprint = run.out.substr(at + 1);
+    while (!fingerprint.empty() && (fingerprint.back() == '\n' || fingerprint.back() == '\r'))
+        fingerprint.pop_back();
+    return fingerprint;
+}
 
 TestCa::TestCa(const std::string& folder, const std::string& name)
     : folder_(folder), certFile_(folder + "/ca.crt"), keyFile_(folder + "/ca.key") {
@@ -35,9 +61,7 @@ TestCa::TestCa(const std::string& folder, const std::string& name)
 IssuedCertificate TestCa::issue(const std::string& file, const std::vector<std::string>& names) const {
     const std::string base = folder_ + "/" + file;
     const IssuedCertificate made{base + ".crt", base + ".key"};
-    std::string altNames;
-    for (const std::string& n : names) altNames += (altNames.empty() ? "" : ",") + n;
-    std::ofstream(base + ".ext") << "subjectAltName=" << altNames << "\nbasicConstraints=CA:FALSE\n";
+    std::ofstream(base + ".ext") << "subjectAltName=" << altNamesOf(names) << "\nbasicConstraints=CA:FALSE\n";
     openssl(joined({"req", "-new", "-subj", "/CN=" + file, "-keyout", made.keyFile, "-out", base + ".csr"},
                    kEcKey));
     openssl({"x509", "-req", "-in", base + ".csr", "-CA", certFile_, "-CAkey", keyFile_, "-CAcreateserial",

@@ -13,6 +13,14 @@ struct IssuedCertificate {
     std::string keyFile;
 };
 
+// A certificate signed by its own key, as a relay makes for itself (Debian's
+// postfix does at installation), for the names given.
+IssuedCertificate selfSigned(const std::string& folder, const std::string& file,
+                             const std::vector<std::string>& names);
+
+// The SHA-256 fingerprint of a certificate as the openssl command prints it ("AB:CD:...").
+std::string fingerprintOf(const std::string& certFile);
+
 class TestCa {
 public:
     // Makes the authority's key and certificate in folder; throws when the

@@ -20,6 +20,7 @@ namespace {
 
 using qc::test::closeConnection;
 using qc::test::expect;
+using qc::test::raw;
 using qc::test::reply;
 using qc::test::SmtpScriptServer;
 using qc::test::stall;
@@ -290,6 +291,19 @@ TEST_F(ScriptedSecureSubmission, AHandshakeThatBreaksOffOrStallsEndsWithItsReaso
               "The TLS handshake with <server> did not finish within 200 milliseconds");
 }
 
+// A server that sends its handshake a byte at a time, each well within the
+// time limit of a read, still has the limit once for the whole handshake.
+TEST_F(ScriptedSecureSubmission, ATricklingHandshakeEndsAtTheTimeLimit) {
+    smtp_.TransferTimeout = 200;
+    smtp_.Security = secImplicitTls;
+    // A handshake record's header announcing 16 KB, then its bytes slowly,
+    // for longer than the limit, after which the server closes.
+    std::vector<qc::test::SmtpStep> trickle{raw(std::string("\x16\x03\x03\x40\x00", 5))};
+    for (int i = 0; i < 30; ++i) trickle = trickle + std::vector{qc::test::delay(20), raw("x")};
+    EXPECT_EQ(errorAgainst(trickle),
+              "The TLS handshake with <server> did not finish within 200 milliseconds");
+}
+
 // Stop from the window thread: abort ends a handshake that waits on a
 // silent server at once, long before the time limit.
 TEST_F(ScriptedSecureSubmission, AnAbortEndsAWaitingHandshakeFromAnotherThread) {
@@ -339,6 +353,82 @@ TEST_F(ScriptedSecureSubmission, TheLoginShowsInTheTraceMasked) {
     EXPECT_THAT(dialogue_,
                 HasSubstr("AUTH LOGIN\n334 VXNlcm5hbWU6\n****\n334 UGFzc3dvcmQ6\n****\n235 2.7.0 ok"));
     EXPECT_THAT(trace_, Not(HasSubstr("c2VjcmV0")));
+}
+
+// "AUTH=LOGIN PLAIN" is the form of AUTH that some servers still announce alone.
+TEST_F(ScriptedSecureSubmission, ThePreStandardFormOfAuthOffersALogin) {
+    smtp_.Security = secNone;
+    smtp_.User = "ann";
+    password_ = "secret";
+    EXPECT_EQ(errorAgainst({reply("220 hi"), expect("EHLO *"), reply("250-pc2"),
+                            reply("250 AUTH=LOGIN PLAIN"), expect("AUTH PLAIN AGFubgBzZWNyZXQ="),
+                            reply("235 2.7.0 ok"), expect("MAIL FROM:<ann@x.y>"), reply("550 no")}),
+              "no");
+    EXPECT_TRUE(mismatches_.empty()) << ::testing::PrintToString(mismatches_);
+    EXPECT_TRUE(smtp_.loggedIn());
+}
+
+// A 535 refuses the password, unless it says logins by password are off for
+// the account; only a refused password is reported as such, and a login taken.
+TEST_F(ScriptedSecureSubmission, ARefusedPasswordIsToldApartFromALoginMethodSwitchedOff) {
+    struct Case {
+        const char* reply;
+        bool wrongPassword;
+        const char* error;  // the start of the message
+        const char* told;   // what OnLoginEnd heard
+    };
+    const Case cases[] = {
+        {"535 5.7.8 Authentication credentials invalid", true,
+         "Login refused by the server: 535 5.7.8 Authentication credentials invalid",
+         "refused: 535 5.7.8 Authentication credentials invalid"},
+        {"535 Incorrect authentication data", true,
+         "Login refused by the server: 535 Incorrect authentication data",
+         "refused: 535 Incorrect authentication data"},
+        {"535 5.7.139 Authentication unsuccessful, basic authentication is disabled.", false,
+         "The server <server> takes no password for this account (535 5.7.139", ""},
+        {"535 Authentication unsuccessful, Basic authentication is disabled", false,
+         "The server <server> takes no password for this account", ""},
+        {"454 4.7.0 Temporary authentication failure", false,
+         "Login refused by the server: 454 4.7.0 Temporary authentication failure", ""},
+        {"235 2.7.0 Authentication successful", false, "no", "taken"},
+    };
+    smtp_.Security = secNone;
+    smtp_.User = "ann";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        std::string told;
+        smtp_.OnLoginEnd = [&](bool taken, const std::string& reply) {
+            told = taken ? "taken" : "refused: " + reply;
+        };
+        const std::vector<qc::test::SmtpStep> script{
+            reply("220 hi"),
+            expect("EHLO *"),
+            reply("250-pc2"),
+            reply("250 AUTH PLAIN"),
+            expect("AUTH PLAIN *"),
+            reply(c.reply),
+            expect("MAIL FROM:<ann@x.y>"),
+            reply("550 no"),
+        };
+        std::string error;
+        try {
+            SmtpScriptServer server(script);
+            smtp_.Hostname = server.hostname();
+            try {
+                mail_.Execute();
+            } catch (const ELoginRefused& e) {
+                EXPECT_EQ(e.WrongPassword, c.wrongPassword);
+                throw;
+            }
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (const auto at = error.find(smtp_.serverName()); at != std::string::npos)
+            error.replace(at, smtp_.serverName().size(), "<server>");
+        smtp_.Disconnect();
+        EXPECT_THAT(error, StartsWith(c.error));
+        EXPECT_EQ(told, c.told);
+    }
 }
 
 TEST_F(ScriptedSecureSubmission, NoPasswordIsAskedForWhenTheServerOffersNoLogin) {

@@ -160,6 +160,12 @@ TEST_F(KeptSession, ASessionThatEndsLosesNoMailAndSendsNoneTwice) {
          {kGreeting + mailTo("a@x.y") + closing421, kGreeting + mailTo("b@x.y") + mailTo("c@x.y") + kQuit},
          {{"a@x.y"}, {"b@x.y", "c@x.y"}},
          0},
+        {"421 with the connection left open: QUIT, and the mail goes over a new connection",
+         {kGreeting + mailTo("a@x.y") + Steps{expect("MAIL FROM:<ann@x.y>"), reply("421 4.7.0 closing")} +
+              kQuit,
+          kGreeting + mailTo("b@x.y") + mailTo("c@x.y") + kQuit},
+         {{"a@x.y"}, {"b@x.y", "c@x.y"}},
+         0},
         {"421 to the end of the second mail's data: not taken, sent again",
          {kGreeting + mailTo("a@x.y") +
               Steps{expect("MAIL FROM:<ann@x.y>"), reply("250 ok"), expect("RCPT TO:<b@x.y>"),
@@ -263,6 +269,46 @@ TEST_F(KeptSession, ARefusalInTheMiddleOfAGroupIsTheMailsErrorAndTheNextMailFoll
     server.finish();
     EXPECT_THAT(server.mismatches(), IsEmpty());
     EXPECT_EQ(server.messages().size(), 1u);
+}
+
+// A server that refuses MAIL FROM with 421 closes the connection: the
+// replies due for the rest of the group never come, and the 421 is the
+// reason, with a connection of its own and on a kept session alike. On a
+// session that carried a mail before, the mail goes again on a fresh one.
+TEST_F(KeptSession, A421InAGroupIsTheReasonWhateverFollows) {
+    const Steps closing{expect("MAIL FROM:<ann@x.y>"), expect("RCPT TO:<b@x.y>"), expect("DATA"),
+                        reply("421 4.7.0 Try again later"), closeConnection()};
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept" : "own connection");
+        SmtpScriptServer server(kPipeliningGreeting + closing);
+        smtp.KeepSession = kept;
+        try {
+            send(server, "b@x.y");
+            ADD_FAILURE() << "no error";
+        } catch (const EProtocolError& e) {
+            EXPECT_STREQ(e.what(), "4.7.0 Try again later");
+            EXPECT_EQ(e.ReplyCode, 421);
+        }
+        EXPECT_FALSE(smtp.Connected());
+        server.finish();
+        EXPECT_THAT(server.mismatches(), IsEmpty());
+    }
+    const Steps groupTo{expect("MAIL FROM:<ann@x.y>"),
+                        expect("RCPT TO:<b@x.y>"),
+                        expect("DATA"),
+                        reply("250 ok"),
+                        reply("250 ok"),
+                        reply("354 go"),
+                        data(),
+                        reply("250 queued")};
+    SmtpScriptServer server(perConnection,
+                            {kPipeliningGreeting + groupTo + closing, kPipeliningGreeting + groupTo + kQuit});
+    smtp.KeepSession = true;
+    send(server, "b@x.y");
+    send(server, "b@x.y");
+    smtp.endSession();
+    EXPECT_THAT(server.mismatches(), IsEmpty());
+    EXPECT_EQ(dataEndedPerConnection(server), (std::vector<std::vector<std::string>>{{"b@x.y"}, {"b@x.y"}}));
 }
 
 TEST_F(KeptSession, AGroupWhoseDataIsAcceptedAfterARefusedRecipientSendsNoMessage) {

@@ -76,10 +76,19 @@ TEST_F(Smtp, ServerBehavioursMeetTheirResults) {
     const auto mailFrom = std::vector<SmtpStep>{expect("MAIL FROM:<ann@x.y>"), reply("250 ok")};
     const auto rcpt = std::vector<SmtpStep>{expect("RCPT TO:<bob@x.y>"), reply("250 ok")};
     const auto quit = std::vector<SmtpStep>{expect("QUIT"), reply("221 bye")};
-    auto greeting554 = acceptingDialogue("pc1.x.y", "ann@x.y", {"bob@x.y"});
-    greeting554.front() = reply("554 busy");
     const std::vector<FailureCase> cases = {
-        {"greeting 554 does not stop the dialogue", greeting554, nullptr, 1},
+        // RFC 5321 3.1: after a greeting that refuses the session the client sends only QUIT.
+        {"greeting 554: only QUIT",
+         {reply("554 no mail service here"), expect("QUIT"), reply("221 bye")},
+         [](T_SMTP& s) {
+             raisesProtocolError(s, "no mail service here", 554);
+             EXPECT_FALSE(s.Connected());
+         },
+         0},
+        {"greeting 554, then the connection closed",
+         {reply("554 no mail service here"), closeConnection()},
+         [](T_SMTP& s) { raisesProtocolError(s, "no mail service here", 554); },
+         0},
         {"multi-line replies",
          concat({{reply("220-first"), reply("220-more"), reply("220 last")},
                  {expect("EHLO pc1.x.y"), reply("250-pc2 hello"), reply("250-SIZE"), reply("250 HELP")},
@@ -181,6 +190,32 @@ TEST_F(Smtp, ServerBehavioursMeetTheirResults) {
     }
 }
 
+// Only the dialogue of a mail with a connection of its own reads an ended
+// connection as the empty reply; a kept session and the connection test say
+// what happened.
+TEST_F(Smtp, ElsewhereAnEndedConnectionSaysSo) {
+    const std::vector<std::function<void(T_SMTP&)>> uses = {
+        [](T_SMTP& s) { s.openSession(); },
+        [](T_SMTP& s) {
+            s.KeepSession = true;
+            s.Execute();
+        },
+    };
+    for (const auto& use : uses) {
+        SmtpScriptServer server({reply("220 hi"), closeConnection()});
+        T_SMTP smtp;
+        fillMail(smtp, server);
+        try {
+            use(smtp);
+            ADD_FAILURE() << "no error";
+        } catch (const EConnectionClosed& e) {
+            EXPECT_STREQ(e.what(), "The server closed the connection");
+        }
+        smtp.Disconnect();
+        server.finish();
+    }
+}
+
 TEST_F(Smtp, TheExtensionsOfTheEhloReplyCanBeAsked) {
     SmtpScriptServer server(
         concat({{reply("220 mx ESMTP"), expect("EHLO pc1.x.y"), reply("250-mx.x.y greets you"),
@@ -199,6 +234,13 @@ TEST_F(Smtp, TheExtensionsOfTheEhloReplyCanBeAsked) {
     EXPECT_FALSE(smtp_.hasExtension("mx.x.y"));
     EXPECT_THAT(smtp_.extensionParameters("AUTH"), ElementsAre("PLAIN", "LOGIN"));
     EXPECT_THAT(smtp_.extensionParameters("Size"), ElementsAre("35882577"));
+    // The form before the standard, alone or beside the standard one.
+    SmtpExtensions old;
+    old.read({"AUTH=LOGIN PLAIN"});
+    EXPECT_THAT(old.parameters("AUTH"), ElementsAre("LOGIN", "PLAIN"));
+    old.read({"AUTH PLAIN LOGIN CRAM-MD5", "AUTH=LOGIN PLAIN"});
+    EXPECT_THAT(old.keywords(), ElementsAre("AUTH"));
+    EXPECT_THAT(old.parameters("AUTH"), ElementsAre("PLAIN", "LOGIN", "CRAM-MD5"));
     EXPECT_THAT(smtp_.extensionParameters("8BITMIME"), IsEmpty());
     // The reply to the end of the data stays the last reply; QUIT's answer changes nothing.
     EXPECT_EQ(smtp_.ReplyCode, 250);
