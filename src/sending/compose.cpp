@@ -137,8 +137,8 @@ UnsubscribeAddress unsubscribeOf(const std::string& to, const SettingsView& sett
                                                        : replyTo.front().mail);
     const std::string page = std::string(addresses::trimBlanks(settings.text(setting::Send::UnsubscribeUrl)));
     if (!page.empty())
-        address.url = merge::expandFields(ExpandMacros(page, to, settings, escapeUrlValue), row.table,
-                                          row.row, escapeUrlValue);
+        address.url = uriText(merge::expandFields(ExpandMacros(page, to, settings, escapeUrlValue), row.table,
+                                                  row.row, escapeUrlValue));
     return address;
 }
 

@@ -37,6 +37,13 @@ std::string percentEncoded(std::string_view value) {
     return escaped(value, isUnreserved);
 }
 
+std::string uriText(std::string_view address) {
+    return escaped(address, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte > ' ' && byte < 0x7F && c != '<' && c != '>' && c != '"';
+    });
+}
+
 std::string unsubscribeMailto(std::string_view mail) {
     return "mailto:" + escaped(transport::ascii_domain(mail), isMailtoChar) + "?subject=unsubscribe";
 }

@@ -12,6 +12,11 @@ namespace qc::sending {
 // into a web address stays one value there.
 std::string percentEncoded(std::string_view value);
 
+// A web address as typed, with what a URI may not hold as written (a blank,
+// a control, "<", ">", a quote, a character outside ASCII) percent-encoded in
+// UTF-8: the header line then holds it as it is, never as encoded words.
+std::string uriText(std::string_view address);
+
 // "mailto:ADDRESS?subject=unsubscribe", the address with what RFC 6068 does
 // not allow there percent-encoded (its domain in ASCII form).
 std::string unsubscribeMailto(std::string_view mail);

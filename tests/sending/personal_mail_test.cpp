@@ -23,6 +23,12 @@ TEST(UnsubscribeAddress, MailtoKeepsWhatAnAddressMayHoldThereAndEscapesTheRest) 
     for (auto [mail, mailto] : cases) EXPECT_EQ(unsubscribeMailto(mail), mailto) << mail;
 }
 
+TEST(UnsubscribeAddress, APageAsTypedGoesAsAUriThatAHeaderHoldsAsItIs) {
+    EXPECT_EQ(uriText("https://club.example/unsub?a=b&c=%41#x"), "https://club.example/unsub?a=b&c=%41#x");
+    EXPECT_EQ(uriText("https://club.example/gr\xC3\xBC\xC3\x9F e/<\"x\">\t"),
+              "https://club.example/gr%C3%BC%C3%9F%20e/%3C%22x%22%3E%09");
+}
+
 TEST(UnsubscribeAddress, OnlyAnHttpsPageUnsubscribesWithOneClick) {
     const std::string mailto = "mailto:club@example.org?subject=unsubscribe";
     const struct {
