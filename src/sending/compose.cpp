@@ -103,12 +103,18 @@ std::string rowText(const RecipientRow& row, std::string_view column) {
 
 // The recipient's own copies and answer address from the data file, as
 // address fields: the do-not-mail list's addresses are left out of the copies.
+// A mail to the sender (the backup copy) has none: its copies went with the
+// recipient's own mail.
 struct RowPeople {
     std::string cc, bcc, replyTo;
 };
 
-RowPeople rowPeople(const RecipientRow& row, const std::string& to, const addresses::DoNotMailList* skip) {
+RowPeople rowPeople(const RecipientRow& row, const std::string& to, const SettingsView& settings,
+                    const addresses::DoNotMailList* skip) {
     RowPeople people;
+    if (addresses::AddressKey(to) ==
+        addresses::AddressKey(fromAddress(settings.text(setting::Mail::FromMail))))
+        return people;
     for (auto [column, field] : {std::pair{"Cc", &RowPeople::cc}, std::pair{"Bcc", &RowPeople::bcc},
                                  std::pair{"Reply-To", &RowPeople::replyTo}}) {
         const std::string text = rowText(row, column);
@@ -245,7 +251,8 @@ void logSent(const MailComponents& mail, const SettingsView& settings, const Mes
              const std::string& recipient) {
     if (!settings.boolean(setting::Program::KeepLog)) return;
     std::string line = "Send: " + mailedAs(recipient);
-    const RowPeople people = rowPeople(rowOf(message, recipient), mailedAs(recipient), mail.doNotMail);
+    const RowPeople people =
+        rowPeople(rowOf(message, recipient), mailedAs(recipient), settings, mail.doNotMail);
     std::string copies;
     if (!people.cc.empty()) copies = "cc: " + people.cc;
     if (!people.bcc.empty()) copies += (copies.empty() ? "bcc: " : "; bcc: ") + people.bcc;
@@ -272,7 +279,7 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
     const std::string to = mailedAs(recipient);
     m.Recipients.push_back(addressField(recipient, mail.doNotMail));
     const RecipientRow row = rowOf(message, recipient);
-    const RowPeople people = rowPeople(row, to, mail.doNotMail);
+    const RowPeople people = rowPeople(row, to, settings, mail.doNotMail);
     if (!people.cc.empty()) m.CC.push_back(people.cc);
     if (!people.bcc.empty()) m.BCC.push_back(people.bcc);
 

@@ -157,7 +157,8 @@ TEST_F(PersonalMailTest, ARowsCopiesGoToTheEnvelopeAndOnlyCcToTheHeader) {
     data(
         "Email;Cc;Bcc;Reply-To\r\n"
         "ann@example.org;\"Smith, John <j@example.org>; kim@example.org\";"
-        "\"boss@example.org, Audit <audit@example.org>\";Parent <parent@example.org>\r\n");
+        "\"boss@example.org, Audit <audit@example.org>\";Parent <parent@example.org>\r\n"
+        "me@example.org;copy@example.org;;\r\n");
     settings.values[setting::Mail::ReplyTo] = "Club <club@example.org>";
     settings.values[setting::Send::Unsubscribe] = "1";
     recipients.entries = {"Ann <ann@example.org>", "Bob <bob@example.org>"};
@@ -182,6 +183,9 @@ TEST_F(PersonalMailTest, ARowsCopiesGoToTheEnvelopeAndOnlyCcToTheHeader) {
     EXPECT_EQ(mails[1].rcptTos, std::vector<std::string>{"bob@example.org"});
     EXPECT_EQ(mails[1].header("Cc"), "(none)");
     EXPECT_EQ(mails[1].header("Reply-To"), "Club <club@example.org>");
+    // The backup copy goes to the sender alone, whatever the sender's own row says.
+    EXPECT_EQ(mails[2].rcptTos, std::vector<std::string>{"me@example.org"});
+    EXPECT_EQ(mails[2].header("Cc"), "(none)");
     EXPECT_EQ(log(),
               "Subject: Hello {tn}\r\n"
               "Send: Ann <ann@example.org> (cc: \"Smith, John\" <j@example.org>, kim@example.org; "
