@@ -14,9 +14,12 @@
 #include <exception>
 #include <utility>
 
+#include "common/files.h"
 #include "common/guarded.h"
+#include "common/list_file.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "config/setting_names.h"
 
 namespace qc::sending {
 
@@ -26,7 +29,8 @@ struct TPreviewForm::Components {
     transport::T_Mail mail;
     transport::T_Mime mime;
     TLogFile log;  // never written: nothing is sent from here
-    MailComponents all{smtp, mail, mime, log};
+    addresses::DoNotMailList doNotMail;
+    MailComponents all{smtp, mail, mime, log, &doNotMail};
     Components() {
         mail.SMTP = &smtp;
         mime.Mail = &mail;
@@ -164,8 +168,17 @@ void TPreviewForm::showRecipient(int index) {
     mail.Body.clear();
     std::string failure;
     std::vector<std::string> attached;
+    const std::string entry = recipients_.entry(index_);
     try {
-        composeMail(recipients_.entry(index_), components_->all, settings_, message_, &attached);
+        // The copies leave out whom the do-not-mail list holds, as a job's do;
+        // the preview only reads the list, a job creates it.
+        const std::string listPath = settings_.text(setting::Send::DoNotMail);
+        components_->doNotMail = listPath.empty() || !fileExists(listPath)
+                                     ? addresses::DoNotMailList()
+                                     : addresses::DoNotMailList(loadListFile(listPath));
+        if (components_->doNotMail.holdsEntry(entry))
+            failure = "On the do-not-mail list: a mailing leaves this recipient out.";
+        composeMail(entry, components_->all, settings_, message_, &attached);
     } catch (const std::exception& e) {
         // What would halt the job on this recipient shows here instead; the
         // fields composed before it still show.

@@ -4,6 +4,10 @@
 // real server with Python's email package.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QListWidget>
+
+#include "sending/preview_form.h"
 #include "sending/server_fixture.h"
 #include "sending/unsubscribe.h"
 #include "transport/tcpip.h"
@@ -192,6 +196,25 @@ TEST_F(PersonalMailTest, ARowsCopiesGoToTheEnvelopeAndOnlyCcToTheHeader) {
               "bcc: boss@example.org, Audit <audit@example.org>)\r\n"
               "Send: Bob <bob@example.org>\r\n"
               "Send: me@example.org\r\n");
+}
+
+// The preview shows what a job would send: the copies beside the recipient,
+// without the listed, and a recipient the list holds as one left out.
+TEST_F(PersonalMailTest, ThePreviewShowsTheCopiesAndWhomTheListLeavesOut) {
+    dir.write("Quillcast.qcx", "dora@example.org\r\nbob@example.org\r\n");
+    data(
+        "Email;Cc;Bcc\r\nann@example.org;\"Dora <dora@example.org>, Eve "
+        "<eve@example.org>\";c@example.org\r\n");
+    recipients.entries = {"Ann <ann@example.org>", "Bob <bob@example.org>"};
+    TPreviewForm preview(prompts, settings, message, recipients);
+    preview.showRecipient(0);
+    EXPECT_EQ(preview.findChild<QLineEdit*>("pvTo")->text(),
+              "Ann <ann@example.org> (cc: Eve <eve@example.org>) (bcc: c@example.org)");
+    EXPECT_EQ(preview.findChild<QListWidget*>("pvFiles")->count(), 0);
+    preview.showRecipient(1);
+    const auto* notes = preview.findChild<QListWidget*>("pvFiles");
+    ASSERT_EQ(notes->count(), 1);
+    EXPECT_EQ(notes->item(0)->text(), "On the do-not-mail list: a mailing leaves this recipient out.");
 }
 
 TEST_F(PersonalMailTest, ARefusedCopyHaltsTheJobAsARefusedRecipientDoes) {
