@@ -87,7 +87,7 @@ if(_dpkg_shlibdeps)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libstdc++6, libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6svg6 (>= 6.4), qt6-qpa-plugins, libssl3, libqt6keychain1, libidn2-0, libmd4c0, libmd4c-html0")
+      "libc6, libstdc++6, libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6svg6 (>= 6.4), libqt6network6 (>= 6.4), qt6-qpa-plugins, libssl3, libqt6keychain1, libidn2-0, libmd4c0, libmd4c-html0")
 endif()
 # The password of a login is kept by the desktop's keyring (any Secret Service
 # or KWallet; GNOME's is recommended); without one Quillcast asks for it once a run.

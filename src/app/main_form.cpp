@@ -16,6 +16,7 @@
 #include "app/help_window.h"
 #include "app/keychain_store.h"
 #include "app/logo.h"
+#include "app/sign_in_window.h"
 #include "common/files.h"
 #include "common/guarded.h"
 #include "common/page_splitter.h"
@@ -72,6 +73,13 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<Password
     sendJob_ = std::make_unique<sending::SendJob>(*this, prompts_, settingsPage_->settingsView(),
                                                   messagePage_->messageView(),
                                                   recipientsPage_->recipientListView(), this);
+    signIn_ = std::make_unique<signin::ProviderSignIn>(*store_);
+    credentials_->token = [this](const std::string& user, bool fresh) {
+        return tokenOrSignIn(*signIn_, settingsPage_->settingsView(), user, fresh, prompts_, this, browser_);
+    };
+    settingsPage_->setSignIn(
+        [this] { signInWithBrowser(*signIn_, settingsPage_->settingsView(), this, browser_); },
+        [this] { signIn_->signOut(settingsPage_->settingsView()); });
     sendJob_->setCredentials(credentials_.get());
     settingsPage_->setCredentials(credentials_.get());
     connectionTest_ =

@@ -1,7 +1,10 @@
 #pragma once
 // The main window: builds the three pages, the logo strip, the status bar and
 // the Help button, wires the areas, and keeps the document state.
+#include <QDesktopServices>
 #include <QMainWindow>
+#include <QUrl>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +13,7 @@
 #include "common/credentials.h"
 #include "common/document_state.h"
 #include "common/prompts.h"
+#include "signin/provider_sign_in.h"
 
 class QLabel;
 class QPushButton;
@@ -67,6 +71,8 @@ public:
     config::SettingsPage& settingsPage() { return *settingsPage_; }
     sending::SendJob& sendJob() { return *sendJob_; }
     Credentials& credentials() { return *credentials_; }
+    // What opens the provider's page for a sign-in: the system's browser.
+    void setBrowser(std::function<void(const QUrl&)> open) { browser_ = std::move(open); }
     sending::TPreviewForm& previewForm() { return *previewForm_; }
     const LayoutRefs& layoutRefs() const { return refs_; }
 
@@ -94,6 +100,8 @@ private:
     Prompts& prompts_;
     std::unique_ptr<PasswordStore> store_;
     std::unique_ptr<Credentials> credentials_;
+    std::unique_ptr<signin::ProviderSignIn> signIn_;
+    std::function<void(const QUrl&)> browser_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     LayoutRefs refs_;
     QTabWidget* pageControl_ = nullptr;
     QPushButton* help_ = nullptr;

@@ -7,6 +7,7 @@
 // refused is forgotten, so no later mail sends it again (which can lock the
 // account at the provider). Passwords are UTF-8, the form in which a login
 // sends them (RFC 4954), whatever else text is.
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -47,6 +48,12 @@ public:
     // "Remember password" switched: the keyring takes the run's password once
     // a login took it, or lets it go.
     void rememberChanged(const std::string& user, const std::string& server);
+    // The sign-in with the provider, where the settings ask for one in place
+    // of a password: the access token of the user's sign-in, fresh when asked
+    // after the server refused the last. Set by the program; null where it
+    // cannot sign in.
+    std::function<std::string(const std::string& user, bool fresh)> token;
+
     // The password a login sends: the known one, else the one the user is asked
     // for (after a refusal the question shows the server's reply). Throws
     // std::runtime_error when the question is cancelled.

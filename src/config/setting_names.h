@@ -13,6 +13,16 @@ inline constexpr char Sender[] = "Mail.Sender";
 inline constexpr char ReplyTo[] = "Mail.ReplyTo";
 inline constexpr char Security[] = "Mail.Security";
 inline constexpr char User[] = "Mail.User";
+// The sign-in with the provider (OAuth2) in place of a password.
+inline constexpr char Login[] = "Mail.Login";
+inline constexpr char Provider[] = "Mail.Provider";
+inline constexpr char Tenant[] = "Mail.Tenant";
+inline constexpr char AuthUrl[] = "Mail.AuthUrl";
+inline constexpr char TokenUrl[] = "Mail.TokenUrl";
+inline constexpr char DeviceUrl[] = "Mail.DeviceUrl";
+inline constexpr char Scope[] = "Mail.Scope";
+inline constexpr char ClientId[] = "Mail.ClientId";
+inline constexpr char ClientSecret[] = "Mail.ClientSecret";
 }  // namespace Mail
 
 namespace Insert {

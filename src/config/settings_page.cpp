@@ -364,7 +364,8 @@ std::string SettingsPage::server() const {
 }
 
 void SettingsPage::enableLoginFields() {
-    const bool login = !user_->text().isEmpty();
+    // A sign-in with the provider takes no password.
+    const bool login = !user_->text().isEmpty() && (!login_ || login_->currentIndex() == 0);
     password_->setEnabled(login);
     remember_->setEnabled(login);
 }

@@ -55,6 +55,12 @@ public:
         connectionTest_ = std::move(test);
         cancelTest_ = std::move(cancel);
     }
+    // What "Sign in…" and "Sign out" do: sign in with the provider the
+    // settings name (an error it raises is shown), and forget that sign-in.
+    void setSignIn(std::function<void()> signIn, std::function<void()> signOut) {
+        signIn_ = std::move(signIn);
+        signOut_ = std::move(signOut);
+    }
     // The installed font names, with "Default", into the font list.
     void fillFonts();
     // Sets every setting from the file, missing keys to their defaults. Never
@@ -94,6 +100,10 @@ public:
     void sPasswordChange();
     void sRememberClick();
     void sTestConnectionClick();
+    // A provider picked: its server, port and security fill the page.
+    void sProviderChange();
+    void sSignInClick();
+    void sSignOutClick();
     // The Password field shows what is known for the user and server.
     void showPassword();
 
@@ -110,6 +120,10 @@ private:
     QWidget* addPage(const char* name);
     void buildMailSending(QWidget* page);
     void buildLogin(QWidget* page, int top);
+    // The rows of the sign-in with the provider from top on; gives the bottom.
+    int buildSignIn(QWidget* page, int top, int rowHeight);
+    // Provider rows only for a sign-in, endpoint rows only for Other, the tenant only for Microsoft.
+    void showSignInFields();
     void buildSend(QWidget* page);
     // The Send page's unsubscribe address and do-not-mail list.
     void buildRecipientChoice(QWidget* page, int top);
@@ -180,6 +194,16 @@ private:
     QLineEdit* password_ = nullptr;
     QCheckBox* remember_ = nullptr;
     QPushButton* testConnection_ = nullptr;
+    QComboBox* login_ = nullptr;
+    QComboBox* provider_ = nullptr;
+    QComboBox* security_ = nullptr;
+    // The rows below Login in their order, each with the providers it shows
+    // for (-1: every one), stacked from signInTop_ without gaps.
+    std::vector<std::pair<int, std::vector<QWidget*>>> signInRows_;
+    int signInTop_ = 0;
+    int signInRowHeight_ = 0;
+    std::function<void()> signIn_;
+    std::function<void()> signOut_;
     Credentials* credentials_ = nullptr;
     std::function<std::optional<std::string>()> connectionTest_;
     std::function<void()> cancelTest_;

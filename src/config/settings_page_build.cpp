@@ -183,7 +183,7 @@ void SettingsPage::buildMailSending(QWidget* page) {
 }
 
 void SettingsPage::buildLogin(QWidget* page, int top) {
-    auto* security =
+    auto* security = security_ =
         addList(page, top, "Security", "sSecurity", 120, {"Automatic", "STARTTLS", "SSL/TLS", "None"});
     security->setToolTip(
         "How the connection to the server is protected: Automatic uses TLS on port 465 and "
@@ -204,7 +204,8 @@ void SettingsPage::buildLogin(QWidget* page, int top) {
         "Connect to the server, start TLS, log in and disconnect, and tell how it went");
     testConnection_->setGeometry(kFieldLeft, top += kRowHeight, 120, 25);
     tabChain_.push_back(testConnection_);
-    page->setMinimumSize(240, top + 25 + kFirstRow);
+    top = buildSignIn(page, top + 25 + 8, kRowHeight);
+    page->setMinimumSize(240, top + kFirstRow);
 }
 
 void SettingsPage::buildSend(QWidget* page) {

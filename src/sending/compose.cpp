@@ -42,6 +42,7 @@ void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings) 
                         ? static_cast<transport::TSecurity>(security)
                         : transport::secAutomatic;
     smtp.User = settings.text(setting::Mail::User);
+    smtp.TokenLogin = settings.integer(setting::Mail::Login) == 1;
     smtp.TrustFile = kTrustFile;
     smtp.KeepSession = settings.boolean(setting::Send::KeepConnection);
     smtp.MailsPerSession = static_cast<int>(std::max(1L, settings.integer(setting::Send::MailsPerSession)));

@@ -9,6 +9,8 @@ void passwordFrom(transport::T_SMTP& smtp, Credentials* credentials) {
     smtp.OnPassword = [&smtp, credentials] {
         return credentials ? credentials->forLogin(smtp.User, smtp.Hostname) : std::string();
     };
+    if (credentials && credentials->token)
+        smtp.OnToken = [&smtp, credentials](bool fresh) { return credentials->token(smtp.User, fresh); };
     smtp.OnLoginEnd = [&smtp, credentials](bool taken, const std::string& reply) {
         if (!credentials) return;
         if (taken)
@@ -25,6 +27,12 @@ void passwordOnWindow(transport::T_SMTP& smtp, Credentials* credentials, MailWor
         worker.onWindow([&] { password = ask(); });
         return password;
     };
+    if (smtp.OnToken)
+        smtp.OnToken = [&worker, ask = std::move(smtp.OnToken)](bool fresh) {
+            std::string token;
+            worker.onWindow([&] { token = ask(fresh); });
+            return token;
+        };
     smtp.OnLoginEnd = [&worker, tell = std::move(smtp.OnLoginEnd)](bool taken, const std::string& reply) {
         worker.onWindow([&] { tell(taken, reply); });
     };
@@ -34,7 +42,9 @@ std::string testConnection(transport::T_SMTP& smtp) {
     smtp.openSession();
     const std::string protection = protectionText(smtp);
     smtp.quit();
-    const std::string login = smtp.loggedIn() ? "logged in as " + smtp.User : "no login";
+    const std::string login = !smtp.loggedIn()  ? "no login"
+                              : smtp.TokenLogin ? "signed in as " + smtp.User + " (OAuth2)"
+                                                : "logged in as " + smtp.User;
     return "Connection to " + smtp.serverName() + " works: " + protection + ", " + login + ".";
 }
 

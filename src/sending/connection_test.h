@@ -15,7 +15,8 @@
 namespace qc::sending {
 
 // Hands the login the password that credentials know or ask for, and tells
-// them whether the server took it.
+// them whether the server took it; and the token of the sign-in with the
+// provider.
 void passwordFrom(transport::T_SMTP& smtp, Credentials* credentials);
 // The same from a task of the worker: the keyring and the question belong to
 // the window's thread, so the login asks there.

@@ -106,6 +106,12 @@ public:
     // password refused (false, with the server's reply). Not told of a login
     // that failed otherwise.
     std::function<void(bool taken, const std::string& reply)> OnLoginEnd;
+    // The login signs in with the provider: OnToken gives the access token
+    // in place of the password when a login is about to be sent, a fresh one
+    // when asked after the server refused the last. Like the password it goes
+    // to no trace and into no error text.
+    bool TokenLogin = false;
+    std::function<std::string(bool fresh)> OnToken;
     bool loggedIn() const { return loggedIn_; }
     // Told of each session whose certificate was taken for encryption only
     // (Automatic security without a login, and a certificate that did not verify).
@@ -218,6 +224,7 @@ private:
     [[noreturn]] void raiseProtocolError(const char* command) const;
     bool implicitTls() const;
     void login();
+    void loginWithToken(const std::vector<std::string>& offered);
     void loginStep(const std::string& line, const std::string& shown, int expected);
 
     // What a kept session was opened for: another server, port, security or

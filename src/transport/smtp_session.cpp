@@ -108,6 +108,7 @@ void T_SMTP::login() {
                           " was not verified: the password is not sent over it");
     if (!hasExtension("AUTH")) throw ETcpIpError("The server " + serverName() + " does not offer a login");
     const std::vector<std::string> mechanisms = extensionParameters("AUTH");
+    if (TokenLogin) return loginWithToken(mechanisms);
     const bool plain = offers(mechanisms, "PLAIN");
     if (!plain && !offers(mechanisms, "LOGIN")) {
         std::string named;

@@ -23,6 +23,8 @@ void changeEverything(SettingsPage& page, qc::test::FakePrompts& prompts) {
     page.findChild<QComboBox*>("sTimeFormat")->setCurrentIndex(1);
     page.findChild<QComboBox*>("sPriority")->setCurrentIndex(0);
     page.findChild<QComboBox*>("sSecurity")->setCurrentIndex(2);
+    page.findChild<QComboBox*>("sLogin")->setCurrentIndex(1);
+    page.findChild<QComboBox*>("sProvider")->setCurrentIndex(3);
     page.findChild<QSlider*>("sBar")->setValue(47);
     page.findChild<QSpinBox*>("sMailsPerSession")->setValue(7);
     page.findChild<QSpinBox*>("sMaxPerMinute")->setValue(30);
@@ -67,9 +69,9 @@ TEST_F(SettingsPageTest, EverySettingRoundTripsThroughSaveAndLoad) {
     for (const char* section : {"Mail", "Insert", "Font", "Send", "Program", "Macro"})
         keys += ini.sectionKeys(section).size();
     // The design's 31, the security and user of the mail server, how mails share a connection and a
-    // minute, what a refusal and a temporary failure do, the unsubscribe address and its macro, and the
-    // do-not-mail list.
-    EXPECT_EQ(keys, 42u);
+    // minute, what a refusal and a temporary failure do, the sign-in with the provider, the unsubscribe
+    // address and its macro, and the do-not-mail list.
+    EXPECT_EQ(keys, 51u);
 }
 
 // The reading rules end a file's text at a NUL: one pasted into a field would

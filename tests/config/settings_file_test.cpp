@@ -32,19 +32,22 @@ TEST(SettingsFile, ANewFileHoldsEverySettingInTableOrder) {
     qc::test::TempDir dir;
     IniFile ini(dir.file("new.ini"));
     writeSettings(ini, SettingValues());
-    EXPECT_EQ(ini.text(),
-              "[Mail]\r\nServer=\r\nFromName=\r\nFromMail=\r\nOrganization=\r\nSender=\r\nReplyTo="
-              "\r\nSecurity=0\r\nUser=\r\n"
-              "[Insert]\r\nDateFormat=0\r\nTimeFormat=0\r\nBarLength=20\r\nBarChar=-\r\n"
-              "[Font]\r\nName=Arial\r\nSize=8\r\nBold=0\r\nItalic=0\r\nWordwrap=0\r\n"
-              "[Send]\r\nBackup=1\r\nSimulate=0\r\nAutoLogout=0\r\nDuplicates=0\r\nPriority="
-              "1\r\nKeepConnection=1\r\n"
-              "MailsPerSession=100\r\nMaxPerMinute=0\r\nSkipRefused=0\r\nRetryMinutes=0\r\n"
-              "Unsubscribe=0\r\nUnsubscribeUrl=\r\nDoNotMail=Quillcast.qcx\r\n"
-              "[Program]\r\nShowHints=1\r\nKeepLog=1\r\n"
-              "[Macro]\r\nUseMacros=1\r\nFromName={fn}\r\nFromMail={fm}\r\nOrganization={o}\r\nSender={s}\r\n"
-              "ReplyTo={r}\r\nToMail={tm}\r\nToName={tn}\r\nToDefault=Member\r\n"
-              "Unsubscribe={un}\r\n");
+    EXPECT_EQ(
+        ini.text(),
+        "[Mail]\r\nServer=\r\nFromName=\r\nFromMail=\r\nOrganization=\r\nSender=\r\nReplyTo="
+        "\r\nSecurity=0\r\nUser=\r\n"
+        "Login=0\r\nProvider=0\r\nTenant=organizations\r\nAuthUrl=\r\nTokenUrl=\r\nDeviceUrl=\r\nScope=\r\n"
+        "ClientId=\r\nClientSecret=\r\n"
+        "[Insert]\r\nDateFormat=0\r\nTimeFormat=0\r\nBarLength=20\r\nBarChar=-\r\n"
+        "[Font]\r\nName=Arial\r\nSize=8\r\nBold=0\r\nItalic=0\r\nWordwrap=0\r\n"
+        "[Send]\r\nBackup=1\r\nSimulate=0\r\nAutoLogout=0\r\nDuplicates=0\r\nPriority="
+        "1\r\nKeepConnection=1\r\n"
+        "MailsPerSession=100\r\nMaxPerMinute=0\r\nSkipRefused=0\r\nRetryMinutes=0\r\n"
+        "Unsubscribe=0\r\nUnsubscribeUrl=\r\nDoNotMail=Quillcast.qcx\r\n"
+        "[Program]\r\nShowHints=1\r\nKeepLog=1\r\n"
+        "[Macro]\r\nUseMacros=1\r\nFromName={fn}\r\nFromMail={fm}\r\nOrganization={o}\r\nSender={s}\r\n"
+        "ReplyTo={r}\r\nToMail={tm}\r\nToName={tn}\r\nToDefault=Member\r\n"
+        "Unsubscribe={un}\r\n");
 }
 
 TEST(SettingsFile, WritingKeepsOtherKeysAndReplacesValuesWhereTheyStand) {

@@ -38,7 +38,14 @@ usage: smtp_real_server.py FOLDER COUNT [options]
                          before any command but EHLO, NOOP, QUIT
   --implicit CERT KEY    TLS from the first byte (RFC 8314)
   --login USER PASSWORD  require a login; the server checks both
-  --only MECHANISM       announce only this login mechanism (PLAIN or LOGIN)
+  --only MECHANISM       announce only this login mechanism (PLAIN, LOGIN, XOAUTH2
+                         or OAUTHBEARER)
+  --token-login USER FILE  take XOAUTH2 and OAUTHBEARER logins of USER with a token
+                         that FILE lists (the mock provider's access_tokens)
+  --refuse-token-once    refuse the first token given, then and ever after, with
+                         the failure challenge and 535
+  --tenant-disabled      answer every token login as Microsoft does for a tenant
+                         that allows no authenticated SMTP
   --port N               listen on port N instead of an ephemeral one
   --refuse-once N        refuse the N-th mail's data once with 554; the next try
                          of it is taken (and numbered as the N-th mail)
@@ -55,6 +62,9 @@ usage: smtp_real_server.py FOLDER COUNT [options]
 Every mail taken also adds its recipients, one a line, to folder/received.
 """
 import asyncio
+import base64
+import binascii
+import json
 import email
 import email.header
 import os
@@ -62,7 +72,7 @@ import ssl
 import sys
 from email import policy
 
-from aiosmtpd.smtp import SMTP, AuthResult
+from aiosmtpd.smtp import MISSING, SMTP, AuthResult
 
 
 def write(folder, name, data):
@@ -234,13 +244,88 @@ class HeloOnly(Counting):
         await self.push("502 5.5.1 EHLO not implemented")
 
 
+class TokenLogins:
+    """The handler's auth_XOAUTH2 and auth_OAUTHBEARER: a token is good when the
+    file lists it and it was not refused before."""
+
+    def __init__(self, user, tokens, refuse_once, tenant_disabled):
+        self.user, self.tokens = user, tokens
+        self.refuse_once, self.tenant_disabled, self.refused = refuse_once, tenant_disabled, set()
+
+    def good(self, user, token):
+        if self.refuse_once and not self.refused:
+            self.refused.add(token)
+        if token in self.refused or user != self.user:
+            return False
+        with open(self.tokens) as f:
+            return token in f.read().split()
+
+    async def login(self, server, args, mechanism, read):
+        if len(args) > 1:
+            try:
+                blob = base64.b64decode(args[1], validate=True)
+            except binascii.Error:
+                await server.push("501 5.5.2 Can't decode base64")
+                return AuthResult(success=False, handled=True)
+        else:
+            blob = await server.challenge_auth("")
+            if blob is MISSING:
+                return AuthResult(success=False, handled=True)
+        fields = read(blob.decode("utf-8", "replace"))
+        if fields is None:
+            await server.push("501 5.5.2 Malformed " + mechanism + " response")
+            return AuthResult(success=False, handled=True)
+        if self.tenant_disabled:
+            await server.push("535 5.7.139 Authentication unsuccessful, SmtpClientAuthentication is disabled for "
+                              "the Tenant. Visit https://aka.ms/smtp_auth_disabled for more information.")
+            return AuthResult(success=False, handled=True)
+        user, token = fields
+        if self.good(user, token):
+            server.session.login_mechanism = mechanism
+            return AuthResult(success=True, auth_data=None)
+        status = json.dumps({"status": "401", "schemes": "bearer", "scope": "https://mail.google.com/"})
+        answer = await server.challenge_auth(status)
+        if answer is MISSING:
+            return AuthResult(success=False, handled=True)
+        if answer != (b"\x01" if mechanism == "OAUTHBEARER" else b""):
+            await server.push("501 5.5.2 Wrong answer to the failure challenge")
+        else:
+            await server.push("535 5.7.8 Username and Password not accepted")
+        return AuthResult(success=False, handled=True)
+
+    async def auth_XOAUTH2(self, server, args):
+        def read(text):
+            parts = text.split("\x01")
+            if len(parts) != 4 or parts[2:] != ["", ""] or not parts[0].startswith("user=") or \
+                    not parts[1].startswith("auth=Bearer "):
+                return None
+            return parts[0][len("user="):], parts[1][len("auth=Bearer "):]
+        return await self.login(server, args, "XOAUTH2", read)
+
+    async def auth_OAUTHBEARER(self, server, args):
+        port = str(server.transport.get_extra_info("sockname")[1])
+
+        def read(text):
+            header, _, rest = text.partition("\x01")
+            pairs = rest.split("\x01")
+            if not header.startswith("n,a=") or not header.endswith(",") or pairs[-2:] != ["", ""]:
+                return None
+            fields = dict(p.split("=", 1) for p in pairs[:-2] if "=" in p)
+            if fields.get("port") != port or not fields.get("host") or not fields.get("auth", "").startswith("Bearer "):
+                return None
+            user = header[len("n,a="):-1].replace("=2C", ",").replace("=3D", "=")
+            return user, fields["auth"][len("Bearer "):]
+        return await self.login(server, args, "OAUTHBEARER", read)
+
+
 def parse(args):
     found = {}
     i = 0
     while i < len(args):
         name = args[i].lstrip("-")
         width = {"smtputf8": 0, "refuse-ehlo": 0, "starttls": 2, "implicit": 2, "login": 2, "only": 1,
-                 "refuse-once": 1, "refuse-rcpt": 1, "stop-at": 1, "port": 1}[name]
+                 "refuse-once": 1, "refuse-rcpt": 1, "stop-at": 1, "port": 1, "token-login": 2,
+                 "refuse-token-once": 0, "tenant-disabled": 0}[name]
         found[name] = args[i + 1:i + 1 + width]
         i += 1 + width
     return found
@@ -278,8 +363,14 @@ async def main(folder, count, args):
         handler = StoppingHandler(folder, count, done, refuse_once, opts["stop-at"][0])
     else:
         handler = Handler(folder, count, done, refuse_once, opts.get("refuse-rcpt", [None])[0])
+    if "token-login" in opts:
+        logins = TokenLogins(*opts["token-login"], "refuse-token-once" in opts, "tenant-disabled" in opts)
+        handler.auth_XOAUTH2, handler.auth_OAUTHBEARER = logins.auth_XOAUTH2, logins.auth_OAUTHBEARER
+        settings_login = dict(auth_required=True)
+    else:
+        settings_login = {}
     kind = HeloOnly if "refuse-ehlo" in opts else Counting
-    settings = dict(decode_data=False, data_size_limit=None, enable_SMTPUTF8="smtputf8" in opts)
+    settings = dict(decode_data=False, data_size_limit=None, enable_SMTPUTF8="smtputf8" in opts, **settings_login)
     listen_tls = None
     if "starttls" in opts:
         settings.update(tls_context=tls_context(*opts["starttls"]), require_starttls=True,
@@ -292,7 +383,8 @@ async def main(folder, count, args):
         if "starttls" not in opts and "implicit" not in opts:
             settings.update(auth_require_tls=False)
     if "only" in opts:
-        settings.update(auth_exclude_mechanism=[m for m in ("PLAIN", "LOGIN") if m != opts["only"][0]])
+        settings.update(auth_exclude_mechanism=[m for m in ("PLAIN", "LOGIN", "XOAUTH2", "OAUTHBEARER")
+                                                if m != opts["only"][0]])
     server = await loop.create_server(lambda: kind(handler, **settings), "127.0.0.1",
                                     int(opts.get("port", ["0"])[0]), ssl=listen_tls)
     print(server.sockets[0].getsockname()[1], flush=True)
