@@ -129,7 +129,8 @@ double keptSessionRate(TSecurity security, bool pipelining, int mails) {
 // and the median of five repetitions is the benchmark's. tlsName names the
 // TLS side.
 template <class Rate>
-void plainAgainstTls(benchmark::State& state, int mails, const std::string& tlsName, Rate rate) {
+void plainAgainstTls(benchmark::State& state, int mails, const std::string& tlsName, Rate rate,
+                     const std::string& plainName = "plain") {
     const bool pipelining = state.range(0) != 0;
     double plainSeconds = 0;
     double tlsSeconds = 0;
@@ -139,9 +140,9 @@ void plainAgainstTls(benchmark::State& state, int mails, const std::string& tlsN
             [&](bool tls) { (tls ? tlsSeconds : plainSeconds) += mails / rate(tls, pipelining); });
     }
     state.SetLabel(pipelining ? "pipelining" : "one command a round trip");
-    state.counters["plain_mails_per_s"] = 2 * mails / plainSeconds;
+    state.counters[plainName + "_mails_per_s"] = 2 * mails / plainSeconds;
     state.counters[tlsName + "_mails_per_s"] = 2 * mails / tlsSeconds;
-    state.counters[tlsName + "_vs_plain"] = plainSeconds / tlsSeconds;
+    state.counters[tlsName + "_vs_" + plainName] = plainSeconds / tlsSeconds;
 }
 
 void BM_KeptSessionStartTlsAgainstPlain(benchmark::State& state) {
@@ -151,6 +152,46 @@ void BM_KeptSessionStartTlsAgainstPlain(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_KeptSessionStartTlsAgainstPlain)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+
+// A kept STARTTLS session that logs in with a password, and one that signs in
+// with a token (XOAUTH2): the login is once a session, so the token should
+// cost nothing a mail. Target: the token's rate at least 0.95 of the password's.
+double keptSessionLoginRate(bool token, bool pipelining, int mails) {
+    qc::bench::TlsSink sink(authority().localhost, false, pipelining);
+    T_SMTP smtp;
+    T_Mail mail;
+    smallMail(mail, smtp, sink.hostname(), secStartTls);
+    smtp.User = "ann@x.y";
+    smtp.OnPassword = [] { return std::string("password"); };
+    smtp.TokenLogin = token;
+    smtp.OnToken = [](bool) {
+        return std::string("ya29.an-access-token-of-the-usual-length-for-a-provider");
+    };
+    smtp.KeepSession = true;
+    smtp.MailsPerSession = 100;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < mails; ++i) {
+        smtp.HoldEnd = i + 1 < mails && (i + 1) % 100 != 0;
+        mail.Execute();
+    }
+    smtp.endSession();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return mails / took.count();
+}
+
+void BM_KeptSessionTokenAgainstPassword(benchmark::State& state) {
+    constexpr int kMails = 2000;
+    plainAgainstTls(
+        state, kMails, "token",
+        [](bool token, bool pipelining) { return keptSessionLoginRate(token, pipelining, kMails); },
+        "password");
+}
+BENCHMARK(BM_KeptSessionTokenAgainstPassword)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)

@@ -1,7 +1,8 @@
 #pragma once
 // A loopback SMTP sink that offers STARTTLS or speaks TLS from the first
 // byte, with a certificate of the benchmark's own authority: it answers every
-// command with 250 (DATA with 354, STARTTLS with 220 and a handshake), swallows
+// command with 250 (DATA with 354, STARTTLS with 220 and a handshake, a login
+// under TLS with 235), swallows
 // the data and counts the mails. One connection at a time, as the client opens them.
 #include <openssl/ssl.h>
 #include <sys/socket.h>

@@ -198,6 +198,7 @@ QWidget* RecipientsPage::buildRecipientSide() {
     connect(rList_, &EntryListView::doubleClick, this,
             guarded(prompts_, this, &RecipientsPage::rListDblClick));
     outer->addWidget(rList_, 1);
+    outer->addWidget(buildDoNotMailStrip(container));
     return container;
 }
 
@@ -267,15 +268,17 @@ void RecipientsPage::updateCommands(const CommandCounts& counts) {
     for (QToolButton* b : {rExecute_, rClear_, rSave_, rDelete_, rPreview_, rSendTest_})
         b->setEnabled(counts.recipients > 0);
     gDataImport_->setEnabled(counts.dataFile);
+    showDoNotMailSize();
     for (QToolButton* b : {gExcludeList_, gDelete_, gClear_, gClones_, rCopyAll_, gSave_})
         b->setEnabled(counts.group > 0);
 }
 
 void RecipientsPage::setTabOrder() {
-    const char* order[] = {"gAdd",     "gName",     "gClear",       "gLoad",   "gSave",       "gDelete",
-                           "gClones",  "gAddFile",  "gExcludeList", "gImport", "gDataImport", "gList",
-                           "rClear",   "rOpen",     "rSave",        "rAdd",    "rDelete",     "rCopyAll",
-                           "rPreview", "rSendTest", "rExecute",     "rList"};
+    const char* order[] = {
+        "gAdd",     "gName",     "gClear",       "gLoad",   "gSave",       "gDelete",
+        "gClones",  "gAddFile",  "gExcludeList", "gImport", "gDataImport", "gList",
+        "rClear",   "rOpen",     "rSave",        "rAdd",    "rDelete",     "rCopyAll",
+        "rPreview", "rSendTest", "rExecute",     "rList",   "rDoNotMail",  "rImportUnsubscribe"};
     QWidget* previous = nullptr;
     for (const char* name : order) {
         auto* w = findChild<QWidget*>(name);

@@ -12,6 +12,7 @@
 #include "common/views.h"
 
 class QAbstractButton;
+class QDialog;
 class QBoxLayout;
 class QLineEdit;
 class QMenu;
@@ -100,6 +101,14 @@ public:
     void gImportClick();
     void gDataImportClick();
 
+    // The do-not-mail list: its size on the button that opens it in an
+    // editor, and the import of the senders of unsubscribe replies into it.
+    void rDoNotMailClick();
+    void rImportUnsubscribeClick();
+    // Reads the list's size again when the setting names another file or the
+    // file changed; updateCommands does it at every status refresh.
+    void showDoNotMailSize();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -108,6 +117,8 @@ private:
 
     QWidget* buildGroupSide();
     QWidget* buildRecipientSide();
+    QWidget* buildDoNotMailStrip(QWidget* parent);
+    std::string doNotMailPath() const;
     void buildMenus();
     void setTabOrder();
     struct Command {
@@ -150,6 +161,9 @@ private:
     QToolButton* rPreview_ = nullptr;
     QToolButton* rSendTest_ = nullptr;
     QToolButton* gDataImport_ = nullptr;
+    QToolButton* rDoNotMail_ = nullptr;
+    QDialog* doNotMailForm_ = nullptr;
+    std::string doNotMailSeen_;  // the list's path and file stamp when its size was last shown
     QLineEdit* gName_ = nullptr;
     EntryListView* gList_ = nullptr;
     EntryListView* rList_ = nullptr;

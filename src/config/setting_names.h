@@ -51,6 +51,9 @@ inline constexpr char MailsPerSession[] = "Send.MailsPerSession";
 inline constexpr char MaxPerMinute[] = "Send.MaxPerMinute";
 inline constexpr char SkipRefused[] = "Send.SkipRefused";
 inline constexpr char RetryMinutes[] = "Send.RetryMinutes";
+inline constexpr char Unsubscribe[] = "Send.Unsubscribe";
+inline constexpr char UnsubscribeUrl[] = "Send.UnsubscribeUrl";
+inline constexpr char DoNotMail[] = "Send.DoNotMail";
 }  // namespace Send
 
 namespace Program {
@@ -68,6 +71,7 @@ inline constexpr char ReplyTo[] = "Macro.ReplyTo";
 inline constexpr char ToMail[] = "Macro.ToMail";
 inline constexpr char ToName[] = "Macro.ToName";
 inline constexpr char ToDefault[] = "Macro.ToDefault";
+inline constexpr char Unsubscribe[] = "Macro.Unsubscribe";
 }  // namespace Macro
 
 }  // namespace qc::setting

@@ -4,9 +4,10 @@ namespace qc::config {
 
 std::vector<Placement> settingsPlacements(int w, int h) {
     std::vector<Placement> out;
-    for (std::string_view field : {"sServer", "sFrom", "sMail", "sOrganization", "sReply", "sSender", "sUser",
-                                   "sPassword", "sMacroToName", "sMacroToMail", "sMacroFromName",
-                                   "sMacroFromMail", "sMacroOrganization", "sMacroReplyTo", "sMacroSender"})
+    for (std::string_view field :
+         {"sServer", "sFrom", "sMail", "sOrganization", "sReply", "sSender", "sUser", "sPassword",
+          "sMacroToName", "sMacroToMail", "sMacroFromName", "sMacroFromMail", "sMacroOrganization",
+          "sMacroReplyTo", "sMacroSender", "sMacroUnsubscribe", "sUnsubscribeUrl", "sDoNotMail"})
         out.push_back({field, {}, {}, w - 173, {}});
     out.push_back({"sMacroToDefault", {}, {}, w - 221, {}});
     out.push_back({"sFonts", {}, {}, w - 125, h - 105});

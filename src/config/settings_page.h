@@ -125,6 +125,8 @@ private:
     // Provider rows only for a sign-in, endpoint rows only for Other, the tenant only for Microsoft.
     void showSignInFields();
     void buildSend(QWidget* page);
+    // The Send page's unsubscribe address and do-not-mail list.
+    void buildRecipientChoice(QWidget* page, int top);
     void buildMacroReplacement(QWidget* page);
     void buildTextInsert(QWidget* page);
     void buildProgram(QWidget* page);

@@ -234,8 +234,25 @@ void SettingsPage::buildSend(QWidget* page) {
     top += 22 + 4;
     addNumberBox(page, top, "Retry temporary failures for", "sRetryMinutes", "minutes", {0, 1440},
                  "How long a mail the server cannot take for the moment is tried again; 0 halts at once");
+    top += kRowHeight + 4;
+    buildRecipientChoice(page, top);
+}
+
+void SettingsPage::buildRecipientChoice(QWidget* page, int top) {
+    QCheckBox* unsubscribe = addCheckBox(page, 8, top, 260, "Add an unsubscribe address", "sUnsubscribe");
+    unsubscribe->setToolTip(
+        "Every mail names an address the recipient can write to, or open, to be mailed no more");
+    top += 22;
+    QLineEdit* url = addField(page, top, "Unsubscribe page", "sUnsubscribeUrl", 100);
+    url->setAccessibleName("Unsubscribe page");
+    url->setToolTip(
+        "An https address that unsubscribes with one click; may hold macros and fields, e.g. "
+        "https://club.example/unsub?m={tm}");
+    QLineEdit* list = addField(page, top += kRowHeight, "Do-not-mail list", "sDoNotMail", 100);
+    list->setAccessibleName("Do-not-mail list");
+    list->setToolTip("The file of addresses that are never mailed, one a line");
     top += kRowHeight;
-    page->setMinimumSize(300, top + kFirstRow);
+    page->setMinimumSize(310, top + kFirstRow);
 }
 
 QSpinBox* SettingsPage::addNumberBox(QWidget* page, int top, const char* before, const char* name,
@@ -273,6 +290,7 @@ void SettingsPage::buildMacroReplacement(QWidget* page) {
         {"Organization", "sMacroOrganization", "Organization macro"},
         {"Reply-To (e-mail)", "sMacroReplyTo", "Reply-To (e-mail) macro"},
         {"Sender (e-mail)", "sMacroSender", "Sender (e-mail) macro"},
+        {"Unsubscribe", "sMacroUnsubscribe", "Unsubscribe macro"},
     };
     int top = kFirstRow + kRowHeight;
     for (const Row& row : rows) {

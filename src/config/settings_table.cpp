@@ -44,6 +44,9 @@ const std::array<SettingDef, kSettingCount> kSettingsTable{{
     {setting::Send::MaxPerMinute, Integer, "0", "sMaxPerMinute", SpinBox},
     {setting::Send::SkipRefused, Boolean, "0", "sSkipRefused", CheckBox},
     {setting::Send::RetryMinutes, Integer, "0", "sRetryMinutes", SpinBox},
+    {setting::Send::Unsubscribe, Boolean, "0", "sUnsubscribe", CheckBox},
+    {setting::Send::UnsubscribeUrl, Text, "", "sUnsubscribeUrl", Field},
+    {setting::Send::DoNotMail, Text, "Quillcast.qcx", "sDoNotMail", Field},
     {setting::Program::ShowHints, Boolean, "1", "sHints", CheckBox},
     {setting::Program::KeepLog, Boolean, "1", "sKeepLog", CheckBox},
     {setting::Macro::UseMacros, Boolean, "1", "sUseMacros", CheckBox},
@@ -55,6 +58,7 @@ const std::array<SettingDef, kSettingCount> kSettingsTable{{
     {setting::Macro::ToMail, Text, "{tm}", "sMacroToMail", Field},
     {setting::Macro::ToName, Text, "{tn}", "sMacroToName", Field},
     {setting::Macro::ToDefault, Text, "Member", "sMacroToDefault", Field},
+    {setting::Macro::Unsubscribe, Text, "{un}", "sMacroUnsubscribe", Field},
 }};
 
 std::string settingName(const SettingDef& def) {

@@ -45,7 +45,7 @@ struct SettingDef {
     Holder holder;
 };
 
-inline constexpr std::size_t kSettingCount = 47;
+inline constexpr std::size_t kSettingCount = 51;
 
 extern const std::array<SettingDef, kSettingCount> kSettingsTable;
 

@@ -16,6 +16,7 @@
 #include "merge/text_blocks.h"
 #include "sending/connection_trust.h"
 #include "sending/macros.h"
+#include "sending/unsubscribe.h"
 #include "transport/address_header.h"
 
 namespace qc::sending {
@@ -55,10 +56,11 @@ std::string mailedAs(const std::string& recipient) {
 }
 
 // The text's addresses as one address field that reads back as exactly these
-// names and addresses.
-std::string addressField(const std::string& text) {
+// names and addresses; those on the do-not-mail list, when one is given, left out.
+std::string addressField(const std::string& text, const addresses::DoNotMailList* skip = nullptr) {
     std::string field;
     for (const addresses::EntryAddress& address : addresses::EntryAddresses(text)) {
+        if (skip && skip->holds(address.mail)) continue;
         if (!field.empty()) field += ", ";
         field += transport::mailbox_text(address.name.value_or(""), address.mail);
     }
@@ -92,14 +94,81 @@ RecipientRow rowOf(const MessageView& message, const std::string& to) {
     return {data->table.get(), data->table->rowFor(to)};
 }
 
+// A column of the recipient's row that names people: "Cc", "Bcc", "Reply-To".
+std::string rowText(const RecipientRow& row, std::string_view column) {
+    if (!row.table || row.row == merge::DataTable::npos) return {};
+    const std::size_t at = row.table->column(column);
+    if (at == merge::DataTable::npos) return {};
+    return std::string(addresses::trimBlanks(row.table->value(row.row, at)));
+}
+
+// The recipient's own copies and answer address from the data file, as
+// address fields: the do-not-mail list's addresses are left out of the copies.
+// A mail to the sender (the backup copy) has none: its copies went with the
+// recipient's own mail.
+struct RowPeople {
+    std::string cc, bcc, replyTo;
+};
+
+RowPeople rowPeople(const RecipientRow& row, const std::string& to, const SettingsView& settings,
+                    const addresses::DoNotMailList* skip) {
+    RowPeople people;
+    if (addresses::AddressKey(to) ==
+        addresses::AddressKey(fromAddress(settings.text(setting::Mail::FromMail))))
+        return people;
+    for (auto [column, field] : {std::pair{"Cc", &RowPeople::cc}, std::pair{"Bcc", &RowPeople::bcc},
+                                 std::pair{"Reply-To", &RowPeople::replyTo}}) {
+        const std::string text = rowText(row, column);
+        if (text.empty()) continue;
+        if (std::string error = addressError(text, std::string("The ") + column + ": " + text + " for " + to);
+            !error.empty())
+            throw transport::EAddressError(error);
+        people.*field = addressField(text, field == &RowPeople::replyTo ? nullptr : skip);
+    }
+    return people;
+}
+
+// The value macros and fields get in the unsubscribe page's address.
+std::string escapeUrlValue(std::string_view value) {
+    return percentEncoded(value);
+}
+
+// The recipient's unsubscribe address: the mailto address of the mail's
+// Reply-To, else of the From address; the page with the recipient's macros
+// and fields, each value percent-encoded.
+UnsubscribeAddress unsubscribeOf(const std::string& to, const SettingsView& settings, const RecipientRow& row,
+                                 const std::string& replyToText) {
+    const std::vector<addresses::EntryAddress> replyTo = addresses::EntryAddresses(replyToText);
+    UnsubscribeAddress address;
+    address.mailto = unsubscribeMailto(replyTo.empty() ? fromAddress(settings.text(setting::Mail::FromMail))
+                                                       : replyTo.front().mail);
+    const std::string page = std::string(addresses::trimBlanks(settings.text(setting::Send::UnsubscribeUrl)));
+    if (!page.empty())
+        address.url = uriText(merge::expandFields(ExpandMacros(page, to, settings, escapeUrlValue), row.table,
+                                                  row.row, escapeUrlValue));
+    return address;
+}
+
+// The Reply-To a mail answers to: the recipient's own, else the setting's.
+std::string replyToText(const SettingsView& settings, const RecipientRow& row) {
+    std::string own = rowText(row, "Reply-To");
+    return own.empty() ? settings.text(setting::Mail::ReplyTo) : own;
+}
+
 // The text for this recipient: its blocks first, read from the message's own
-// text, then the macros and the fields, whose values are never read as blocks.
+// text, then the unsubscribe address, the macros and the fields, whose values
+// are never read as blocks. In Markdown the address goes as an autolink,
+// which reads alike as text and as a link's target ("[Leave](<...>)").
 std::string expand(const std::string& text, const std::string& to, const SettingsView& settings,
                    const RecipientRow& row, merge::ValueEscape escape = nullptr,
                    std::string_view where = {}) {
-    std::string out =
-        ExpandMacros(merge::resolveBlocks(text, row.table, row.row, where), to, settings, escape);
-    return merge::expandFields(out, row.table, row.row, escape);
+    std::string out = merge::resolveBlocks(text, row.table, row.row, where);
+    const std::string token = settings.text(setting::Macro::Unsubscribe);
+    if (!token.empty() && out.find(token) != std::string::npos) {
+        const std::string address = unsubscribeOf(to, settings, row, replyToText(settings, row)).shown();
+        out = addresses::ReplaceAll(out, token, escape ? "<" + address + ">" : address);
+    }
+    return merge::expandFields(ExpandMacros(out, to, settings, escape), row.table, row.row, escape);
 }
 
 constexpr std::string_view kSubject = "Subject";
@@ -155,9 +224,9 @@ std::vector<std::string> hiddenColumns(const SettingsView& settings, const Messa
     std::vector<std::string> warnings;
     const merge::DataFile* data = message.dataFile();
     if (!settings.boolean(setting::Macro::UseMacros) || !data || !data->table) return warnings;
-    for (const char* macro :
-         {setting::Macro::ToName, setting::Macro::ToMail, setting::Macro::FromName, setting::Macro::FromMail,
-          setting::Macro::Organization, setting::Macro::ReplyTo, setting::Macro::Sender}) {
+    for (const char* macro : {setting::Macro::ToName, setting::Macro::ToMail, setting::Macro::FromName,
+                              setting::Macro::FromMail, setting::Macro::Organization, setting::Macro::ReplyTo,
+                              setting::Macro::Sender, setting::Macro::Unsubscribe}) {
         const std::string token = settings.text(macro);
         if (token.size() < 3 || token.front() != '{' || token.back() != '}') continue;
         const std::size_t column = data->table->column(token.substr(1, token.size() - 2));
@@ -179,8 +248,17 @@ std::string blocksError(const SettingsView& settings, const MessageView& message
     return {};
 }
 
-void logSent(const TLogFile& log, const SettingsView& settings, const std::string& recipient) {
-    if (settings.boolean(setting::Program::KeepLog)) log.WriteLine("Send: " + mailedAs(recipient));
+void logSent(const MailComponents& mail, const SettingsView& settings, const MessageView& message,
+             const std::string& recipient) {
+    if (!settings.boolean(setting::Program::KeepLog)) return;
+    std::string line = "Send: " + mailedAs(recipient);
+    const RowPeople people =
+        rowPeople(rowOf(message, recipient), mailedAs(recipient), settings, mail.doNotMail);
+    std::string copies;
+    if (!people.cc.empty()) copies = "cc: " + people.cc;
+    if (!people.bcc.empty()) copies += (copies.empty() ? "bcc: " : "; bcc: ") + people.bcc;
+    if (!copies.empty()) line += " (" + copies + ")";
+    mail.LogFile.WriteLine(line);
 }
 
 std::string composeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
@@ -188,6 +266,8 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
     transport::T_Mail& m = mail.MailClient;
     m.Header.clear();
     m.Recipients.clear();
+    m.CC.clear();
+    m.BCC.clear();
     // The previous mail's lines as they went to the server are of no further
     // use; their storage takes the next mail's lines, which keeps one mail, not
     // two, in memory and spares a large attachment an allocation per line.
@@ -198,8 +278,11 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
     if (std::string error = recipientAddressError(recipient); !error.empty())
         throw transport::EAddressError(error);
     const std::string to = mailedAs(recipient);
-    m.Recipients.push_back(addressField(recipient));
+    m.Recipients.push_back(addressField(recipient, mail.doNotMail));
     const RecipientRow row = rowOf(message, recipient);
+    const RowPeople people = rowPeople(row, to, settings, mail.doNotMail);
+    if (!people.cc.empty()) m.CC.push_back(people.cc);
+    if (!people.bcc.empty()) m.BCC.push_back(people.bcc);
 
     // Only "Highest" (1) and "Lowest" (5) say something; "Normal" (3) writes no header,
     // which filters would score for its mere presence.
@@ -210,7 +293,11 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
     m.From = transport::mailbox_text(settings.text(setting::Mail::FromName),
                                      fromAddress(settings.text(setting::Mail::FromMail)));
     applyServerSettings(mail.SmtpClient, settings);
-    m.ReplyTo = addressField(settings.text(setting::Mail::ReplyTo));
+    const std::string replyTo = replyToText(settings, row);
+    m.ReplyTo = addressField(replyTo);
+    if (settings.boolean(setting::Send::Unsubscribe))
+        for (std::string& line : unsubscribeOf(recipient, settings, row, replyTo).headerLines())
+            m.Header.push_back(std::move(line));
     m.Sender = addressField(settings.text(setting::Mail::Sender));
 
     m.Body.clear();
@@ -249,6 +336,28 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
     return to;
 }
 
+int leaveOutListed(RecipientListView& recipients, const addresses::DoNotMailList& list, const TLogFile& log,
+                   const SettingsView& settings) {
+    int left = 0;
+    for (int i = 0; i < recipients.count();) {
+        const std::string entry = recipients.entry(i);
+        if (!list.holdsEntry(entry)) {
+            ++i;
+            continue;
+        }
+        if (settings.boolean(setting::Program::KeepLog)) log.WriteLine("Skip: " + mailedAs(entry));
+        recipients.remove(i);
+        ++left;
+    }
+    return left;
+}
+
+std::string leftOutText(int count) {
+    if (count == 0) return {};
+    if (count == 1) return "1 recipient on the do-not-mail list is left out";
+    return toDecimal(count) + " recipients on the do-not-mail list are left out";
+}
+
 void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
                          const MessageView& message) {
     const std::string to = composeMail(recipient, mail, settings, message);
@@ -259,7 +368,7 @@ void ComposeForRecipient(const std::string& recipient, MailComponents& mail, con
         mail.MimeClient.Execute();
     }
 
-    if (!mail.SmtpClient.endHeld()) logSent(mail.LogFile, settings, recipient);
+    if (!mail.SmtpClient.endHeld()) logSent(mail, settings, message, recipient);
 }
 
 }  // namespace qc::sending

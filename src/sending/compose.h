@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "addresses/do_not_mail.h"
 #include "common/views.h"
 #include "sending/log_file.h"
 #include "transport/tcpip.h"
@@ -18,6 +19,8 @@ struct MailComponents {
     transport::T_Mail& MailClient;
     transport::T_Mime& MimeClient;
     const TLogFile& LogFile;
+    // The addresses a mail leaves out of its To, Cc and Bcc; none when not given.
+    const addresses::DoNotMailList* doNotMail = nullptr;
 };
 
 // The lines of a text at its line breaks ("\n" or "\r\n"); text after the last
@@ -35,8 +38,11 @@ std::string recipientAddressError(const std::string& entry);
 // and the Sender and Reply-To settings; empty when there is none.
 std::string addressesError(const RecipientListView& recipients, const SettingsView& settings);
 
-// With the log kept ("Program.KeepLog"), the line of a mail that went out to the entry.
-void logSent(const TLogFile& log, const SettingsView& settings, const std::string& recipient);
+// With the log kept ("Program.KeepLog"), the line of a mail that went out to
+// the entry, naming the copies its row of the data file gave it:
+// "Send: Bob <bob@x.y> (cc: Ann <ann@x.y>; bcc: c@x.y)".
+void logSent(const MailComponents& mail, const SettingsView& settings, const MessageView& message,
+             const std::string& recipient);
 
 // A block of the subject or the body ("{if Amount}...{end}") that does not
 // close or is misspelt, as the mailing's error: "Line 4: {if} without {end}.";
@@ -59,6 +65,14 @@ std::vector<std::string> hiddenColumns(const SettingsView& settings, const Messa
 // file as it is attached, in the order of MimeClient.Attachments.
 std::string composeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
                         const MessageView& message, std::vector<std::string>* attached = nullptr);
+
+// Before a job: the recipient entries whose every address is on the
+// do-not-mail list leave the recipient list, each logged (with the log kept)
+// as "Skip: Bob <bob@x.y>". Returns how many left.
+int leaveOutListed(RecipientListView& recipients, const addresses::DoNotMailList& list, const TLogFile& log,
+                   const SettingsView& settings);
+// "2 recipients on the do-not-mail list are left out"; empty for none.
+std::string leftOutText(int count);
 
 // Composes, sends (unless "Send.Simulate") and logs the mail to one recipient
 // entry. Errors of the attachments, the transport and the log go to the

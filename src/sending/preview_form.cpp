@@ -14,9 +14,12 @@
 #include <exception>
 #include <utility>
 
+#include "common/files.h"
 #include "common/guarded.h"
+#include "common/list_file.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "config/setting_names.h"
 
 namespace qc::sending {
 
@@ -26,7 +29,8 @@ struct TPreviewForm::Components {
     transport::T_Mail mail;
     transport::T_Mime mime;
     TLogFile log;  // never written: nothing is sent from here
-    MailComponents all{smtp, mail, mime, log};
+    addresses::DoNotMailList doNotMail;
+    MailComponents all{smtp, mail, mime, log, &doNotMail};
     Components() {
         mail.SMTP = &smtp;
         mime.Mail = &mail;
@@ -164,15 +168,28 @@ void TPreviewForm::showRecipient(int index) {
     mail.Body.clear();
     std::string failure;
     std::vector<std::string> attached;
+    const std::string entry = recipients_.entry(index_);
     try {
-        composeMail(recipients_.entry(index_), components_->all, settings_, message_, &attached);
+        // The copies leave out whom the do-not-mail list holds, as a job's do;
+        // the preview only reads the list, a job creates it.
+        const std::string listPath = settings_.text(setting::Send::DoNotMail);
+        components_->doNotMail = listPath.empty() || !fileExists(listPath)
+                                     ? addresses::DoNotMailList()
+                                     : addresses::DoNotMailList(loadListFile(listPath));
+        if (components_->doNotMail.holdsEntry(entry))
+            failure = "On the do-not-mail list: a mailing leaves this recipient out.";
+        composeMail(entry, components_->all, settings_, message_, &attached);
     } catch (const std::exception& e) {
         // What would halt the job on this recipient shows here instead; the
         // fields composed before it still show.
         failure = e.what();
     }
     from_->setText(toQString(mail.From));
-    to_->setText(mail.Recipients.empty() ? QString() : toQString(mail.Recipients.front()));
+    // The copies the recipient's row gives show beside the recipient, as the log names them.
+    std::string to = mail.Recipients.empty() ? std::string() : mail.Recipients.front();
+    for (const auto& [label, copies] : {std::pair{" (cc: ", &mail.CC}, std::pair{" (bcc: ", &mail.BCC}})
+        if (!copies->empty()) to += label + copies->front() + ")";
+    to_->setText(toQString(to));
     subject_->setText(toQString(mail.Subject));
     std::string body;
     for (std::size_t i = 0; i < mail.Body.size(); ++i) body += (i ? "\n" : "") + mail.Body[i];

@@ -49,6 +49,10 @@ TSendForm::TSendForm(QWidget* parent)
     message_->setFont(big);
     count_ = label("Count", "Messages sent", 23, 14);
     time_ = label("Time", "Sending time", 37, 14);
+    leftOut_ = label("LeftOut", "Recipients left out", kHeight, 14);
+    leftOut_->clear();
+    leftOut_->setAccessibleDescription({});
+    leftOut_->hide();
 
     progress_ = new QProgressBar(this);
     progress_->setObjectName("Progress");
@@ -99,6 +103,11 @@ void TSendForm::setCount(const std::string& text) {
 void TSendForm::setTime(const std::string& text) {
     setLabel(time_, text);
 }
+void TSendForm::setLeftOut(const std::string& text) {
+    setLabel(leftOut_, text);
+    leftOut_->setVisible(!text.empty());
+    setFixedSize(kWidth, text.empty() ? kHeight : kHeight + 16);
+}
 void TSendForm::setProgress(int position) {
     progress_->setValue(position);
 }
@@ -111,6 +120,9 @@ std::string TSendForm::count() const {
 }
 std::string TSendForm::time() const {
     return fromQString(time_->text());
+}
+std::string TSendForm::leftOut() const {
+    return fromQString(leftOut_->text());
 }
 int TSendForm::progress() const {
     return progress_->value();

@@ -25,10 +25,14 @@ public:
     void setCount(const std::string& text);
     void setTime(const std::string& text);
     void setProgress(int position);
+    // A line under the bar for the recipients the job left out; the window
+    // grows to show it and shrinks back without one.
+    void setLeftOut(const std::string& text);
 
     std::string message() const;
     std::string count() const;
     std::string time() const;
+    std::string leftOut() const;
     int progress() const;
 
     void FormShow();
@@ -49,6 +53,7 @@ private:
     QLabel* message_ = nullptr;
     QLabel* count_ = nullptr;
     QLabel* time_ = nullptr;
+    QLabel* leftOut_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QPushButton* pause_ = nullptr;
     QPushButton* stop_ = nullptr;

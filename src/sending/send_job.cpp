@@ -120,6 +120,7 @@ void SendJob::rExecuteClick() {
         prompts_.message("Warning", JobLock::kBusyText, Icon::Warning, static_cast<Buttons>(Button::Ok));
         return;
     }
+    int leftOut = 0;
     try {
         const std::string digest = messageDigest(message_);
         if (!mayContinue(digest)) {
@@ -135,6 +136,12 @@ void SendJob::rExecuteClick() {
             if (keepLog) LogFile.WriteLine("Send?: " + entry);
         mailing_ = {message_.subject(), digest};
         logsConnections_ = keepLog;
+        // Nobody on the do-not-mail list is mailed: those entries leave before the
+        // journal names them, and their addresses leave every copy.
+        const std::string listPath = settings_.text(setting::Send::DoNotMail);
+        doNotMail_ = listPath.empty() ? addresses::DoNotMailList() : addresses::DoNotMailList::open(listPath);
+        components_.doNotMail = &doNotMail_;
+        leftOut = leaveOutListed(recipients_, doNotMail_, LogFile, settings_);
         // A simulated job mails nobody: there is nothing to resume.
         if (!settings_.boolean(setting::Send::Simulate)) {
             std::vector<std::string> entries;
@@ -150,6 +157,7 @@ void SendJob::rExecuteClick() {
     refused_ = std::exchange(carried_, {});
     enableMainWindow(false);
     sendForm_->show();
+    sendForm_->setLeftOut(leftOutText(leftOut));
     sentCount_ = 0;
     totalCount_ = recipients_.count() + 1;
     // The mails of the last minute count, those of an earlier job too.
@@ -336,7 +344,10 @@ void SendJob::rSendTestClick() {
         onWorker([this, entry, self, copies] {
             try {
                 composeMail(entry, components_, *copies.settings, *copies.message);
+                // The test goes to the sender alone, never to the entry's copies.
                 MailClient.Recipients = {self};
+                MailClient.CC.clear();
+                MailClient.BCC.clear();
                 MailClient.Subject = "[Test] " + MailClient.Subject;
                 MimeClient.Execute();
             } catch (...) {

@@ -230,6 +230,8 @@ private:
     JobJournal journal_;
     std::vector<Refusal> refused_;
     std::vector<Refusal> carried_;
+    // The do-not-mail list as the job found it when it began.
+    addresses::DoNotMailList doNotMail_;
     // What the mails of the running loop are composed from.
     DocumentCopies copies_;
     MailWait mailWait_;

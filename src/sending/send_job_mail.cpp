@@ -184,7 +184,7 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
                     endHeld_ = true;
                     return Outcome::Held;
                 }
-                if (justTheEnd) logSent(LogFile, settings_, to);
+                if (justTheEnd) logSent(components_, settings_, message_, to);
                 // A mail that got through before a Stop is done, and its entry goes.
                 return Outcome::Sent;
             }
@@ -231,7 +231,7 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
 
 void SendJob::heldMailTaken() {
     endHeld_ = false;
-    logSent(LogFile, settings_, recipients_.entry(0));
+    logSent(components_, settings_, message_, recipients_.entry(0));
     finishStep(Outcome::Sent);
     countStep();
     // The mail that carried the end goes on to its data.

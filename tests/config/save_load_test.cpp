@@ -69,8 +69,9 @@ TEST_F(SettingsPageTest, EverySettingRoundTripsThroughSaveAndLoad) {
     for (const char* section : {"Mail", "Insert", "Font", "Send", "Program", "Macro"})
         keys += ini.sectionKeys(section).size();
     // The design's 31, the security and user of the mail server, how mails share a connection and a
-    // minute, what a refusal and a temporary failure do, and the sign-in with the provider.
-    EXPECT_EQ(keys, 47u);
+    // minute, what a refusal and a temporary failure do, the sign-in with the provider, the unsubscribe
+    // address and its macro, and the do-not-mail list.
+    EXPECT_EQ(keys, 51u);
 }
 
 // The reading rules end a file's text at a NUL: one pasted into a field would

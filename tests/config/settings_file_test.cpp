@@ -43,9 +43,11 @@ TEST(SettingsFile, ANewFileHoldsEverySettingInTableOrder) {
         "[Send]\r\nBackup=1\r\nSimulate=0\r\nAutoLogout=0\r\nDuplicates=0\r\nPriority="
         "1\r\nKeepConnection=1\r\n"
         "MailsPerSession=100\r\nMaxPerMinute=0\r\nSkipRefused=0\r\nRetryMinutes=0\r\n"
+        "Unsubscribe=0\r\nUnsubscribeUrl=\r\nDoNotMail=Quillcast.qcx\r\n"
         "[Program]\r\nShowHints=1\r\nKeepLog=1\r\n"
         "[Macro]\r\nUseMacros=1\r\nFromName={fn}\r\nFromMail={fm}\r\nOrganization={o}\r\nSender={s}\r\n"
-        "ReplyTo={r}\r\nToMail={tm}\r\nToName={tn}\r\nToDefault=Member\r\n");
+        "ReplyTo={r}\r\nToMail={tm}\r\nToName={tn}\r\nToDefault=Member\r\n"
+        "Unsubscribe={un}\r\n");
 }
 
 TEST(SettingsFile, WritingKeepsOtherKeysAndReplacesValuesWhereTheyStand) {

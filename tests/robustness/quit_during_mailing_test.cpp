@@ -29,7 +29,7 @@ TEST_F(QuitDuringMailingTest, ClosingTheWindowStopsTheMailingAndTheNextStartSend
                              busy,  // at Send
                              "Warning|Recipients list has changed, do you want to save these changes?"}));
     EXPECT_EQ(dir.read("Quillcast.qcj"), journal);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.qcj.old")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.qcj.1")));
     std::filesystem::remove(dir.file("prompts.txt"));
 
     first.write("close\n");

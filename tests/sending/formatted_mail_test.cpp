@@ -105,6 +105,24 @@ TEST_F(FormattedMailTest, WithoutPicturesOrFilesTheMailIsTheTwoFormsAlone) {
     EXPECT_LE(std::stoi(server.read(1, "longest_line")), 78);
 }
 
+// The unsubscribe address is a link in the HTML, bare or as a link's target,
+// and the address itself in the text; its field values stay percent-encoded.
+TEST_F(FormattedMailTest, TheUnsubscribeAddressIsALinkInBothParts) {
+    settings.values[setting::Send::UnsubscribeUrl] = "https://club.example/unsub?n={First name}";
+    message.body = "[Leave the list]({un}) or open {un}\n";
+    qc::test::RealSmtpServer server(dir.file("received"), 1);
+    settings.values[setting::Mail::Server] = server.hostname();
+    compose("ann@example.org");
+    ASSERT_TRUE(server.finish());
+    const std::string url = "https://club.example/unsub?n=Ann%20%3Cb%3E%20%26%20%2ACo%2A";
+    EXPECT_EQ(readBack(server, "defects"), "");
+    EXPECT_EQ(readBack(server, "html_errors"), "");
+    EXPECT_EQ(readBack(server, "plain"), "[Leave the list](" + url + ") or open " + url + "\n");
+    const std::string html = readBack(server, "html");
+    EXPECT_THAT(html, HasSubstr("<a href=\"" + url + "\">Leave the list</a>"));
+    EXPECT_THAT(html, HasSubstr("open <a href=\"" + url + "\">" + url + "</a>"));
+}
+
 // A mail filter finds nothing in the mail's form beyond the note that it has
 // HTML: no HTML without text, no text that differs from the HTML. (The two
 // notes about relays are of the test's own delivery, which passes no relay.)

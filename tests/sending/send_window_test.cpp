@@ -157,5 +157,51 @@ TEST(SendWindow, NamesInEveryScriptArriveAsTyped) {
     EXPECT_EQ(dir.read("Quillcast.log"), log + "Send: me@example.org\r\n");
 }
 
+// The do-not-mail list and the unsubscribe address as a person meets them:
+// the list's size on the Recipients page, the box ticked on the Send page, and
+// at the server a mail to everyone but the listed, each with its header.
+TEST(SendWindow, NobodyOnTheDoNotMailListIsMailedAndEveryMailSaysHowToLeave) {
+    qc::test::TempDir dir;
+    qc::test::FakePrompts prompts;
+    std::filesystem::create_directory(dir.file("server"));
+    RealSmtpServer server(dir.file("server"), 0);
+    dir.enter();
+    dir.write("Quillcast.qcg", "Ann Lee <ann@example.org>\r\nBob [bob@example.org]\r\ncarl@example.org\r\n");
+    dir.write("Quillcast.qcx", "Robert <BOB@example.org>\r\n");
+    dir.write("Quillcast.ini", "[Mail]\r\nServer=" + server.hostname() +
+                                   "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n");
+    app::TMainForm form(prompts);
+    addresses::TProgressForm progress;
+    form.setProgressForm(&progress);
+    form.startUp();
+    form.show();
+    EXPECT_EQ(form.findChild<QAbstractButton*>("rDoNotMail")->text(), "Do-not-mail list: 1 address");
+    form.findChild<QAbstractButton*>("sUnsubscribe")->click();
+    form.findChild<QAbstractButton*>("rCopyAll")->click();
+    form.findChild<QLineEdit*>("mSubject")->setText("News");
+    form.findChild<QPlainTextEdit*>("mMessage")->setPlainText("Dear {tn},\nto leave: {un}\n");
+    form.markAllSaved();
+    form.findChild<QAbstractButton*>("rExecute")->click();
+    EXPECT_TRUE(prompts.errors.empty());
+    EXPECT_EQ(form.sendJob().sendForm().message(), "Completed!");
+    EXPECT_EQ(form.sendJob().sendForm().leftOut(), "1 recipient on the do-not-mail list is left out");
+
+    const auto mails = server.mails();
+    ASSERT_EQ(mails.size(), 3u);
+    const std::string mailto = "mailto:me@example.org?subject=unsubscribe";
+    const char* expected[] = {"ann@example.org", "carl@example.org", "me@example.org"};
+    for (std::size_t i = 0; i < mails.size(); ++i) {
+        EXPECT_EQ(mails[i].rcptTos, std::vector<std::string>{expected[i]}) << i;
+        EXPECT_EQ(mails[i].header("List-Unsubscribe"), "<" + mailto + ">") << i;
+        EXPECT_NE(mails[i].body.find("to leave: " + mailto), std::string::npos) << i;
+    }
+    EXPECT_EQ(dir.read("Quillcast.log"),
+              "Subject: News\r\n"
+              "Skip: Bob <bob@example.org>\r\n"
+              "Send: Ann Lee <ann@example.org>\r\n"
+              "Send: carl@example.org\r\n"
+              "Send: me@example.org\r\n");
+}
+
 }  // namespace
 }  // namespace qc::sending::test

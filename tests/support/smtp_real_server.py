@@ -18,7 +18,8 @@ is read back with Python's email package (policy default) into folder/<n>/:
   part-<k>.name, part-<k>.data   each attachment's file name and bytes
   multipart        "yes" or "no"
   header.<Name>    the field as written (folding kept), for To, From, Subject,
-                   Reply-To, Sender, Organization, X-Priority, Cc and Bcc when present
+                   Reply-To, Sender, Organization, X-Priority, Cc, Bcc, List-Unsubscribe
+                   and List-Unsubscribe-Post when present
   headers          the names of those header.<Name> files, one a line, in that order
 
   session          "tls" or "plain", then the login mechanism used, if any
@@ -48,6 +49,7 @@ usage: smtp_real_server.py FOLDER COUNT [options]
   --port N               listen on port N instead of an ephemeral one
   --refuse-once N        refuse the N-th mail's data once with 554; the next try
                          of it is taken (and numbered as the N-th mail)
+  --refuse-rcpt ADDRESS  refuse RCPT TO that address with 550
   --pipelining           announce PIPELINING (RFC 2920); the commands of a group
                          are read and answered in order, as a real server does
   --stop-at POINT        stop once at that point of a job and print "stopped" on
@@ -85,7 +87,8 @@ def decoded_raw(value):
     return str(email.header.make_header(email.header.decode_header(value)))
 
 
-RAW_FIELDS = ("To", "From", "Subject", "Reply-To", "Sender", "Organization", "X-Priority", "Cc", "Bcc")
+RAW_FIELDS = ("To", "From", "Subject", "Reply-To", "Sender", "Organization", "X-Priority", "Cc", "Bcc",
+              "List-Unsubscribe", "List-Unsubscribe-Post")
 
 
 def unpack(folder, content):
@@ -132,10 +135,18 @@ def unpack(folder, content):
 
 
 class Handler:
-    def __init__(self, folder, count, done, refuse_once):
+    def __init__(self, folder, count, done, refuse_once, refuse_rcpt=None):
         self.folder, self.count, self.done, self.received = folder, count, done, 0
         self.refuse_once, self.attempts = refuse_once, 0
+        self.refuse_rcpt = refuse_rcpt
         self.pipelining = False
+
+    async def handle_RCPT(self, server, session, envelope, address, options):
+        if address == self.refuse_rcpt:
+            return "550 5.1.1 No such user"
+        envelope.rcpt_tos.append(address)
+        envelope.rcpt_options.extend(options)
+        return "250 OK"
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         session.host_name = hostname
@@ -325,8 +336,8 @@ def parse(args):
     while i < len(args):
         name = args[i].lstrip("-")
         width = {"smtputf8": 0, "refuse-ehlo": 0, "pipelining": 0, "starttls": 2, "implicit": 2, "login": 2, "only": 1,
-                 "refuse-once": 1, "stop-at": 1, "port": 1, "token-login": 2, "refuse-token-once": 0,
-                 "tenant-disabled": 0}[name]
+                 "refuse-once": 1, "refuse-rcpt": 1, "stop-at": 1, "port": 1, "token-login": 2,
+                 "refuse-token-once": 0, "tenant-disabled": 0}[name]
         found[name] = args[i + 1:i + 1 + width]
         i += 1 + width
     return found
@@ -363,7 +374,7 @@ async def main(folder, count, args):
     if "stop-at" in opts:
         handler = StoppingHandler(folder, count, done, refuse_once, opts["stop-at"][0])
     else:
-        handler = Handler(folder, count, done, refuse_once)
+        handler = Handler(folder, count, done, refuse_once, opts.get("refuse-rcpt", [None])[0])
     handler.pipelining = "pipelining" in opts
     if "token-login" in opts:
         logins = TokenLogins(*opts["token-login"], "refuse-token-once" in opts, "tenant-disabled" in opts)

@@ -76,8 +76,12 @@ void sinkSession(Peer& peer, std::atomic<long long>& mails, std::atomic<long lon
                 std::vector<std::string_view> lines{"sink"};
                 if (peer.offersTls() && !peer.tls()) lines.push_back("STARTTLS");
                 if (pipelining) lines.push_back("PIPELINING");
+                // Under TLS it takes any login at its first line, a password's or a token's.
+                if (peer.tls()) lines.push_back("AUTH PLAIN XOAUTH2");
                 for (std::size_t i = 0; i < lines.size(); ++i)
                     replies.append(i + 1 < lines.size() ? "250-" : "250 ").append(lines[i]).append("\r\n");
+            } else if (command.starts_with("AUTH ")) {
+                replies += "235 2.7.0 accepted\r\n";
             } else {
                 replies += data ? "354 go ahead\r\n" : "250 ok\r\n";
             }
