@@ -65,6 +65,7 @@ void T_SMTP::openSession() {
         Connect();
     else if (connectFailure_)
         std::rethrow_exception(std::exchange(connectFailure_, nullptr));
+    setState(SmtpState::Connected);
     // Automatic without a login takes any certificate for encryption only, as
     // mail servers do between themselves: such a session carries nothing
     // secret, and is no worse than the plain one it replaces.
@@ -127,6 +128,7 @@ void T_SMTP::login() {
         loginStep(base64Line(password), "****", 235);
     }
     loggedIn_ = true;
+    setState(SmtpState::Authenticated);
     if (OnLoginEnd) OnLoginEnd(true, {});
 }
 

@@ -112,6 +112,7 @@ void T_SMTP::loginWithToken(const std::vector<std::string>& offered) {
                                  static_cast<std::int16_t>(ReplyCode), "SMTP");
     }
     loggedIn_ = true;
+    setState(SmtpState::Authenticated);
 }
 
 }  // namespace qc::transport
