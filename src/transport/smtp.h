@@ -15,6 +15,7 @@
 
 #include "transport/composed_mail.h"
 #include "transport/smtp_extensions.h"
+#include "transport/smtp_sasl.h"
 #include "transport/tcp_connection.h"
 
 namespace qc::transport {
@@ -262,9 +263,14 @@ private:
     EProtocolError protocolError(const char* command) const;
     [[noreturn]] void raiseProtocolError(const char* command) const;
     bool implicitTls() const;
+    // The login with the mechanism chosen from the server's AUTH list, its
+    // secret from the callbacks below as Credentials.
     void login();
-    void loginWithToken(const std::vector<std::string>& offered);
-    void loginStep(const std::string& line, const std::string& shown, int expected);
+    // Plays the mechanism's messages: true when the server took the login
+    // (235), else the last reply is the refusal.
+    bool authenticate(const SaslMechanism& mechanism, std::string_view secret);
+    void loginWithPassword(const SaslMechanism& mechanism, Credentials& credentials);
+    void loginWithToken(const SaslMechanism& mechanism, Credentials& credentials);
 
     // What a kept session was opened for: another server, port, security or
     // user needs a session of its own.
