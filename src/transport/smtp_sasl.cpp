@@ -44,6 +44,14 @@ public:
     }
 };
 
+// Between the parts of a token message, and twice at its end.
+constexpr char kSeparator = '\x01';
+
+// How both token messages end: the token and the end of the list.
+std::string bearer(std::string_view token) {
+    return "auth=Bearer " + std::string(token) + kSeparator + kSeparator;
+}
+
 // "user=U\x01auth=Bearer T\x01\x01"; a refusal comes as a challenge that an
 // empty line ends.
 class XOAuth2 final : public SaslMechanism {
@@ -51,14 +59,7 @@ public:
     std::string_view name() const override { return "XOAUTH2"; }
     bool takesToken() const override { return true; }
     std::vector<std::string> messages(const SaslLogin& login) const override {
-        std::string message = "user=";
-        message.append(login.user)
-            .append(
-                "\x01"
-                "auth=Bearer ")
-            .append(login.secret)
-            .append("\x01\x01");
-        return {base64Line(message)};
+        return {base64Line("user=" + std::string(login.user) + kSeparator + bearer(login.secret))};
     }
     std::optional<std::string> failureEnd() const override { return std::string(); }
 };
@@ -70,23 +71,11 @@ public:
     std::string_view name() const override { return "OAUTHBEARER"; }
     bool takesToken() const override { return true; }
     std::vector<std::string> messages(const SaslLogin& login) const override {
-        std::string message = "n,a=" + saslName(login.user) +
-                              ",\x01"
-                              "host=";
-        message.append(login.host)
-            .append(
-                "\x01"
-                "port=")
-            .append(std::to_string(login.port));
-        message
-            .append(
-                "\x01"
-                "auth=Bearer ")
-            .append(login.secret)
-            .append("\x01\x01");
-        return {base64Line(message)};
+        return {base64Line("n,a=" + saslName(login.user) + "," + kSeparator +
+                           "host=" + std::string(login.host) + kSeparator +
+                           "port=" + std::to_string(login.port) + kSeparator + bearer(login.secret))};
     }
-    std::optional<std::string> failureEnd() const override { return base64Line("\x01"); }
+    std::optional<std::string> failureEnd() const override { return base64Line(std::string(1, kSeparator)); }
 };
 
 bool sameName(const std::string& offered, std::string_view name) {
