@@ -264,13 +264,13 @@ private:
     [[noreturn]] void raiseProtocolError(const char* command) const;
     bool implicitTls() const;
     // The login with the mechanism chosen from the server's AUTH list, its
-    // secret from the callbacks below as Credentials.
+    // secret from the callbacks above, which serve as its LoginCredentials.
     void login();
     // Plays the mechanism's messages: true when the server took the login
     // (235), else the last reply is the refusal.
     bool authenticate(const SaslMechanism& mechanism, std::string_view secret);
-    void loginWithPassword(const SaslMechanism& mechanism, Credentials& credentials);
-    void loginWithToken(const SaslMechanism& mechanism, Credentials& credentials);
+    void loginWithPassword(const SaslMechanism& mechanism, LoginCredentials& credentials);
+    void loginWithToken(const SaslMechanism& mechanism, LoginCredentials& credentials);
 
     // What a kept session was opened for: another server, port, security or
     // user needs a session of its own.

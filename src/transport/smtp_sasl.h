@@ -3,7 +3,7 @@
 // password, XOAUTH2 (Google's and Microsoft's) and OAUTHBEARER (RFC 7628)
 // with an access token of the sign-in with the provider. A mechanism only
 // writes its messages; the session chooses it from the server's AUTH list,
-// plays it, and asks its Credentials for the secret.
+// plays it, and asks its LoginCredentials for the secret.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,9 +15,9 @@ namespace qc::transport {
 // Where a login's secret comes from. In the middle of the dialogue the
 // session asks nothing but this; it may ask the person (a password, a
 // sign-in) on its own.
-class Credentials {
+class LoginCredentials {
 public:
-    virtual ~Credentials() = default;
+    virtual ~LoginCredentials() = default;
     // Whether the login signs in with a token in place of a password.
     virtual bool givesToken() const = 0;
     virtual std::string password() = 0;

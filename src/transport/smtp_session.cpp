@@ -26,7 +26,7 @@ bool loginSwitchedOff(const std::string& text) {
 }
 
 // The login's secrets as the session's callbacks give them.
-class CallbackCredentials final : public Credentials {
+class CallbackCredentials final : public LoginCredentials {
 public:
     explicit CallbackCredentials(const T_SMTP& smtp) : smtp_(smtp) {}
     bool givesToken() const override { return smtp_.TokenLogin; }
@@ -155,7 +155,7 @@ bool T_SMTP::authenticate(const SaslMechanism& mechanism, std::string_view secre
     return ReplyCode == 235;
 }
 
-void T_SMTP::loginWithPassword(const SaslMechanism& mechanism, Credentials& credentials) {
+void T_SMTP::loginWithPassword(const SaslMechanism& mechanism, LoginCredentials& credentials) {
     if (authenticate(mechanism, credentials.password())) return;
     const std::string reply = std::to_string(ReplyCode) + " " + ReplyText;
     const auto code = static_cast<std::int16_t>(ReplyCode);

@@ -20,7 +20,7 @@ bool tenantRefusesSmtp(const std::string& text) {
 
 }  // namespace
 
-void T_SMTP::loginWithToken(const SaslMechanism& mechanism, Credentials& credentials) {
+void T_SMTP::loginWithToken(const SaslMechanism& mechanism, LoginCredentials& credentials) {
     for (bool fresh = false;; fresh = true) {
         if (authenticate(mechanism, credentials.token(fresh))) return;
         const std::string refusal = std::to_string(ReplyCode) + " " + ReplyText;
