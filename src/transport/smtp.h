@@ -257,6 +257,7 @@ private:
     // The state between two mails: greeted, secured or authenticated.
     SmtpState readyState() const;
     bool inTransaction() const;
+    // transfer with HoldEnd as the running Execute found it.
     void transfer(bool holdEnd);
     void sendMessageLine(std::string_view line);
     // The protocol error of the last reply; the command names the step it answered.
