@@ -63,18 +63,18 @@ void BM_LoadMatchAndComposeEveryMail(benchmark::State& state) {
         recipients.push_back("Member " + std::to_string(i) + " <" + member(i) + ">");
     std::shuffle(recipients.begin(), recipients.end(), std::mt19937(7));
     qc::test::FakeSettings settings;
-    settings.values = {{qc::setting::Macro::UseMacros, "1"},
-                       {qc::setting::Macro::ToName, "{tn}"},
-                       {qc::setting::Macro::ToMail, "{tm}"},
-                       {qc::setting::Macro::FromName, "{fn}"},
-                       {qc::setting::Macro::FromMail, "{fm}"},
-                       {qc::setting::Macro::Organization, "{o}"},
-                       {qc::setting::Macro::ReplyTo, "{r}"},
-                       {qc::setting::Macro::Sender, "{s}"},
-                       {qc::setting::Macro::ToDefault, "Member"},
-                       {qc::setting::Mail::FromName, "Quill Club"},
-                       {qc::setting::Mail::FromMail, "me@example.org"},
-                       {qc::setting::Send::Priority, "1"}};
+    settings.values = {{qc::setting::Macro::UseMacros.name, "1"},
+                       {qc::setting::Macro::ToName.name, "{tn}"},
+                       {qc::setting::Macro::ToMail.name, "{tm}"},
+                       {qc::setting::Macro::FromName.name, "{fn}"},
+                       {qc::setting::Macro::FromMail.name, "{fm}"},
+                       {qc::setting::Macro::Organization.name, "{o}"},
+                       {qc::setting::Macro::ReplyTo.name, "{r}"},
+                       {qc::setting::Macro::Sender.name, "{s}"},
+                       {qc::setting::Macro::ToDefault.name, "Member"},
+                       {qc::setting::Mail::FromName.name, "Quill Club"},
+                       {qc::setting::Mail::FromMail.name, "me@example.org"},
+                       {qc::setting::Send::Priority.name, "1"}};
     qc::transport::T_SMTP smtp;
     qc::transport::T_Mail mail;
     qc::transport::T_Mime mime;

@@ -6,20 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "common/setting.h"
+
 namespace qc {
 namespace merge {
 struct DataFile;
 }
 
-// Settings by their name "Section.Key" (the constants of config/setting_names.h),
-// read from the settings controls at the moment of the call. A name the
-// settings table does not hold throws std::invalid_argument.
+// Settings read from the settings controls at the moment of the call. Readers
+// name a setting by its typed constant of config/setting_names.h; the forms by
+// name "Section.Key" are for code that goes through the settings table, and
+// what an implementation provides. A name the table does not hold throws
+// std::invalid_argument.
 class SettingsView {
 public:
     virtual ~SettingsView() = default;
-    virtual std::string text(const std::string& name) const = 0;
-    virtual long integer(const std::string& name) const = 0;
-    virtual bool boolean(const std::string& name) const = 0;
+    std::string text(const Setting<std::string>& setting) const { return textByName(setting.name); }
+    long integer(const Setting<long>& setting) const { return integerByName(setting.name); }
+    bool boolean(const Setting<bool>& setting) const { return booleanByName(setting.name); }
+    virtual std::string textByName(const std::string& name) const = 0;
+    virtual long integerByName(const std::string& name) const = 0;
+    virtual bool booleanByName(const std::string& name) const = 0;
     // Every setting's value as it stands now, held apart from the controls, so
     // that it may be read off the window's thread.
     virtual std::unique_ptr<SettingsView> copy() const = 0;

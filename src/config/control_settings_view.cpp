@@ -39,10 +39,10 @@ long ControlSettingsView::number(std::size_t i) const {
         case Holder::PreviewFontName: break;
     }
     long v = 0;
-    return parseIniInteger(text(settingName(kSettingsTable[i])), v) ? v : 0;
+    return parseIniInteger(textByName(settingName(kSettingsTable[i])), v) ? v : 0;
 }
 
-std::string ControlSettingsView::text(const std::string& name) const {
+std::string ControlSettingsView::textByName(const std::string& name) const {
     const std::size_t i = settingIndex(name);
     QWidget* control = controls_[i];
     switch (kSettingsTable[i].holder) {
@@ -54,19 +54,19 @@ std::string ControlSettingsView::text(const std::string& name) const {
     }
 }
 
-long ControlSettingsView::integer(const std::string& name) const {
+long ControlSettingsView::integerByName(const std::string& name) const {
     return number(settingIndex(name));
 }
 
-bool ControlSettingsView::boolean(const std::string& name) const {
-    return integer(name) != 0;
+bool ControlSettingsView::booleanByName(const std::string& name) const {
+    return integerByName(name) != 0;
 }
 
 std::unique_ptr<SettingsView> ControlSettingsView::copy() const {
     auto values = std::make_unique<SettingValues>();
     for (std::size_t i = 0; i < kSettingCount; ++i) {
         if (kSettingsTable[i].type == SettingType::Text)
-            values->setText(i, text(settingName(kSettingsTable[i])));
+            values->setText(i, textByName(settingName(kSettingsTable[i])));
         else
             values->setNumber(i, number(i));
     }

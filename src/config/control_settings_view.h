@@ -17,9 +17,9 @@ public:
     // controls[i] holds the setting kSettingsTable[i]; preview is the font preview label.
     ControlSettingsView(const std::array<QWidget*, kSettingCount>& controls, QLabel* preview);
 
-    std::string text(const std::string& name) const override;
-    long integer(const std::string& name) const override;
-    bool boolean(const std::string& name) const override;
+    std::string textByName(const std::string& name) const override;
+    long integerByName(const std::string& name) const override;
+    bool booleanByName(const std::string& name) const override;
     std::unique_ptr<SettingsView> copy() const override;
 
 private:

@@ -23,20 +23,20 @@ SettingValues::SettingValues() : texts_(kSettingCount), numbers_(kSettingCount) 
     }
 }
 
-std::string SettingValues::text(const std::string& name) const {
+std::string SettingValues::textByName(const std::string& name) const {
     const std::size_t i = settingIndex(name);
     return kSettingsTable[i].type == SettingType::Text ? texts_[i] : toDecimal(numbers_[i]);
 }
 
-long SettingValues::integer(const std::string& name) const {
+long SettingValues::integerByName(const std::string& name) const {
     const std::size_t i = settingIndex(name);
     if (kSettingsTable[i].type != SettingType::Text) return numbers_[i];
     long v = 0;
     return parseIniInteger(texts_[i], v) ? v : 0;
 }
 
-bool SettingValues::boolean(const std::string& name) const {
-    return integer(name) != 0;
+bool SettingValues::booleanByName(const std::string& name) const {
+    return integerByName(name) != 0;
 }
 
 std::unique_ptr<SettingsView> SettingValues::copy() const {
@@ -65,9 +65,9 @@ SettingValues readSettings(const IniFile& ini) {
 std::string settingText(const SettingsView& settings, const SettingDef& def) {
     const std::string name = settingName(def);
     switch (def.type) {
-        case SettingType::Text: return settings.text(name);
-        case SettingType::Integer: return toDecimal(settings.integer(name));
-        case SettingType::Boolean: return settings.boolean(name) ? "1" : "0";
+        case SettingType::Text: return settings.textByName(name);
+        case SettingType::Integer: return toDecimal(settings.integerByName(name));
+        case SettingType::Boolean: return settings.booleanByName(name) ? "1" : "0";
     }
     return {};
 }

@@ -15,9 +15,9 @@ class SettingValues : public SettingsView {
 public:
     SettingValues();  // every setting at its default
 
-    std::string text(const std::string& name) const override;
-    long integer(const std::string& name) const override;
-    bool boolean(const std::string& name) const override;
+    std::string textByName(const std::string& name) const override;
+    long integerByName(const std::string& name) const override;
+    bool booleanByName(const std::string& name) const override;
     std::unique_ptr<SettingsView> copy() const override;
 
     const std::string& textAt(std::size_t index) const { return texts_[index]; }

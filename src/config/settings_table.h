@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "config/setting_names.h"
 
@@ -24,11 +25,22 @@ enum class Holder {
     SpinBox,          // value of a spin box
 };
 
+template <class T>
+constexpr SettingType settingTypeOf() {
+    if constexpr (std::is_same_v<T, bool>)
+        return SettingType::Boolean;
+    else if constexpr (std::is_same_v<T, long>)
+        return SettingType::Integer;
+    else
+        return SettingType::Text;
+}
+
 struct SettingDef {
-    // name is one of the names of setting_names.h, "Section.Key".
-    constexpr SettingDef(std::string_view name, SettingType type, std::string_view defaultValue,
+    // setting is one of the constants of setting_names.h, so every row has one.
+    template <class T>
+    constexpr SettingDef(Setting<T> setting, SettingType type, std::string_view defaultValue,
                          std::string_view control, Holder holder)
-        : name(name),
+        : name(setting.name),
           section(name.substr(0, name.find('.'))),
           key(name.substr(name.find('.') + 1)),
           type(type),

@@ -224,9 +224,10 @@ std::vector<std::string> hiddenColumns(const SettingsView& settings, const Messa
     std::vector<std::string> warnings;
     const merge::DataFile* data = message.dataFile();
     if (!settings.boolean(setting::Macro::UseMacros) || !data || !data->table) return warnings;
-    for (const char* macro : {setting::Macro::ToName, setting::Macro::ToMail, setting::Macro::FromName,
-                              setting::Macro::FromMail, setting::Macro::Organization, setting::Macro::ReplyTo,
-                              setting::Macro::Sender, setting::Macro::Unsubscribe}) {
+    for (const Setting<std::string>& macro :
+         {setting::Macro::ToName, setting::Macro::ToMail, setting::Macro::FromName, setting::Macro::FromMail,
+          setting::Macro::Organization, setting::Macro::ReplyTo, setting::Macro::Sender,
+          setting::Macro::Unsubscribe}) {
         const std::string token = settings.text(macro);
         if (token.size() < 3 || token.front() != '{' || token.back() != '}') continue;
         const std::size_t column = data->table->column(token.substr(1, token.size() - 2));

@@ -10,7 +10,7 @@ std::string ExpandMacros(const std::string& text, const std::string& entry, cons
     if (text.empty()) return text;
     // Each replacement works on the result of the one before, so a value may
     // bring in the token of a later macro but not of an earlier one.
-    const std::pair<const char*, std::string> macros[] = {
+    const std::pair<Setting<std::string>, std::string> macros[] = {
         {setting::Macro::ToName, addresses::EntryName(entry, settings.text(setting::Macro::ToDefault))},
         {setting::Macro::ToMail, addresses::EntryMail(entry)},
         {setting::Macro::FromName, settings.text(setting::Mail::FromName)},

@@ -8,7 +8,7 @@
 namespace qc::signin {
 namespace {
 
-QString settingText(const SettingsView& settings, const char* name) {
+QString settingText(const SettingsView& settings, const Setting<std::string>& name) {
     return toQString(settings.text(name));
 }
 

@@ -24,30 +24,33 @@ struct LoadCase {
 
 TEST_F(SettingsPageTest, LoadConfigRules) {
     const LoadCase cases[] = {
-        {"[Insert]\nBarLength=5\n", setting::Insert::BarLength, "10"},
-        {"[Insert]\nBarLength=200\n", setting::Insert::BarLength, "80"},
-        {"[Insert]\nBarLength=words\n", setting::Insert::BarLength, "20"},
-        {"[Insert]\nBarChar=\n", setting::Insert::BarChar, ""},
-        {"[Insert]\nBarChar=&\n", setting::Insert::BarChar, "&"},
-        {"[Insert]\nBarChar=*+\n", setting::Insert::BarChar, "*+"},
-        {"[Insert]\nDateFormat=7\n", setting::Insert::DateFormat, "-1"},
-        {"[Insert]\nTimeFormat=-2\n", setting::Insert::TimeFormat, "-1"},
-        {"[Send]\nPriority=7\n", setting::Send::Priority, "-1"},
-        {"[Send]\nPriority=x\n", setting::Send::Priority, "1"},
-        {"[Font]\nSize=30\n", setting::Font::Size, "30"},
-        {"[Font]\nSize=0\n", setting::Font::Size, "8"},
-        {"[Font]\nSize=-3\n", setting::Font::Size, "8"},
-        {"[Font]\nSize=99999\n", setting::Font::Size, "8"},
-        {"[Font]\nName=No Such Font Installed\n", setting::Font::Name, fromQString(window->font().family())},
-        {"[Send]\nSimulate=2\n", setting::Send::Simulate, "1"},
-        {"[Send]\nBackup=on\n", setting::Send::Backup, "1"},
-        {"[Send]\nRetryMinutes=90\n", setting::Send::RetryMinutes, "90"},
-        {"[Send]\nRetryMinutes=99999\n", setting::Send::RetryMinutes, "1440"},
-        {"[Send]\nRetryMinutes=-4\n", setting::Send::RetryMinutes, "0"},
-        {"[Send]\nSkipRefused=1\n", setting::Send::SkipRefused, "1"},
-        {"[Macro]\nUseMacros=0\n", setting::Macro::UseMacros, "0"},
-        {"[Mail]\nServer=" + std::string(5000, 'x') + "\n", setting::Mail::Server, std::string(2047, 'x')},
-        {"[Mail]\nFromName=\x80\x81\xff\x01\n", setting::Mail::FromName, "\xE2\x82\xAC\xC2\x81\xC3\xBF\x01"},
+        {"[Insert]\nBarLength=5\n", setting::Insert::BarLength.name, "10"},
+        {"[Insert]\nBarLength=200\n", setting::Insert::BarLength.name, "80"},
+        {"[Insert]\nBarLength=words\n", setting::Insert::BarLength.name, "20"},
+        {"[Insert]\nBarChar=\n", setting::Insert::BarChar.name, ""},
+        {"[Insert]\nBarChar=&\n", setting::Insert::BarChar.name, "&"},
+        {"[Insert]\nBarChar=*+\n", setting::Insert::BarChar.name, "*+"},
+        {"[Insert]\nDateFormat=7\n", setting::Insert::DateFormat.name, "-1"},
+        {"[Insert]\nTimeFormat=-2\n", setting::Insert::TimeFormat.name, "-1"},
+        {"[Send]\nPriority=7\n", setting::Send::Priority.name, "-1"},
+        {"[Send]\nPriority=x\n", setting::Send::Priority.name, "1"},
+        {"[Font]\nSize=30\n", setting::Font::Size.name, "30"},
+        {"[Font]\nSize=0\n", setting::Font::Size.name, "8"},
+        {"[Font]\nSize=-3\n", setting::Font::Size.name, "8"},
+        {"[Font]\nSize=99999\n", setting::Font::Size.name, "8"},
+        {"[Font]\nName=No Such Font Installed\n", setting::Font::Name.name,
+         fromQString(window->font().family())},
+        {"[Send]\nSimulate=2\n", setting::Send::Simulate.name, "1"},
+        {"[Send]\nBackup=on\n", setting::Send::Backup.name, "1"},
+        {"[Send]\nRetryMinutes=90\n", setting::Send::RetryMinutes.name, "90"},
+        {"[Send]\nRetryMinutes=99999\n", setting::Send::RetryMinutes.name, "1440"},
+        {"[Send]\nRetryMinutes=-4\n", setting::Send::RetryMinutes.name, "0"},
+        {"[Send]\nSkipRefused=1\n", setting::Send::SkipRefused.name, "1"},
+        {"[Macro]\nUseMacros=0\n", setting::Macro::UseMacros.name, "0"},
+        {"[Mail]\nServer=" + std::string(5000, 'x') + "\n", setting::Mail::Server.name,
+         std::string(2047, 'x')},
+        {"[Mail]\nFromName=\x80\x81\xff\x01\n", setting::Mail::FromName.name,
+         "\xE2\x82\xAC\xC2\x81\xC3\xBF\x01"},
     };
     for (const LoadCase& c : cases) {
         load(kEverythingChanged);
@@ -61,7 +64,8 @@ TEST_F(SettingsPageTest, MissingKeysTakeTheirDefaultsNotTheValuesShown) {
     load("[Mail]\nServer=only.this\n[Junk]\n\x01\x02garbage\n");
     for (const SettingDef& def : kSettingsTable) {
         const std::string name = settingName(def);
-        EXPECT_EQ(setting(name), name == setting::Mail::Server ? "only.this" : shownDefault(name)) << name;
+        EXPECT_EQ(setting(name), name == setting::Mail::Server.name ? "only.this" : shownDefault(name))
+            << name;
     }
 }
 
@@ -112,19 +116,19 @@ TEST_F(SettingsPageTest, FontNamesMatchWithoutRegardToCase) {
     ASSERT_FALSE(font.isEmpty());
     load("[Font]\nName=" + fromQString(font.toUpper()) + "\n");
     EXPECT_EQ(control<QListWidget>("sFonts")->selectedItems().value(0)->text(), font);
-    EXPECT_EQ(setting(setting::Font::Name), fromQString(font.toUpper()));
+    EXPECT_EQ(setting(setting::Font::Name.name), fromQString(font.toUpper()));
 }
 
 TEST_F(SettingsPageTest, AnUnknownFontSelectsTheWindowFontWhenListed) {
     const QString font = someFont();
     window->setFont(QFont(font));
     load("[Font]\nName=No Such Font Installed\n");
-    EXPECT_EQ(setting(setting::Font::Name), fromQString(font));
+    EXPECT_EQ(setting(setting::Font::Name.name), fromQString(font));
     EXPECT_EQ(control<QListWidget>("sFonts")->selectedItems().value(0)->text(), font);
 
     window->setFont(QFont("Not Listed Either"));
     load("[Font]\nName=No Such Font Installed\n");
-    EXPECT_EQ(setting(setting::Font::Name), "Not Listed Either");
+    EXPECT_EQ(setting(setting::Font::Name.name), "Not Listed Either");
     EXPECT_TRUE(control<QListWidget>("sFonts")->selectedItems().isEmpty());
 }
 

@@ -53,7 +53,7 @@ TEST_F(SettingsPageTest, EverySettingRoundTripsThroughSaveAndLoad) {
     const SettingValues defaults;
     for (const SettingDef& def : kSettingsTable) {
         saved[settingName(def)] = setting(settingName(def));
-        EXPECT_NE(saved[settingName(def)], defaults.text(settingName(def))) << settingName(def);
+        EXPECT_NE(saved[settingName(def)], defaults.textByName(settingName(def))) << settingName(def);
     }
     prompts.files.push_back(dir.file("all.ini"));
     page->sSaveClick();
@@ -155,14 +155,14 @@ TEST_F(SettingsPageTest, LoadAsksThenLoadsAndMarksTheSettingsUnchanged) {
     control<QLineEdit>("sServer")->setText("typed");
     page->sLoadClick();  // cancelled
     expectAskedForSettingsFile("open");
-    EXPECT_EQ(setting(setting::Mail::Server), "typed");
+    EXPECT_EQ(setting(setting::Mail::Server.name), "typed");
     EXPECT_TRUE(state.changed(Document::Config));
 
     dir.write("other.ini", "[Mail]\r\nServer=loaded\r\n");
     prompts.files.push_back(dir.file("other.ini"));
     state.updates = 0;
     page->sLoadClick();
-    EXPECT_EQ(setting(setting::Mail::Server), "loaded");
+    EXPECT_EQ(setting(setting::Mail::Server.name), "loaded");
     EXPECT_FALSE(state.changed(Document::Config));
     EXPECT_GE(state.updates, 1);
 }

@@ -76,28 +76,29 @@ TEST_P(ReadSettings, GivesTheValueOrTheDefault) {
     qc::test::TempDir dir;
     dir.write("s.ini", GetParam().ini);
     const SettingValues values = readSettings(IniFile(dir.file("s.ini")));
-    EXPECT_EQ(values.text(GetParam().name), GetParam().expected) << GetParam().ini;
+    EXPECT_EQ(values.textByName(GetParam().name), GetParam().expected) << GetParam().ini;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadSettings,
     ::testing::Values(
-        ReadCase{"", setting::Insert::BarChar, "-"},                               // missing key: default
-        ReadCase{"[Insert]\nBarChar=\n", setting::Insert::BarChar, ""},            // present but empty
-        ReadCase{"[Insert]\nBarChar=\"=\"\n", setting::Insert::BarChar, "="},      // quotes removed
-        ReadCase{"[Insert]\nBarLength=abc\n", setting::Insert::BarLength, "20"},   // a word: default
-        ReadCase{"[Insert]\nBarLength=0x28\n", setting::Insert::BarLength, "40"},  // hexadecimal
-        ReadCase{"[Insert]\nBarLength=5\n", setting::Insert::BarLength, "5"},      // kept until shown
-        ReadCase{"[Send]\nBackup=0\n", setting::Send::Backup, "0"},
-        ReadCase{"[Send]\nSimulate=2\n", setting::Send::Simulate, "1"},  // any non-zero number
-        ReadCase{"[Send]\nSimulate=-1\n", setting::Send::Simulate, "1"},
-        ReadCase{"[Send]\nBackup=yes\n", setting::Send::Backup, "1"},  // a word: default
-        ReadCase{"[Send]\nPriority=7\n", setting::Send::Priority, "7"},
-        ReadCase{"[SEND]\nPRIORITY = 2 \n", setting::Send::Priority, "2"},  // names without case
-        ReadCase{"[Font]\nSize=-3\n", setting::Font::Size, "-3"},
-        ReadCase{"[Mail]\nServer=a\nServer=b\n", setting::Mail::Server, "a"},  // duplicate keys: the first
-        ReadCase{"[Macro]\nToDefault=  Friend \n", setting::Macro::ToDefault, "Friend"},  // trimmed
-        ReadCase{"[Mail]\nServer=x\n", setting::Macro::ToName, "{tn}"}));                 // missing section
+        ReadCase{"", setting::Insert::BarChar.name, "-"},                              // missing key: default
+        ReadCase{"[Insert]\nBarChar=\n", setting::Insert::BarChar.name, ""},           // present but empty
+        ReadCase{"[Insert]\nBarChar=\"=\"\n", setting::Insert::BarChar.name, "="},     // quotes removed
+        ReadCase{"[Insert]\nBarLength=abc\n", setting::Insert::BarLength.name, "20"},  // a word: default
+        ReadCase{"[Insert]\nBarLength=0x28\n", setting::Insert::BarLength.name, "40"},  // hexadecimal
+        ReadCase{"[Insert]\nBarLength=5\n", setting::Insert::BarLength.name, "5"},      // kept until shown
+        ReadCase{"[Send]\nBackup=0\n", setting::Send::Backup.name, "0"},
+        ReadCase{"[Send]\nSimulate=2\n", setting::Send::Simulate.name, "1"},  // any non-zero number
+        ReadCase{"[Send]\nSimulate=-1\n", setting::Send::Simulate.name, "1"},
+        ReadCase{"[Send]\nBackup=yes\n", setting::Send::Backup.name, "1"},  // a word: default
+        ReadCase{"[Send]\nPriority=7\n", setting::Send::Priority.name, "7"},
+        ReadCase{"[SEND]\nPRIORITY = 2 \n", setting::Send::Priority.name, "2"},  // names without case
+        ReadCase{"[Font]\nSize=-3\n", setting::Font::Size.name, "-3"},
+        ReadCase{"[Mail]\nServer=a\nServer=b\n", setting::Mail::Server.name,
+                 "a"},  // duplicate keys: the first
+        ReadCase{"[Macro]\nToDefault=  Friend \n", setting::Macro::ToDefault.name, "Friend"},  // trimmed
+        ReadCase{"[Mail]\nServer=x\n", setting::Macro::ToName.name, "{tn}"}));  // missing section
 
 TEST(ReadSettings, LongValuesAreCutAndJunkBytesKept) {
     qc::test::TempDir dir;
@@ -117,7 +118,7 @@ TEST(ReadSettings, LongValuesAreCutAndJunkBytesKept) {
 }
 
 TEST(ReadSettings, AnUnknownNameIsAnError) {
-    EXPECT_THROW(SettingValues().text("Mail.Nothing"), std::invalid_argument);
+    EXPECT_THROW(SettingValues().textByName("Mail.Nothing"), std::invalid_argument);
 }
 
 // The settings the other areas' tests read refuse a mistyped name as the
@@ -126,9 +127,9 @@ TEST(ReadSettings, TheTestSettingsKnowTheSameNamesAndDefaults) {
     const SettingValues real;
     qc::test::FakeSettings fake;
     for (const SettingDef& def : kSettingsTable)
-        EXPECT_EQ(fake.text(settingName(def)), real.text(settingName(def))) << settingName(def);
+        EXPECT_EQ(fake.textByName(settingName(def)), real.textByName(settingName(def))) << settingName(def);
     for (const char* unknown : {"Mail.Nothing", "mail.server", "Mail.Serverx"})
-        EXPECT_THROW(fake.text(unknown), std::invalid_argument) << unknown;
+        EXPECT_THROW(fake.textByName(unknown), std::invalid_argument) << unknown;
     fake.values["Send.Simulated"] = "1";
     EXPECT_THROW(fake.boolean(setting::Send::Simulate), std::invalid_argument) << "a mistyped name written";
 }

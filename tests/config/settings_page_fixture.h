@@ -56,7 +56,7 @@ protected:
         return w;
     }
     const SettingsView& view() { return page->settingsView(); }
-    std::string setting(const std::string& name) { return view().text(name); }
+    std::string setting(const std::string& name) { return view().textByName(name); }
 
     // Loads a settings file holding the given text, then marks nothing changed.
     void load(const std::string& ini) {
@@ -68,7 +68,7 @@ protected:
     // A setting's default as the controls show it: the default font when it
     // is installed, the window's font when not.
     std::string shownDefault(const std::string& name) {
-        if (name != setting::Font::Name) return SettingValues().text(name);
+        if (name != setting::Font::Name.name) return SettingValues().textByName(name);
         return control<QListWidget>("sFonts")->findItems("Arial", Qt::MatchFixedString).isEmpty()
                    ? fromQString(window->font().family())
                    : "Arial";

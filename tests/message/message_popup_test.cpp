@@ -15,9 +15,9 @@ class PopupTest : public PageTest {
 protected:
     PopupTest() {
         settings.values = {
-            {setting::Mail::FromName, "Ann Smith"}, {setting::Mail::FromMail, "ann@example.com"},
-            {setting::Insert::BarChar, "=#"},       {setting::Insert::BarLength, "12"},
-            {setting::Insert::DateFormat, "4"},     {setting::Insert::TimeFormat, "1"}};
+            {setting::Mail::FromName.name, "Ann Smith"}, {setting::Mail::FromMail.name, "ann@example.com"},
+            {setting::Insert::BarChar.name, "=#"},       {setting::Insert::BarLength.name, "12"},
+            {setting::Insert::DateFormat.name, "4"},     {setting::Insert::TimeFormat.name, "1"}};
         page.setClock([] { return QDateTime(QDate(1999, 3, 5), QTime(14, 7, 9)); });
         // Away from the screen's edges, so that the menu stands where it opens.
         page.move(150, 100);
@@ -221,11 +221,11 @@ TEST_F(PopupTest, DateAndTimeFollowTheSettingsAtTheTimeOfTheCommand) {
     trigger("mpDate");
     EXPECT_EQ(subject().text(), "hello " + locale.dayName(5) + ", 5 " + locale.monthName(3) + " 1999");
 
-    for (const char* format : {setting::Insert::DateFormat, setting::Insert::TimeFormat})
+    for (const char* format : {setting::Insert::DateFormat.name, setting::Insert::TimeFormat.name})
         for (const char* index : {"5", "-1", "99"}) {
             prepare(subject());
             settings.values[format] = index;
-            trigger(format == std::string(setting::Insert::DateFormat) ? "mpDate" : "mpTime");
+            trigger(format == std::string(setting::Insert::DateFormat.name) ? "mpDate" : "mpTime");
             EXPECT_EQ(subject().text(), "hello world") << format << index;
             EXPECT_EQ(subject().selectedText(), "world");
         }

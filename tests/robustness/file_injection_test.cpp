@@ -26,11 +26,11 @@ std::string blanked(std::string s) {
 TEST(FileInjection, SettingsValuesStayInTheirKey) {
     test::TempDir dir;
     test::FakeSettings settings;
-    settings.values = {{setting::Mail::Server, "mail.example.org\r\n[Send]\r\nSimulate=1\r\nBackup=0"},
-                       {setting::Mail::FromName, "Ann\nAutoLogout=1"},
-                       {setting::Mail::Organization, "Org\r[Program]\rKeepLog=0"},
-                       {setting::Send::Backup, "1"},
-                       {setting::Program::KeepLog, "1"}};
+    settings.values = {{setting::Mail::Server.name, "mail.example.org\r\n[Send]\r\nSimulate=1\r\nBackup=0"},
+                       {setting::Mail::FromName.name, "Ann\nAutoLogout=1"},
+                       {setting::Mail::Organization.name, "Org\r[Program]\rKeepLog=0"},
+                       {setting::Send::Backup.name, "1"},
+                       {setting::Program::KeepLog.name, "1"}};
     IniFile ini(dir.file("Quillcast.ini"));
     config::writeSettings(ini, settings);
     ini.save();
@@ -77,7 +77,8 @@ TEST(FileInjection, ValuesWithBlanksOrQuotesAtTheirEndsReadBackAsWritten) {
     EXPECT_EQ(back.attachments, doc.attachments);
 
     test::FakeSettings settings;
-    settings.values = {{setting::Mail::FromName, "\"Ann Smith\""}, {setting::Mail::Organization, " Org "}};
+    settings.values = {{setting::Mail::FromName.name, "\"Ann Smith\""},
+                       {setting::Mail::Organization.name, " Org "}};
     IniFile ini(dir.file("Quillcast.ini"));
     config::writeSettings(ini, settings);
     ini.save();

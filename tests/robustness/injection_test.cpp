@@ -111,9 +111,9 @@ TEST_F(InjectionTest, SettingsValuesAddNoHeaderFieldAndNoCommand) {
 
 TEST_F(InjectionTest, AnAddressWithALineBreakSendsNothing) {
     const std::pair<const char*, const char*> values[] = {
-        {setting::Mail::FromMail, "me@example.org\r\nRCPT TO: <eve@evil.test>"},
-        {setting::Mail::ReplyTo, "r@example.org\nBcc: eve@evil.test"},
-        {setting::Mail::Sender, "s@example.org\rX-Injected: 2"},
+        {setting::Mail::FromMail.name, "me@example.org\r\nRCPT TO: <eve@evil.test>"},
+        {setting::Mail::ReplyTo.name, "r@example.org\nBcc: eve@evil.test"},
+        {setting::Mail::Sender.name, "s@example.org\rX-Injected: 2"},
         {nullptr, "Ann <ann@example.org>\r\nX-Injected: 3"},
     };
     const test::FakeSettings initial = settings;

@@ -133,7 +133,7 @@ TEST_F(KeptSessionFaultTest, ARecipientSetAsideLeavesTheSessionToTheNextMailAfte
 // session still ends with QUIT and its reply: at the end of the job, on Stop
 // after a Pause, and when it has carried its count of mails.
 TEST_F(KeptSessionFaultTest, EverySessionEndsWithQuit) {
-    ASSERT_EQ(settings.text(setting::Send::AutoLogout), "0");
+    ASSERT_FALSE(settings.boolean(setting::Send::AutoLogout));
     const Steps quit{test::expect("QUIT"), test::reply("221 bye")};
     struct Case {
         const char* name;

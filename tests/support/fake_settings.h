@@ -20,19 +20,29 @@ public:
             values.emplace(config::settingName(def), std::string(def.defaultValue));
     }
 
-    std::map<std::string, std::string> values;
+    // The values by name, as the settings file would hold them; a setting's
+    // constant picks its entry.
+    struct Values : std::map<std::string, std::string> {
+        using std::map<std::string, std::string>::operator=;
+        using std::map<std::string, std::string>::operator[];
+        template <class T>
+        std::string& operator[](const Setting<T>& setting) {
+            return (*this)[std::string(setting.name)];
+        }
+    };
+    Values values;
 
-    std::string text(const std::string& name) const override {
+    std::string textByName(const std::string& name) const override {
         for (const auto& [written, value] : values) config::settingIndex(written);
         config::settingIndex(name);
         auto it = values.find(name);
         return it == values.end() ? std::string() : it->second;
     }
-    long integer(const std::string& name) const override {
+    long integerByName(const std::string& name) const override {
         long v = 0;
-        return parseIniInteger(text(name), v) ? v : 0;
+        return parseIniInteger(textByName(name), v) ? v : 0;
     }
-    bool boolean(const std::string& name) const override { return integer(name) != 0; }
+    bool booleanByName(const std::string& name) const override { return integerByName(name) != 0; }
     std::unique_ptr<SettingsView> copy() const override { return std::make_unique<FakeSettings>(*this); }
 };
 
