@@ -228,12 +228,19 @@ void SettingsPage::buildSend(QWidget* page) {
                  "After this many mails a new connection to the server is opened");
     addNumberBox(page, top += kRowHeight, "At most", "sMaxPerMinute", "mails a minute", {0, 100000},
                  "The job waits between mails to stay within your provider's limit; 0 for no limit");
+    addNumberBox(page, top += kRowHeight, "At most", "sMaxPerDay", "mails a day", {0, 1000000},
+                 "Recipients of the last 24 hours, as your provider counts them, backup copies and "
+                 "test mails too; the job waits when the day is full; 0 for no limit");
     top += kRowHeight + 4;
     QCheckBox* skip = addCheckBox(page, 8, top, 260, "Set refused recipients aside", "sSkipRefused");
     skip->setToolTip("A recipient the server refuses is set aside and the job goes on with the next one");
     top += 22 + 4;
     addNumberBox(page, top, "Retry temporary failures for", "sRetryMinutes", "minutes", {0, 1440},
                  "How long a mail the server cannot take for the moment is tried again; 0 halts at once");
+    addNumberBox(page, top += kRowHeight, "After a limit reply, continue after", "sContinueAfterLimit",
+                 "minutes", {0, 1440},
+                 "When the server says the account has reached its limit, the job waits this long and "
+                 "tries again, twice as long after each further limit reply; 0 halts and waits for you");
     top += kRowHeight + 4;
     buildRecipientChoice(page, top);
 }

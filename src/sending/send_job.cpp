@@ -31,6 +31,11 @@ std::int64_t steadyMilliseconds() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+std::int64_t wallMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& settings,
@@ -47,7 +52,11 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
       clock_(steadySeconds),
       nowMs_(steadyMilliseconds),
       wait_([this](std::int64_t untilMs, const std::function<bool()>& goOn) {
-          waitServingEvents(untilMs, goOn);
+          waitServingEvents(nowMs_, untilMs, goOn);
+      }),
+      wallMs_(wallMilliseconds),
+      wallWait_([this](std::int64_t untilMs, const std::function<bool()>& goOn) {
+          waitServingEvents(wallMs_, untilMs, goOn);
       }),
       worker_([this] { mailWait_.wake(); }) {
     MailClient.SMTP = &SmtpClient;
@@ -162,6 +171,9 @@ void SendJob::rExecuteClick() {
     totalCount_ = recipients_.count() + 1;
     // The mails of the last minute count, those of an earlier job too.
     rateLimit_.setPerMinute(settings_.integer(setting::Send::MaxPerMinute));
+    // The recipients of the last day count, those of earlier runs of the program too.
+    dailyCap_.setPerDay(settings_.integer(setting::Send::MaxPerDay));
+    dailyCap_.load(wallMs_());
     sendRunning_ = true;
     jobActive_ = true;
     RunSendLoop();
@@ -198,7 +210,11 @@ void SendJob::RunSendLoop() {
         const bool backupStep = sentCount_ == totalCount_ - 1;
         const bool mails = !backupStep || settings_.boolean(setting::Send::Backup);
         // A simulation sends nothing that a provider would count.
-        if (mails && !settings_.boolean(setting::Send::Simulate) && !awaitRateLimit(pacer)) break;
+        if (mails && !settings_.boolean(setting::Send::Simulate)) {
+            const std::string to =
+                backupStep ? settings_.text(setting::Mail::FromMail) : recipients_.entry(endHeld_ ? 1 : 0);
+            if (!awaitDailyCap(pacer, mailRecipients(to)) || !awaitRateLimit(pacer)) break;
+        }
         if (!backupStep) {
             // Behind a mail whose end is held, the next entry's mail carries that end.
             const int at = endHeld_ ? 1 : 0;
@@ -227,9 +243,9 @@ void SendJob::RunSendLoop() {
             // No end is held here: only a recipient's mail that another follows holds one.
             if (mails) {
                 sendForm_->setMessage("Sending backup copy");
-                if (sendMail(settings_.text(setting::Mail::FromMail), false, pacer, whileOnWire) ==
-                    Outcome::Interrupted)
-                    break;
+                const std::string self = settings_.text(setting::Mail::FromMail);
+                if (sendMail(self, false, pacer, whileOnWire) == Outcome::Interrupted) break;
+                countAgainstDay(self);
             }
             sendRunning_ = false;
         }
@@ -255,7 +271,10 @@ std::string SendJob::stepTime() const {
         remaining = estimated - elapsed;
     }
     // The mails still to go wait for the rate limit at the least.
-    const std::int32_t waits = rateLimit_.secondsFor(totalCount_ - sentCount_ - 1);
+    std::int32_t waits = rateLimit_.secondsFor(totalCount_ - sentCount_ - 1);
+    // And the wait for the daily limit that runs.
+    if (capUntil_)
+        waits += static_cast<std::int32_t>(std::max<std::int64_t>(0, *capUntil_ - wallMs_() + 999) / 1000);
     if (waits > remaining) {
         remaining = waits;
         estimated = elapsed + remaining;
@@ -321,9 +340,37 @@ bool SendJob::awaitRateLimit(FramePacer& pacer) {
     return sendRunning_;
 }
 
-void SendJob::waitServingEvents(std::int64_t untilMs, const std::function<bool()>& goOn) {
+bool SendJob::awaitDailyCap(FramePacer& pacer, long recipients) {
+    for (std::optional<std::int64_t> until; (until = dailyCap_.waitUntil(wallMs_(), recipients));) {
+        sendForm_->setMessage("Waiting for the daily limit: the next mail goes at " + clockTime(*until) +
+                              ".");
+        capUntil_ = until;
+        sendForm_->setTime(stepTime());
+        // The windows draw as usual while the job waits.
+        pacer.drawNow();
+        wallWait_(*until, [this] { return sendRunning_; });
+        capUntil_.reset();
+        pacer.stepDone();
+        if (!sendRunning_) return false;
+    }
+    return true;
+}
+
+long SendJob::mailRecipients(const std::string& entry) const {
+    return envelopeCount(entry, components_, *copies_.settings, *copies_.message);
+}
+
+void SendJob::countAgainstDay(const std::string& entry) {
+    if (settings_.boolean(setting::Send::Simulate)) return;
+    // Kept even without a limit, for a limit set later; synced only for a
+    // limit, which a lost line would let the day pass by one mail.
+    dailyCap_.sent(wallMs_(), mailRecipients(entry), dailyCap_.active());
+}
+
+void SendJob::waitServingEvents(const std::function<std::int64_t()>& nowMs, std::int64_t untilMs,
+                                const std::function<bool()>& goOn) {
     // The elapsed time advances during the wait; a quit ends it, the job paused.
-    if (!mailWait_.untilTime(nowMs_, untilMs, goOn, [this] { sendForm_->setTime(stepTime()); }))
+    if (!mailWait_.untilTime(nowMs, untilMs, goOn, [this] { sendForm_->setTime(stepTime()); }))
         sendRunning_ = false;
 }
 
@@ -361,6 +408,8 @@ void SendJob::rSendTestClick() {
         throw;
     }
     enableMainWindow(true);
+    // The provider counts the test mail against the day as well.
+    dailyCap_.sent(wallMs_(), 1, dailyCap_.active());
     prompts_.message("Send test", "Test mail sent to " + self + ".", Icon::Information,
                      static_cast<Buttons>(Button::Ok));
 }

@@ -17,6 +17,7 @@
 #include "common/prompts.h"
 #include "common/views.h"
 #include "sending/compose.h"
+#include "sending/daily_cap.h"
 #include "sending/document_copies.h"
 #include "sending/job_lock.h"
 #include "sending/journal.h"
@@ -85,6 +86,14 @@ public:
     void setWaitClock(std::function<std::int64_t()> nowMs, Wait wait) {
         nowMs_ = std::move(nowMs);
         wait_ = std::move(wait);
+    }
+
+    // The wall clock in milliseconds since 1970 that the daily limit counts
+    // by, and its wait, as setWaitClock's: the time of day is looked at anew
+    // at every tick, so a machine that slept is not late by its sleep.
+    void setWallClock(std::function<std::int64_t()> nowMs, Wait wait) {
+        wallMs_ = std::move(nowMs);
+        wallWait_ = std::move(wait);
     }
 
     // Where a job keeps its journal (Quillcast.qcj); empty: a job keeps none.
@@ -208,9 +217,17 @@ private:
     // Waits, when the rate limit asks, before the next mail; false when the
     // job was paused or stopped during the wait.
     bool awaitRateLimit(FramePacer& pacer);
+    // Waits, when the daily limit asks, before a mail to that many
+    // recipients; false when the job was paused or stopped during the wait.
+    bool awaitDailyCap(FramePacer& pacer, long recipients);
+    // The recipients a provider counts for the mail to the entry.
+    long mailRecipients(const std::string& entry) const;
+    // A mail to the entry went: the daily limit counts it (not in a simulation).
+    void countAgainstDay(const std::string& entry);
     // The waiting of a real job: a nested event loop that a timer, a Pause
-    // or a Stop ends.
-    void waitServingEvents(std::int64_t untilMs, const std::function<bool()>& goOn);
+    // or a Stop ends, on the clock given.
+    void waitServingEvents(const std::function<std::int64_t()>& nowMs, std::int64_t untilMs,
+                           const std::function<bool()>& goOn);
     void complete();
     void enableMainWindow(bool enabled);
 
@@ -225,7 +242,12 @@ private:
     std::function<std::int64_t()> clock_;
     std::function<std::int64_t()> nowMs_;
     Wait wait_;
+    std::function<std::int64_t()> wallMs_;
+    Wait wallWait_;
     RateLimit rateLimit_;
+    DailyCap dailyCap_;
+    // The wall-clock time the job waits for the daily limit until, during the wait.
+    std::optional<std::int64_t> capUntil_;
     JobLock lock_;
     JobJournal journal_;
     std::vector<Refusal> refused_;

@@ -78,7 +78,8 @@ std::shared_ptr<SendJob::MailRun> SendJob::startMail(const std::string& recipien
 }
 
 std::optional<std::string> SendJob::followingEntry(int at) const {
-    if (rateLimit_.active() || recipients_.count() <= at) return std::nullopt;
+    // Under a limit every mail waits for its turn before its dialogue begins.
+    if (rateLimit_.active() || dailyCap_.active() || recipients_.count() <= at) return std::nullopt;
     return recipients_.entry(at);
 }
 
@@ -239,6 +240,7 @@ void SendJob::heldMailTaken() {
 }
 
 void SendJob::finishStep(Outcome outcome) {
+    if (outcome == Outcome::Sent) countAgainstDay(recipients_.entry(0));
     recipients_.remove(0);
     if (outcome == Outcome::Sent && !std::exchange(sentNoted_, false)) journal_.sent();
 }

@@ -1,5 +1,6 @@
 #include "sending/send_progress.h"
 
+#include <QDateTime>
 #include <cmath>
 
 #include "common/text.h"
@@ -30,6 +31,10 @@ std::string timeText(std::int32_t elapsed, std::int32_t estimated, std::int32_t 
 int barPosition(std::int32_t sent, std::int32_t total) {
     if (total <= 0) return 0;
     return static_cast<int>(static_cast<long long>(sent) * 1000 / total);
+}
+
+std::string clockTime(std::int64_t wallMs) {
+    return QDateTime::fromMSecsSinceEpoch(wallMs).toString("HH:mm").toStdString();
 }
 
 }  // namespace qc::sending

@@ -1,9 +1,15 @@
 // The daily cap counts the recipients of the last 24 hours over jobs and
-// runs of the program, and says when the next mail may go.
+// runs of the program, and says when the next mail may go; a job waits for
+// it on a fake wall clock, with its reason, its time and Pause and Stop at once.
 #include "sending/daily_cap.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
+#include "sending/send_job_fixture.h"
+#include "support/smtp_real_server.h"
 #include "support/temp_dir.h"
 
 namespace qc::sending {
@@ -77,3 +83,101 @@ TEST(DailyCap, ReadsTheWholeLinesOfItsFileAndLetsTheOldOnesGo) {
 
 }  // namespace
 }  // namespace qc::sending
+
+namespace qc::sending::test {
+namespace {
+
+using qc::test::RealSmtpServer;
+
+// A job of three recipients and the backup copy to a real server, the wall
+// clock at eight in the morning (UTC) and standing still but for the waits.
+class DailyCapJobTest : public SendJobTest {
+protected:
+    std::unique_ptr<RealSmtpServer> server;
+    std::int64_t wall = kMorning;
+    std::vector<std::int64_t> waits;
+    std::vector<std::string> shown;  // the message and the time text as each wait begins
+    std::function<void()> duringWait;
+
+    void SetUp() override {
+        qputenv("TZ", "UTC");
+        SendJobTest::SetUp();
+        std::filesystem::create_directory(dir.file("server"));
+        server = std::make_unique<RealSmtpServer>(dir.file("server"), 0);
+        settings.values[setting::Mail::Server] = server->hostname();
+        settings.values[setting::Send::MaxPerDay] = "3";
+        job->setWallClock([this] { return wall; },
+                          [this](std::int64_t until, const std::function<bool()>& goOn) {
+                              waits.push_back(until);
+                              shown.push_back(form().message());
+                              shown.push_back(form().time());
+                              if (duringWait) {
+                                  duringWait();
+                                  EXPECT_FALSE(goOn()) << "the wait ends at once";
+                                  return;
+                              }
+                              now += (until - wall) / 1000;
+                              wall = until;
+                          });
+    }
+    void TearDown() override { server.reset(); }
+    std::vector<std::string> historyCounts() {
+        std::vector<std::string> counts;
+        std::istringstream in(dir.read(kHistoryName));
+        for (std::string at, count; in >> at >> count;) counts.push_back(count);
+        return counts;
+    }
+};
+
+TEST_F(DailyCapJobTest, TheMailPastTheCapWaitsADayWithItsReasonAndTime) {
+    job->rExecuteClick();
+    EXPECT_EQ(form().message(), "Completed!");
+    EXPECT_EQ(waits, std::vector<std::int64_t>{kMorning + DailyCap::kDayMs}) << "the backup copy waits";
+    // The count of the step and the wait still to go in the estimate.
+    EXPECT_EQ(shown, (std::vector<std::string>{"Waiting for the daily limit: the next mail goes at 08:00.",
+                                               "0:0:0 of 24:0:0 elapsed, 24:0:0 remaining."}));
+    EXPECT_EQ(server->mails().size(), 4u);
+    EXPECT_EQ(historyCounts(), (std::vector<std::string>{"1", "1", "1", "1"}));
+}
+
+TEST_F(DailyCapJobTest, TheMailsOfAnEarlierRunCountUntilTheyAreADayOld) {
+    dir.write(kHistoryName, std::to_string(kMorning - 23 * kHour) + " 2\n" +
+                                std::to_string(kMorning - 25 * kHour) + " 5\n");
+    job->rExecuteClick();
+    EXPECT_EQ(form().message(), "Completed!");
+    // Ann fills the day; Bob waits an hour for the mail of 23 hours ago, the
+    // backup copy for Ann's.
+    EXPECT_EQ(waits, (std::vector<std::int64_t>{kMorning + kHour, kMorning + DailyCap::kDayMs}));
+    EXPECT_EQ(shown[0], "Waiting for the daily limit: the next mail goes at 09:00.");
+    EXPECT_EQ(server->mails().size(), 4u);
+}
+
+TEST_F(DailyCapJobTest, PauseAndStopEndTheWaitAtOnce) {
+    settings.values[setting::Send::MaxPerDay] = "1";
+    duringWait = [this] { form().PauseClick(); };
+    job->rExecuteClick();
+    EXPECT_EQ(form().message(), "Paused!");
+    EXPECT_EQ(server->mails().size(), 1u);
+    EXPECT_EQ(recipients.count(), 2);
+
+    duringWait = [this] { form().StopClick(); };
+    form().PauseClick();
+    EXPECT_EQ(waits.size(), 2u) << "Continue waits again";
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_EQ(server->mails().size(), 1u);
+    EXPECT_EQ(recipients.count(), 2);
+    EXPECT_FALSE(job->jobInProgress());
+}
+
+TEST_F(DailyCapJobTest, ASimulationNeitherWaitsNorCounts) {
+    settings.values[setting::Send::Simulate] = "1";
+    settings.values[setting::Send::MaxPerDay] = "1";
+    job->rExecuteClick();
+    EXPECT_EQ(form().message(), "Completed!");
+    EXPECT_TRUE(waits.empty());
+    EXPECT_TRUE(historyCounts().empty());
+}
+
+}  // namespace
+}  // namespace qc::sending::test

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <filesystem>
 
 #include "addresses/progress_form.h"
@@ -94,6 +95,49 @@ TEST(SendWindow, AMailingFromTheGroupListToTheServer) {
               "Send: Bob <bob@example.org>\r\n"
               "Send: carl@example.org\r\n"
               "Send: me@example.org\r\n");
+}
+
+// A day's limit of three: three mails go, the fourth waits, with the reason
+// in the progress window, until Stop; the two entries not mailed stay.
+TEST(SendWindow, TheDailyLimitHoldsTheMailingUntilStop) {
+    qc::test::TempDir dir;
+    qc::test::FakePrompts prompts;
+    std::filesystem::create_directory(dir.file("server"));
+    RealSmtpServer server(dir.file("server"), 0);
+    dir.enter();
+    std::string group;
+    for (char c : std::string("abcde")) group += std::string(1, c) + "@example.org\r\n";
+    dir.write("Quillcast.qcg", group);
+    dir.write("Quillcast.ini", "[Mail]\r\nServer=" + server.hostname() +
+                                   "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n"
+                                   "[Send]\r\nMaxPerDay=3\r\n");
+    app::TMainForm form(prompts);
+    addresses::TProgressForm progress;
+    form.setProgressForm(&progress);
+    form.startUp();
+    form.show();
+    form.findChild<QAbstractButton*>("rCopyAll")->click();
+    form.findChild<QLineEdit*>("mSubject")->setText("News");
+    form.findChild<QPlainTextEdit*>("mMessage")->setPlainText("Dear {tn}\n");
+    form.markAllSaved();
+    TSendForm& sendForm = form.sendJob().sendForm();
+    std::string waitText, countText;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!sendForm.message().starts_with("Waiting for the daily limit") || !waitText.empty()) return;
+        waitText = sendForm.message();
+        countText = sendForm.count();
+        sendForm.findChild<QAbstractButton*>("Stop")->click();
+    });
+    probe.start();
+    form.findChild<QAbstractButton*>("rExecute")->click();
+    EXPECT_TRUE(waitText.starts_with("Waiting for the daily limit: the next mail goes at ")) << waitText;
+    EXPECT_EQ(countText, "3 of 6 messages send, 3 messages remaining.");
+    EXPECT_EQ(server.mails().size(), 3u);
+    EXPECT_EQ(form.findChild<QLabel*>("StatusRecipients")->text(), "2 of 5 recipients selected");
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_FALSE(sendForm.isVisible());
 }
 
 TEST(SendWindow, NamesInEveryScriptArriveAsTyped) {
