@@ -217,6 +217,11 @@ private:
     // Waits, when the rate limit asks, before the next mail; false when the
     // job was paused or stopped during the wait.
     bool awaitRateLimit(FramePacer& pacer);
+    // After a failure that halts the job: when it is a reply about the
+    // account's limits and the settings say to continue, waits (longer with
+    // each such reply in a row) and returns true for another try; false
+    // halts. Pause and Stop end the wait at once.
+    bool awaitAfterLimitReply(const MailFailure& failure, FramePacer& pacer);
     // Waits, when the daily limit asks, before a mail to that many
     // recipients; false when the job was paused or stopped during the wait.
     bool awaitDailyCap(FramePacer& pacer, long recipients);
@@ -248,6 +253,8 @@ private:
     DailyCap dailyCap_;
     // The wall-clock time the job waits for the daily limit until, during the wait.
     std::optional<std::int64_t> capUntil_;
+    // Replies about the account's limits since a mail last went through.
+    int limitReplies_ = 0;
     JobLock lock_;
     JobJournal journal_;
     std::vector<Refusal> refused_;
