@@ -31,11 +31,6 @@ std::int64_t steadyMilliseconds() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::int64_t wallMilliseconds() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& settings,
@@ -54,7 +49,7 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
       wait_([this](std::int64_t untilMs, const std::function<bool()>& goOn) {
           waitServingEvents(nowMs_, untilMs, goOn);
       }),
-      wallMs_(wallMilliseconds),
+      wallMs_(wallClockMs),
       wallWait_([this](std::int64_t untilMs, const std::function<bool()>& goOn) {
           waitServingEvents(wallMs_, untilMs, goOn);
       }),
@@ -116,14 +111,38 @@ std::string SendJob::validationError() const {
     return error;
 }
 
+bool SendJob::validates() {
+    const std::string error = validationError();
+    if (error.empty()) return true;
+    prompts_.message("Error!", error, Icon::Error, static_cast<Buttons>(Button::Ok));
+    return false;
+}
+
 void SendJob::rExecuteClick() {
+    startJob(std::nullopt);
+}
+
+void SendJob::rSendAtClick() {
+    if (loopActive_ || jobActive_) return;
+    // A fault shows now, not at the time the mailing was to start.
+    if (!validates()) return;
+    // The next full hour.
+    constexpr std::int64_t kHourMs = 60LL * 60 * 1000;
+    const std::int64_t proposed = (wallMs_() / kHourMs + 1) * kHourMs;
+    const std::optional<std::int64_t> at =
+        prompts_.dateTime("Send at", "The mailing starts at this date and time:", proposed);
+    if (at) sendAt(*at);
+}
+
+void SendJob::sendAt(std::int64_t startAtMs) {
+    startJob(startAtMs);
+}
+
+void SendJob::startJob(std::optional<std::int64_t> startAtMs) {
     // A Send click queued behind a Stop while the stopped loop still finishes its step.
     if (loopActive_) return;
-    const std::string error = validationError();
-    if (!error.empty()) {
-        prompts_.message("Error!", error, Icon::Error, static_cast<Buttons>(Button::Ok));
-        return;
-    }
+    if (!validates()) return;
+    if (startAtMs && *startAtMs <= wallMs_()) startAtMs.reset();
     // Another program's job in this folder keeps its log and journal, and its recipients their one mail.
     if (!lock_.take()) {
         prompts_.message("Warning", JobLock::kBusyText, Icon::Warning, static_cast<Buttons>(Button::Ok));
@@ -156,7 +175,7 @@ void SendJob::rExecuteClick() {
             std::vector<std::string> entries;
             entries.reserve(static_cast<std::size_t>(recipients_.count()));
             for (int i = 0; i < recipients_.count(); ++i) entries.push_back(recipients_.entry(i));
-            journal_.start(message_.subject(), std::move(entries), carried_, digest);
+            journal_.start(message_.subject(), std::move(entries), carried_, digest, startAtMs.value_or(0));
         }
     } catch (...) {
         // The job did not start.
@@ -164,6 +183,7 @@ void SendJob::rExecuteClick() {
         throw;
     }
     refused_ = std::exchange(carried_, {});
+    startAt_ = startAtMs;
     enableMainWindow(false);
     sendForm_->show();
     sendForm_->setLeftOut(leftOutText(leftOut));
@@ -195,6 +215,10 @@ void SendJob::RunSendLoop() {
     sentNoted_ = false;
     loopStart_ = clock_();
     FramePacer pacer{sendForm_.get(), mainWindow_};
+    if (!awaitStart(pacer)) {
+        sendForm_->setMessage("Paused!");
+        return;
+    }
     const WhileOnWire whileOnWire{[&] {
                                       sendForm_->setTime(stepTime());
                                       showAwaitedEnd();
@@ -272,7 +296,9 @@ std::string SendJob::stepTime() const {
     }
     // The mails still to go wait for the rate limit at the least.
     std::int32_t waits = rateLimit_.secondsFor(totalCount_ - sentCount_ - 1);
-    // And the wait for the daily limit that runs.
+    // And the wait for the daily limit or the start that runs.
+    if (startAt_)
+        waits += static_cast<std::int32_t>(std::max<std::int64_t>(0, *startAt_ - wallMs_() + 999) / 1000);
     if (capUntil_)
         waits += static_cast<std::int32_t>(std::max<std::int64_t>(0, *capUntil_ - wallMs_() + 999) / 1000);
     if (waits > remaining) {
@@ -340,6 +366,23 @@ bool SendJob::awaitRateLimit(FramePacer& pacer) {
     return sendRunning_;
 }
 
+bool SendJob::awaitStart(FramePacer& pacer) {
+    if (!startAt_) return true;
+    const std::int64_t at = *startAt_;
+    sendForm_->setCount(countText(0, totalCount_));
+    sendForm_->setMessage("Waiting: the mailing starts at " + startTimeText(at, wallMs_()) + ".");
+    sendForm_->setTime(stepTime());
+    // The windows draw as usual while the job waits.
+    pacer.drawNow();
+    wallWait_(at, [this] { return sendRunning_; });
+    pacer.stepDone();
+    if (!sendRunning_ || wallMs_() < at) return false;
+    startAt_.reset();
+    // The time of the mailing counts from its start.
+    loopStart_ = clock_();
+    return true;
+}
+
 bool SendJob::awaitDailyCap(FramePacer& pacer, long recipients) {
     for (std::optional<std::int64_t> until; (until = dailyCap_.waitUntil(wallMs_(), recipients));) {
         sendForm_->setMessage("Waiting for the daily limit: the next mail goes at " + clockTime(*until) +
@@ -376,11 +419,7 @@ void SendJob::waitServingEvents(const std::function<std::int64_t()>& nowMs, std:
 
 void SendJob::rSendTestClick() {
     if (loopActive_ || jobActive_) return;
-    const std::string error = validationError();
-    if (!error.empty()) {
-        prompts_.message("Error!", error, Icon::Error, static_cast<Buttons>(Button::Ok));
-        return;
-    }
+    if (!validates()) return;
     const std::string entry = recipients_.entry(recipients_.currentIndex());
     const std::string self = settings_.text(setting::Mail::FromMail);
     const DocumentCopies copies = copyDocuments(settings_, message_);
@@ -432,6 +471,7 @@ void SendJob::PauseContinue() {
 void SendJob::StopSending(bool keepJournal) {
     const bool wasActive = jobActive_;
     sendRunning_ = false;
+    startAt_.reset();
     jobActive_ = false;
     // A mail let go on behind the last one is on the wire too, and ended here.
     const std::shared_ptr<MailRun> noted = aheadNoted() ? ahead_ : nullptr;

@@ -47,6 +47,12 @@ public:
     // The send button. An error raised by a mail leaves this handler with the
     // job halted as it stood: the entry still first, the window disabled.
     void rExecuteClick();
+    // "Send at…": asks for a date and time, then starts the job as Send does,
+    // waiting until that time (wall clock) before its first mail.
+    void rSendAtClick();
+    // A job that waits until startAtMs (wall clock) before its first mail;
+    // one already due starts at once.
+    void sendAt(std::int64_t startAtMs);
     void RunSendLoop();
     void PauseContinue();
     // keepJournal: the program is quitting; the journal stays, still this
@@ -117,9 +123,16 @@ public:
     const std::optional<std::string>& mailInDoubt() const { return inDoubt_; }
 
 private:
+    // The send button's job, with the time it waits for when it has one.
+    void startJob(std::optional<std::int64_t> startAtMs);
+    // Waits for the start time of a mailing set for later; false when the job
+    // was paused or stopped during the wait.
+    bool awaitStart(FramePacer& pacer);
     // The first failing check's text, in the order the checks are made, is
     // replaced by every later failing one.
     std::string validationError() const;
+    // Shows the first failing check's error; false when there is one.
+    bool validates();
     // One attempt at one mail, on the worker, while the window serves its
     // events. A failure of the server or the connection comes back
     // described, with the error to raise should it halt the job, and the
@@ -253,6 +266,8 @@ private:
     DailyCap dailyCap_;
     // The wall-clock time the job waits for the daily limit until, during the wait.
     std::optional<std::int64_t> capUntil_;
+    // The time a mailing set for later starts at, until it has started.
+    std::optional<std::int64_t> startAt_;
     // Replies about the account's limits since a mail last went through.
     int limitReplies_ = 0;
     JobLock lock_;

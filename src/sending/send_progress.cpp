@@ -37,4 +37,10 @@ std::string clockTime(std::int64_t wallMs) {
     return QDateTime::fromMSecsSinceEpoch(wallMs).toString("HH:mm").toStdString();
 }
 
+std::string startTimeText(std::int64_t wallMs, std::int64_t nowMs) {
+    constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+    if (wallMs - nowMs < kDayMs) return clockTime(wallMs);
+    return QDateTime::fromMSecsSinceEpoch(wallMs).toString("yyyy-MM-dd HH:mm").toStdString();
+}
+
 }  // namespace qc::sending

@@ -5,18 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <sstream>
-
-#include "sending/send_job_fixture.h"
-#include "support/smtp_real_server.h"
+#include "sending/wall_clock_job_fixture.h"
 #include "support/temp_dir.h"
 
 namespace qc::sending {
 namespace {
 
-constexpr std::int64_t kHour = 60LL * 60 * 1000;
-constexpr std::int64_t kMorning = 1798963200000;  // 2027-01-03 08:00 UTC
+using test::kHour;
+using test::kMorning;
 
 TEST(DailyCap, CountsTheLastDayAcrossJobsAndRuns) {
     qc::test::TempDir dir;
@@ -87,45 +83,11 @@ TEST(DailyCap, ReadsTheWholeLinesOfItsFileAndLetsTheOldOnesGo) {
 namespace qc::sending::test {
 namespace {
 
-using qc::test::RealSmtpServer;
-
-// A job of three recipients and the backup copy to a real server, the wall
-// clock at eight in the morning (UTC) and standing still but for the waits.
-class DailyCapJobTest : public SendJobTest {
+class DailyCapJobTest : public WallClockJobTest {
 protected:
-    std::unique_ptr<RealSmtpServer> server;
-    std::int64_t wall = kMorning;
-    std::vector<std::int64_t> waits;
-    std::vector<std::string> shown;  // the message and the time text as each wait begins
-    std::function<void()> duringWait;
-
     void SetUp() override {
-        qputenv("TZ", "UTC");
-        SendJobTest::SetUp();
-        std::filesystem::create_directory(dir.file("server"));
-        server = std::make_unique<RealSmtpServer>(dir.file("server"), 0);
-        settings.values[setting::Mail::Server] = server->hostname();
+        WallClockJobTest::SetUp();
         settings.values[setting::Send::MaxPerDay] = "3";
-        job->setWallClock([this] { return wall; },
-                          [this](std::int64_t until, const std::function<bool()>& goOn) {
-                              waits.push_back(until);
-                              shown.push_back(form().message());
-                              shown.push_back(form().time());
-                              if (duringWait) {
-                                  duringWait();
-                                  EXPECT_FALSE(goOn()) << "the wait ends at once";
-                                  return;
-                              }
-                              now += (until - wall) / 1000;
-                              wall = until;
-                          });
-    }
-    void TearDown() override { server.reset(); }
-    std::vector<std::string> historyCounts() {
-        std::vector<std::string> counts;
-        std::istringstream in(dir.read(kHistoryName));
-        for (std::string at, count; in >> at >> count;) counts.push_back(count);
-        return counts;
     }
 };
 

@@ -23,13 +23,25 @@ namespace {
 using qc::test::RealSmtpServer;
 using qc::test::ReceivedMail;
 
-TEST(SendWindow, AMailingFromTheGroupListToTheServer) {
+// A working folder with its group file, and a server that receives into a folder of its own.
+struct ServedFolder {
     qc::test::TempDir dir;
     qc::test::FakePrompts prompts;
-    std::filesystem::create_directory(dir.file("server"));
-    RealSmtpServer server(dir.file("server"), 0);
-    dir.enter();
-    dir.write("Quillcast.qcg", "carl@example.org\r\nAnn Lee <ann@example.org>\r\nBob [bob@example.org]\r\n");
+    std::unique_ptr<RealSmtpServer> server;
+
+    explicit ServedFolder(const std::string& group) {
+        std::filesystem::create_directory(dir.file("server"));
+        server = std::make_unique<RealSmtpServer>(dir.file("server"), 0);
+        dir.enter();
+        dir.write("Quillcast.qcg", group);
+    }
+};
+
+TEST(SendWindow, AMailingFromTheGroupListToTheServer) {
+    ServedFolder folder("carl@example.org\r\nAnn Lee <ann@example.org>\r\nBob [bob@example.org]\r\n");
+    qc::test::TempDir& dir = folder.dir;
+    qc::test::FakePrompts& prompts = folder.prompts;
+    RealSmtpServer& server = *folder.server;
     dir.write("Quillcast.ini", "[Mail]\r\nServer=" + server.hostname() +
                                    "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n"
                                    "[Send]\r\nPriority=0\r\n");
@@ -100,18 +112,15 @@ TEST(SendWindow, AMailingFromTheGroupListToTheServer) {
 // A day's limit of three: three mails go, the fourth waits, with the reason
 // in the progress window, until Stop; the two entries not mailed stay.
 TEST(SendWindow, TheDailyLimitHoldsTheMailingUntilStop) {
-    qc::test::TempDir dir;
-    qc::test::FakePrompts prompts;
-    std::filesystem::create_directory(dir.file("server"));
-    RealSmtpServer server(dir.file("server"), 0);
-    dir.enter();
     std::string group;
     for (char c : std::string("abcde")) group += std::string(1, c) + "@example.org\r\n";
-    dir.write("Quillcast.qcg", group);
+    ServedFolder folder(group);
+    qc::test::TempDir& dir = folder.dir;
+    RealSmtpServer& server = *folder.server;
     dir.write("Quillcast.ini", "[Mail]\r\nServer=" + server.hostname() +
                                    "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n"
                                    "[Send]\r\nMaxPerDay=3\r\n");
-    app::TMainForm form(prompts);
+    app::TMainForm form(folder.prompts);
     addresses::TProgressForm progress;
     form.setProgressForm(&progress);
     form.startUp();
