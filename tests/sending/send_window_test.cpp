@@ -1,9 +1,13 @@
 // A mailing through the program's window as a person makes it: the group
 // file read at start-up, Add all, the message with macros and an attachment
 // typed in, Send; a real SMTP server receives the mails.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -147,6 +151,71 @@ TEST(SendWindow, TheDailyLimitHoldsTheMailingUntilStop) {
     EXPECT_EQ(form.findChild<QLabel*>("StatusRecipients")->text(), "2 of 5 recipients selected");
     EXPECT_TRUE(form.isEnabled());
     EXPECT_FALSE(sendForm.isVisible());
+}
+
+// Send at… an hour ahead: the mailing waits with its time shown; the program
+// ends during the wait, and started again it asks and waits once more.
+TEST(SendWindow, AMailingSetForLaterWaitsAgainAfterARestart) {
+    ServedFolder folder("ann@example.org\r\nbob@example.org\r\n");
+    folder.dir.write("Quillcast.ini", "[Mail]\r\nServer=" + folder.server->hostname() +
+                                          "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n");
+    const std::int64_t inAnHour = QDateTime::currentMSecsSinceEpoch() + 60 * 60 * 1000;
+    const std::string expected = "Waiting: the mailing starts at " +
+                                 QDateTime::fromMSecsSinceEpoch(inAnHour).toString("HH:mm").toStdString() +
+                                 ".";
+    std::vector<std::string> waitTexts;
+    // Looks in on the progress window while the job waits, and ends the wait.
+    const auto watch = [&](app::TMainForm& form, QTimer& probe, bool quit) {
+        QObject::connect(&probe, &QTimer::timeout, [&form, &waitTexts, quit] {
+            TSendForm& sendForm = form.sendJob().sendForm();
+            if (!sendForm.message().starts_with("Waiting")) return;
+            waitTexts.push_back(sendForm.message());
+            if (quit)
+                form.sendJob().StopSending(true);  // as the program's end does: the journal stays
+            else
+                sendForm.findChild<QAbstractButton*>("Stop")->click();
+        });
+        probe.setInterval(10);
+        probe.start();
+    };
+    {
+        app::TMainForm form(folder.prompts);
+        addresses::TProgressForm progress;
+        form.setProgressForm(&progress);
+        form.startUp();
+        form.show();
+        form.findChild<QAbstractButton*>("rCopyAll")->click();
+        form.findChild<QLineEdit*>("mSubject")->setText("News");
+        form.findChild<QPlainTextEdit*>("mMessage")->setPlainText("Dear {tn}\n");
+        form.markAllSaved();
+        QTimer probe;
+        watch(form, probe, true);
+        folder.prompts.dateTimes.push_back(inAnHour);
+        form.findChild<QAbstractButton*>("rSendAt")->click();
+    }
+    EXPECT_TRUE(folder.server->mails().empty());
+    ASSERT_EQ(waitTexts, std::vector<std::string>{expected});
+
+    folder.prompts.buttons.push_back(Button::Yes);
+    app::TMainForm form(folder.prompts);
+    addresses::TProgressForm progress;
+    form.setProgressForm(&progress);
+    QTimer probe;
+    watch(form, probe, false);
+    form.startUp();
+    form.show();
+    ASSERT_FALSE(folder.prompts.messages().empty());
+    EXPECT_THAT(folder.prompts.messages().back().text,
+                ::testing::StartsWith("A mailing is set to start at "));
+    // The message as it was saved when the program ended.
+    form.findChild<QLineEdit*>("mSubject")->setText("News");
+    form.findChild<QPlainTextEdit*>("mMessage")->setPlainText("Dear {tn}\n");
+    // The job starts once the start-up is over, and waits.
+    for (int i = 0; i < 100 && waitTexts.size() < 2; ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(waitTexts, (std::vector<std::string>{expected, expected}));
+    EXPECT_TRUE(folder.server->mails().empty());
+    EXPECT_EQ(form.findChild<QLabel*>("StatusRecipients")->text(), "2 of 2 recipients selected");
 }
 
 TEST(SendWindow, NamesInEveryScriptArriveAsTyped) {
