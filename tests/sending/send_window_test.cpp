@@ -41,6 +41,25 @@ struct ServedFolder {
     }
 };
 
+// The program's window over the working folder, started as a person starts it.
+struct StartedProgram {
+    app::TMainForm form;
+    addresses::TProgressForm progress;
+
+    explicit StartedProgram(Prompts& prompts) : form(prompts) {
+        form.setProgressForm(&progress);
+        form.startUp();
+        form.show();
+    }
+};
+
+// A short message typed in, as if just saved.
+void typeNews(app::TMainForm& form) {
+    form.findChild<QLineEdit*>("mSubject")->setText("News");
+    form.findChild<QPlainTextEdit*>("mMessage")->setPlainText("Dear {tn}\n");
+    form.markAllSaved();
+}
+
 TEST(SendWindow, AMailingFromTheGroupListToTheServer) {
     ServedFolder folder("carl@example.org\r\nAnn Lee <ann@example.org>\r\nBob [bob@example.org]\r\n");
     qc::test::TempDir& dir = folder.dir;
@@ -124,15 +143,10 @@ TEST(SendWindow, TheDailyLimitHoldsTheMailingUntilStop) {
     dir.write("Quillcast.ini", "[Mail]\r\nServer=" + server.hostname() +
                                    "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n"
                                    "[Send]\r\nMaxPerDay=3\r\n");
-    app::TMainForm form(folder.prompts);
-    addresses::TProgressForm progress;
-    form.setProgressForm(&progress);
-    form.startUp();
-    form.show();
+    StartedProgram program(folder.prompts);
+    app::TMainForm& form = program.form;
     form.findChild<QAbstractButton*>("rCopyAll")->click();
-    form.findChild<QLineEdit*>("mSubject")->setText("News");
-    form.findChild<QPlainTextEdit*>("mMessage")->setPlainText("Dear {tn}\n");
-    form.markAllSaved();
+    typeNews(form);
     TSendForm& sendForm = form.sendJob().sendForm();
     std::string waitText, countText;
     QTimer probe;
@@ -179,15 +193,10 @@ TEST(SendWindow, AMailingSetForLaterWaitsAgainAfterARestart) {
         probe.start();
     };
     {
-        app::TMainForm form(folder.prompts);
-        addresses::TProgressForm progress;
-        form.setProgressForm(&progress);
-        form.startUp();
-        form.show();
+        StartedProgram program(folder.prompts);
+        app::TMainForm& form = program.form;
         form.findChild<QAbstractButton*>("rCopyAll")->click();
-        form.findChild<QLineEdit*>("mSubject")->setText("News");
-        form.findChild<QPlainTextEdit*>("mMessage")->setPlainText("Dear {tn}\n");
-        form.markAllSaved();
+        typeNews(form);
         QTimer probe;
         watch(form, probe, true);
         folder.prompts.dateTimes.push_back(inAnHour);
@@ -197,19 +206,15 @@ TEST(SendWindow, AMailingSetForLaterWaitsAgainAfterARestart) {
     ASSERT_EQ(waitTexts, std::vector<std::string>{expected});
 
     folder.prompts.buttons.push_back(Button::Yes);
-    app::TMainForm form(folder.prompts);
-    addresses::TProgressForm progress;
-    form.setProgressForm(&progress);
+    StartedProgram again(folder.prompts);
+    app::TMainForm& form = again.form;
     QTimer probe;
     watch(form, probe, false);
-    form.startUp();
-    form.show();
     ASSERT_FALSE(folder.prompts.messages().empty());
     EXPECT_THAT(folder.prompts.messages().back().text,
                 ::testing::StartsWith("A mailing is set to start at "));
     // The message as it was saved when the program ended.
-    form.findChild<QLineEdit*>("mSubject")->setText("News");
-    form.findChild<QPlainTextEdit*>("mMessage")->setPlainText("Dear {tn}\n");
+    typeNews(form);
     // The job starts once the start-up is over, and waits.
     for (int i = 0; i < 100 && waitTexts.size() < 2; ++i)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
