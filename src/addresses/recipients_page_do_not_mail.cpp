@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -47,18 +46,19 @@ std::string sizeText(std::size_t size) {
 QWidget* RecipientsPage::buildDoNotMailStrip(QWidget* parent) {
     auto* strip = new QWidget(parent);
     strip->setObjectName("rDoNotMailPanel");
-    auto* row = new QHBoxLayout(strip);
+    // One command a line: beside each other they do not fit under a list as
+    // narrow as the window lets it be.
+    auto* row = new QVBoxLayout(strip);
     row->setContentsMargins(1, 1, 1, 1);
-    row->setSpacing(4);
+    row->setSpacing(0);
     rDoNotMail_ = textButton(strip, "rDoNotMail", toQString(sizeText(0)));
     rDoNotMail_->setToolTip("Open the do-not-mail list: nobody on it is ever mailed");
     connect(rDoNotMail_, &QToolButton::clicked, this, guarded(prompts_, [this] { rDoNotMailClick(); }));
-    row->addWidget(rDoNotMail_);
+    row->addWidget(rDoNotMail_, 0, Qt::AlignLeft);
     QToolButton* import = textButton(strip, "rImportUnsubscribe", "Import unsubscribe replies\u2026");
     import->setToolTip("Add the sender of every saved mail whose subject asks to unsubscribe to the list");
     connect(import, &QToolButton::clicked, this, guarded(prompts_, [this] { rImportUnsubscribeClick(); }));
-    row->addWidget(import);
-    row->addStretch(1);
+    row->addWidget(import, 0, Qt::AlignLeft);
     return strip;
 }
 
