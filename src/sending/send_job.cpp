@@ -237,7 +237,7 @@ void SendJob::RunSendLoop() {
         if (mails && !settings_.boolean(setting::Send::Simulate)) {
             const std::string to =
                 backupStep ? settings_.text(setting::Mail::FromMail) : recipients_.entry(endHeld_ ? 1 : 0);
-            if (!awaitDailyCap(pacer, mailRecipients(to)) || !awaitRateLimit(pacer)) break;
+            if (!awaitDailyCap(pacer, to) || !awaitRateLimit(pacer)) break;
         }
         if (!backupStep) {
             // Behind a mail whose end is held, the next entry's mail carries that end.
@@ -383,7 +383,9 @@ bool SendJob::awaitStart(FramePacer& pacer) {
     return true;
 }
 
-bool SendJob::awaitDailyCap(FramePacer& pacer, long recipients) {
+bool SendJob::awaitDailyCap(FramePacer& pacer, const std::string& entry) {
+    if (!dailyCap_.active()) return true;
+    const long recipients = mailRecipients(entry);
     for (std::optional<std::int64_t> until; (until = dailyCap_.waitUntil(wallMs_(), recipients));) {
         sendForm_->setMessage("Waiting for the daily limit: the next mail goes at " + clockTime(*until) +
                               ".");

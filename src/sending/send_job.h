@@ -235,9 +235,9 @@ private:
     // each such reply in a row) and returns true for another try; false
     // halts. Pause and Stop end the wait at once.
     bool awaitAfterLimitReply(const MailFailure& failure, FramePacer& pacer);
-    // Waits, when the daily limit asks, before a mail to that many
-    // recipients; false when the job was paused or stopped during the wait.
-    bool awaitDailyCap(FramePacer& pacer, long recipients);
+    // Waits, when the daily limit asks, before the mail to the entry; false
+    // when the job was paused or stopped during the wait.
+    bool awaitDailyCap(FramePacer& pacer, const std::string& entry);
     // The recipients a provider counts for the mail to the entry.
     long mailRecipients(const std::string& entry) const;
     // A mail to the entry went: the daily limit counts it (not in a simulation).
