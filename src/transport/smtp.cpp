@@ -29,6 +29,20 @@ T_SMTP::T_SMTP() {
     Port = 25;
 }
 
+void T_SMTP::Disconnect() {
+    T_TcpIp::Disconnect();
+    setState(SmtpState::Ended);
+}
+
+SmtpState T_SMTP::readyState() const {
+    if (loggedIn_) return SmtpState::Authenticated;
+    return encrypted() ? SmtpState::Secured : SmtpState::Greeted;
+}
+
+bool T_SMTP::inTransaction() const {
+    return state_ == SmtpState::InTransaction || state_ == SmtpState::Data || state_ == SmtpState::EndSent;
+}
+
 void T_SMTP::greet() {
     HeloName = greeting_name(my_hostname(), localAddress());
     Extensions.clear();
@@ -48,10 +62,12 @@ void T_SMTP::greet() {
             ReplyText = refusedText;
         }
         if (ReplyCode >= 300) raiseProtocolError("HELO");
+        setState(readyState());
         return;
     }
     if (ReplyCode >= 300) raiseProtocolError("EHLO");
     Extensions.read(std::vector<std::string>(ReplyLines.begin() + 1, ReplyLines.end()));
+    setState(readyState());
 }
 
 void T_SMTP::send(TComposedMail& mail) {
@@ -98,6 +114,10 @@ std::vector<std::string> addressesOutsideAscii(const std::string& sender,
 }  // namespace
 
 void T_SMTP::transfer() {
+    transfer(false);
+}
+
+void T_SMTP::transfer(bool holdEnd) {
     // The envelope reads its fields as the header does: the first address of the sender.
     const std::vector<std::string> senders = header_addresses(EnvelopeSender);
     const std::string sender = senders.empty() ? std::string() : senders.front();
@@ -112,6 +132,9 @@ void T_SMTP::transfer() {
         throw EAddressError(
             "The server cannot deliver to an address with non-ASCII characters: " + wide.front() + ".");
     const std::string mailFrom = "MAIL FROM:<" + sender + (utf8 ? "> SMTPUTF8" : ">");
+    // The previous mail's held "." leads this mail's group.
+    const bool held = state_ == SmtpState::EndHeld;
+    if (!held) setState(SmtpState::InTransaction);
     // 530 also answers a client that must start TLS first (RFC 3207); that
     // reply speaks for itself.
     const auto mailRefusal = [&]() -> std::optional<EProtocolError> {
@@ -126,13 +149,11 @@ void T_SMTP::transfer() {
         if (MayGoOn && !MayGoOn()) throw EMailWithdrawn();
     };
     if (pipelining) {
-        if (!endHeld_) mayGoOn();
+        if (!held) mayGoOn();
         // One group, one wait; the replies come in the order of the commands
-        // and the first refusal among them is the mail's error. The previous
-        // mail's held "." leads the group, and its reply comes first.
-        const bool held = std::exchange(endHeld_, false);
-        // Until its reply is read, no mail of this group goes again.
-        if (held) dataEnded_ = true;
+        // and the first refusal among them is the mail's error. The held "."
+        // comes first, and so does its reply: until it is read (EndSent), no
+        // mail of this group goes again.
         try {
             if (held) writeEnd(true);
             WriteCommand(mailFrom);
@@ -142,7 +163,10 @@ void T_SMTP::transfer() {
             if (held) settleHeldEnd(std::current_exception());
             throw;
         }
-        if (held) settleHeldEnd();
+        if (held) {
+            settleHeldEnd();
+            setState(SmtpState::InTransaction);
+        }
         std::optional<EProtocolError> refused;
         // After a refusal the server may close (a 421) or answer nonsense:
         // the refusal stays the reason, and the connection is of no more use.
@@ -185,31 +209,32 @@ void T_SMTP::transfer() {
     }
     // Any answer but 354 means the server takes no message, whatever its code.
     if (ReplyCode != 354) raiseProtocolError("DATA");
+    setState(SmtpState::Data);
     if (OnDataBegins) {
         try {
             OnDataBegins();
         } catch (...) {
             // Only closing the connection ends a transaction waiting for its data.
-            dataRefused_ = true;
             dropSession();
             throw;
         }
     }
     for (const auto& line : MessageLines) sendMessageLine(line);
     // The next mail of the session carries this one's end.
-    if (std::exchange(holdEnd_, false) && KeepSession && pipelining &&
-        mailsInSession_ + 1 < MailsPerSession) {
-        endHeld_ = true;
+    if (holdEnd && KeepSession && pipelining && mailsInSession_ + 1 < MailsPerSession) {
+        setState(SmtpState::EndHeld);
         return;
     }
-    dataEnded_ = true;
     writeEnd();
     readEndReply();
+    // A refused mail leaves its transaction for RSET.
     if (ReplyCode >= 300) raiseProtocolError(".");
+    setState(readyState());
 }
 
 void T_SMTP::writeEnd(bool withMore) {
     // After a Stop nothing more goes: the mail was not sent.
+    setState(SmtpState::EndSent);
     if (stopped()) throw ETcpIpError("Sending to " + serverName() + " was stopped");
     endUnanswered_ = true;
     SendText(Socket(), ".\r\n");
@@ -251,23 +276,21 @@ void T_SMTP::settleHeldEnd(std::exception_ptr failure) {
         dropSession();
         throw EHeldEndFailed();
     }
-    dataEnded_ = false;  // the held mail is settled; nothing of this one is taken yet
 }
 
 void T_SMTP::carryHeldEnd() {
-    if (!std::exchange(endHeld_, false)) return;
-    dataEnded_ = true;
+    if (!endHeld()) return;
     try {
         writeEnd();
     } catch (...) {
         settleHeldEnd(std::current_exception());
     }
     settleHeldEnd();
+    setState(readyState());
 }
 
 void T_SMTP::sendHeldEnd() {
-    if (!std::exchange(endHeld_, false)) return;
-    dataEnded_ = true;
+    if (!endHeld()) return;
     try {
         writeEnd();
         readEndReply();
@@ -276,7 +299,11 @@ void T_SMTP::sendHeldEnd() {
         dropSession();
         throw;
     }
-    if (ReplyCode == 421) closeSession();
+    // Taken or refused, the held mail is settled: nothing is left to reset.
+    if (ReplyCode == 421)
+        closeSession();
+    else
+        setState(readyState());
     if (ReplyCode >= 300) raiseProtocolError(".");
 }
 

@@ -15,6 +15,7 @@
 
 #include "transport/composed_mail.h"
 #include "transport/smtp_extensions.h"
+#include "transport/smtp_sasl.h"
 #include "transport/tcp_connection.h"
 
 namespace qc::transport {
@@ -93,6 +94,21 @@ enum TSecurity {
 // A login may go over a plain connection only to this machine itself.
 bool plain_login_allowed(const NetAddress& address);
 
+// Where a session stands. Held ends and pipelined groups are states too, so
+// what may follow (RSET, a retry over a new session, the held ".") is read
+// from here alone.
+enum class SmtpState {
+    Ended,          // no connection: none yet, or the session closed
+    Connected,      // the connection is open, the greeting not yet answered
+    Greeted,        // EHLO (or HELO) answered over a plain connection
+    Secured,        // the same over TLS, from the first byte or after STARTTLS
+    Authenticated,  // the login was taken
+    InTransaction,  // a mail's envelope is going or answered; left after a refusal, for RSET
+    Data,           // the server waits for the message (354) and its lines go
+    EndHeld,        // the lines went; their final "." waits to lead the next mail's group
+    EndSent,        // the final "." went: from then on the server may have taken the mail
+};
+
 class T_SMTP : public T_TcpIp {
 public:
     T_SMTP();
@@ -113,7 +129,9 @@ public:
     // to no trace and into no error text.
     bool TokenLogin = false;
     std::function<std::string(bool fresh)> OnToken;
+    // Whether the last session opened was logged in.
     bool loggedIn() const { return loggedIn_; }
+    SmtpState state() const { return state_; }
     // Told of each session whose certificate was taken for encryption only
     // (Automatic security without a login, and a certificate that did not verify).
     std::function<void()> OnCertificateNotVerified;
@@ -156,7 +174,7 @@ public:
     // The last mail's data went out without its final ".": the next Execute
     // sends it first, or sendHeldEnd alone; endSession closes the connection
     // without it, so that mail is not sent.
-    bool endHeld() const { return endHeld_; }
+    bool endHeld() const { return state_ == SmtpState::EndHeld; }
     // Sends the held "." alone and reads its reply; raises its refusal as
     // the error of that mail. Nothing when no end is held.
     void sendHeldEnd();
@@ -230,16 +248,30 @@ public:
     // closes or stalls instead of answering changes nothing. Its answer is
     // awaited a few seconds at most.
     void quit();
+    // Closes the connection: the session has ended.
+    void Disconnect() override;
 
 private:
+    // The one place the state changes.
+    void setState(SmtpState next) { state_ = next; }
+    // The state between two mails: greeted, secured or authenticated.
+    SmtpState readyState() const;
+    bool inTransaction() const;
+    // transfer with HoldEnd as the running Execute found it.
+    void transfer(bool holdEnd);
     void sendMessageLine(std::string_view line);
     // The protocol error of the last reply; the command names the step it answered.
     EProtocolError protocolError(const char* command) const;
     [[noreturn]] void raiseProtocolError(const char* command) const;
     bool implicitTls() const;
+    // The login with the mechanism chosen from the server's AUTH list, its
+    // secret from the callbacks above, which serve as its LoginCredentials.
     void login();
-    void loginWithToken(const std::vector<std::string>& offered);
-    void loginStep(const std::string& line, const std::string& shown, int expected);
+    // Plays the mechanism's messages: true when the server took the login
+    // (235), else the last reply is the refusal.
+    bool authenticate(const SaslMechanism& mechanism, std::string_view secret);
+    void loginWithPassword(const SaslMechanism& mechanism, LoginCredentials& credentials);
+    void loginWithToken(const SaslMechanism& mechanism, LoginCredentials& credentials);
 
     // What a kept session was opened for: another server, port, security or
     // user needs a session of its own.
@@ -247,8 +279,9 @@ private:
     void openKeptSession();
     // The transaction over a kept session; false when the session turned out
     // to have ended before the server took the mail's data.
-    bool transferKept(bool reused);
+    bool transferKept(bool reused, bool holdEnd);
 
+    SmtpState state_ = SmtpState::Ended;
     bool loggedIn_ = false;
     // Execute runs a mail over a connection of its own, whose dialogue reads
     // an ended connection as the empty reply.
@@ -259,13 +292,6 @@ private:
     bool sessionOpen_ = false;
     std::string sessionKey_;
     int mailsInSession_ = 0;
-    // A transaction was begun and not completed: RSET before the next one.
-    bool transactionOpen_ = false;
-    // The final "." went out: from then on the server may have taken the mail.
-    bool dataEnded_ = false;
-    bool endHeld_ = false;
-    // HoldEnd as the running Execute found it.
-    bool holdEnd_ = false;
     // Reads the reply to the held "." sent with this mail's envelope (unless
     // sending it failed already) and reports it to OnHeldEnd.
     void settleHeldEnd(std::exception_ptr failure = nullptr);
@@ -276,8 +302,6 @@ private:
     void writeEnd(bool withMore = false);
     void readEndReply();
     bool endUnanswered_ = false;
-    // OnDataBegins failed: the mail goes no further, on no session.
-    bool dataRefused_ = false;
     std::uint64_t endsWritten_ = 0;
     std::atomic<std::uint64_t> awaitedEnd_ = 0;
     // The server ended the session (421): QUIT on a connection still open, then close.

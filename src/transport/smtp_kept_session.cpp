@@ -19,7 +19,7 @@ std::string T_SMTP::sessionKey() const {
 }
 
 void T_SMTP::Execute() {
-    holdEnd_ = std::exchange(HoldEnd, false);
+    const bool holdEnd = std::exchange(HoldEnd, false);
     endUnanswered_ = false;
     if (EnvelopeRecipients.empty() || MessageLines.empty() || EnvelopeSender.empty()) return;
     if (!KeepSession) {
@@ -46,17 +46,17 @@ void T_SMTP::Execute() {
     // its reply, read first, tells.
     const bool reusable =
         sessionOpen_ &&
-        (endHeld_ || (mailsInSession_ < MailsPerSession && sessionKey() == sessionKey_ && !peerSpoke()));
+        (endHeld() || (mailsInSession_ < MailsPerSession && sessionKey() == sessionKey_ && !peerSpoke()));
     if (sessionOpen_ && !reusable) endSession();
     if (!sessionOpen_) {
         openKeptSession();
-        transferKept(false);
+        transferKept(false, holdEnd);
         return;
     }
-    if (!transferKept(true)) {
+    if (!transferKept(true, holdEnd)) {
         // Nothing of this mail was taken: it goes once more, over a new session.
         openKeptSession();
-        transferKept(false);
+        transferKept(false, holdEnd);
     }
 }
 
@@ -65,8 +65,6 @@ void T_SMTP::openKeptSession() {
     // lead to another server: a kept session opens its own.
     if (connectedAhead_) endSession();
     sessionOpen_ = false;
-    endHeld_ = false;
-    transactionOpen_ = false;
     mailsInSession_ = 0;
     try {
         openSession();
@@ -78,23 +76,21 @@ void T_SMTP::openKeptSession() {
     sessionKey_ = sessionKey();
 }
 
-bool T_SMTP::transferKept(bool reused) {
-    dataEnded_ = false;
-    dataRefused_ = false;
+bool T_SMTP::transferKept(bool reused, bool holdEnd) {
     try {
-        if (transactionOpen_) {
+        if (inTransaction()) {
+            // What the last transaction left is reset; until RSET is answered this mail is not begun.
+            setState(SmtpState::InTransaction);
             WriteCommand("RSET");
             ReadReply();
             if (ReplyCode >= 300) raiseProtocolError("RSET");
+            setState(readyState());
         }
-        transactionOpen_ = true;
-        transfer();
-        transactionOpen_ = false;
+        transfer(holdEnd);
         ++mailsInSession_;
         return true;
     } catch (const EAddressError&) {
-        transactionOpen_ = false;  // nothing of it was sent
-        throw;
+        throw;  // nothing of it was sent
     } catch (const EMailWithdrawn&) {
         throw;  // the session goes on after RSET
     } catch (const EProtocolError& refused) {
@@ -103,10 +99,13 @@ bool T_SMTP::transferKept(bool reused) {
         if (reused && refused.ReplyCode == kClosing) return false;
         throw;
     } catch (...) {
-        // A connection that ended, timed out or answered nonsense is of no further use.
-        const bool taken = dataEnded_;
+        // A connection that ended, timed out or answered nonsense is of no
+        // further use. Before the final "." went, the server took nothing of
+        // the mail; a session ended already (a data refused, a held mail that
+        // failed) ended with this mail.
+        const bool untaken = state_ == SmtpState::InTransaction || state_ == SmtpState::Data;
         dropSession();
-        if (reused && !taken && !dataRefused_) return false;
+        if (reused && untaken) return false;
         throw;
     }
 }
@@ -129,7 +128,7 @@ void T_SMTP::dropSession() {
 void T_SMTP::endSession() {
     connectedAhead_ = false;
     connectFailure_ = nullptr;
-    if (std::exchange(endHeld_, false)) {
+    if (endHeld()) {
         // The mail whose "." is held is not sent: the connection closes without it.
         dropSession();
     } else if (sessionOpen_) {

@@ -17,18 +17,6 @@ std::string upper(std::string text) {
     return text;
 }
 
-// Base64 on one line, as a login's answers go.
-std::string base64Line(std::string_view data) {
-    std::string line;
-    for (const std::string& piece : encode_base64(data)) line += piece;
-    return line;
-}
-
-bool offers(const std::vector<std::string>& mechanisms, const std::string& wanted) {
-    return std::any_of(mechanisms.begin(), mechanisms.end(),
-                       [&](const std::string& m) { return upper(m) == wanted; });
-}
-
 // A 535 that refuses the way of logging in, not the password: Microsoft's
 // servers say so with 5.7.139 when an account's basic authentication is off.
 bool loginSwitchedOff(const std::string& text) {
@@ -36,6 +24,24 @@ bool loginSwitchedOff(const std::string& text) {
     return upperText.find("5.7.139") != std::string::npos ||
            upperText.find("BASIC AUTHENTICATION IS DISABLED") != std::string::npos;
 }
+
+// The login's secrets as the session's callbacks give them.
+class CallbackCredentials final : public LoginCredentials {
+public:
+    explicit CallbackCredentials(const T_SMTP& smtp) : smtp_(smtp) {}
+    bool givesToken() const override { return smtp_.TokenLogin; }
+    std::string password() override { return smtp_.OnPassword ? smtp_.OnPassword() : std::string(); }
+    std::string token(bool fresh) override {
+        if (!smtp_.OnToken) throw ETcpIpError("Quillcast cannot sign in with the provider here");
+        return smtp_.OnToken(fresh);
+    }
+    void passwordLoginEnded(bool taken, const std::string& reply) override {
+        if (smtp_.OnLoginEnd) smtp_.OnLoginEnd(taken, reply);
+    }
+
+private:
+    const T_SMTP& smtp_;
+};
 
 }  // namespace
 
@@ -65,6 +71,7 @@ void T_SMTP::openSession() {
         Connect();
     else if (connectFailure_)
         std::rethrow_exception(std::exchange(connectFailure_, nullptr));
+    setState(SmtpState::Connected);
     // Automatic without a login takes any certificate for encryption only, as
     // mail servers do between themselves: such a session carries nothing
     // secret, and is no worse than the plain one it replaces.
@@ -107,33 +114,49 @@ void T_SMTP::login() {
         throw ETcpIpError("The certificate of " + hostPart() +
                           " was not verified: the password is not sent over it");
     if (!hasExtension("AUTH")) throw ETcpIpError("The server " + serverName() + " does not offer a login");
-    const std::vector<std::string> mechanisms = extensionParameters("AUTH");
-    if (TokenLogin) return loginWithToken(mechanisms);
-    const bool plain = offers(mechanisms, "PLAIN");
-    if (!plain && !offers(mechanisms, "LOGIN")) {
+    const std::vector<std::string> offered = extensionParameters("AUTH");
+    CallbackCredentials credentials(*this);
+    const SaslMechanism* mechanism = chooseMechanism(offered, credentials.givesToken());
+    if (!mechanism) {
         std::string named;
-        for (const std::string& m : mechanisms) named += (named.empty() ? "" : " ") + m;
-        throw ETcpIpError("The server " + serverName() + " offers no login method that Quillcast knows (" +
+        for (const std::string& m : offered) named += (named.empty() ? "" : " ") + m;
+        throw ETcpIpError("The server " + serverName() +
+                          (credentials.givesToken() ? " offers no login with the provider's sign-in ("
+                                                    : " offers no login method that Quillcast knows (") +
                           named + ")");
     }
-    const std::string password = OnPassword ? OnPassword() : std::string();
-    if (plain) {
-        std::string credentials;
-        credentials.append(1, '\0').append(User).append(1, '\0').append(password);
-        loginStep("AUTH PLAIN " + base64Line(credentials), "AUTH PLAIN ****", 235);
-    } else {
-        loginStep("AUTH LOGIN", "AUTH LOGIN", 334);
-        loginStep(base64Line(User), "****", 334);
-        loginStep(base64Line(password), "****", 235);
-    }
+    if (credentials.givesToken())
+        loginWithToken(*mechanism, credentials);
+    else
+        loginWithPassword(*mechanism, credentials);
     loggedIn_ = true;
-    if (OnLoginEnd) OnLoginEnd(true, {});
+    setState(SmtpState::Authenticated);
+    if (!credentials.givesToken()) credentials.passwordLoginEnded(true, {});
 }
 
-void T_SMTP::loginStep(const std::string& line, const std::string& shown, int expected) {
-    writeSecret(line, shown);
+bool T_SMTP::authenticate(const SaslMechanism& mechanism, std::string_view secret) {
+    const std::vector<std::string> messages = mechanism.messages({User, secret, hostPart(), effectivePort()});
+    const std::string command = "AUTH " + std::string(mechanism.name());
+    std::size_t next = 0;
+    if (mechanism.initialResponse())
+        writeSecret(command + " " + messages[next++], command + " ****");
+    else
+        writeSecret(command, command);
     ReadReply();
-    if (ReplyCode == expected) return;
+    for (; next < messages.size(); ++next) {
+        if (ReplyCode != 334) return false;
+        writeSecret(messages[next], "****");
+        ReadReply();
+    }
+    if (ReplyCode == 334 && mechanism.failureEnd()) {
+        WriteCommand(*mechanism.failureEnd());
+        ReadReply();
+    }
+    return ReplyCode == 235;
+}
+
+void T_SMTP::loginWithPassword(const SaslMechanism& mechanism, LoginCredentials& credentials) {
+    if (authenticate(mechanism, credentials.password())) return;
     const std::string reply = std::to_string(ReplyCode) + " " + ReplyText;
     const auto code = static_cast<std::int16_t>(ReplyCode);
     if (ReplyCode == 535 && loginSwitchedOff(ReplyText))
@@ -142,7 +165,7 @@ void T_SMTP::loginStep(const std::string& line, const std::string& shown, int ex
                                 "settings (or its administrator) can switch them on again",
                             code, false, reply);
     const bool wrongPassword = ReplyCode == 535;
-    if (wrongPassword && OnLoginEnd) OnLoginEnd(false, reply);
+    if (wrongPassword) credentials.passwordLoginEnded(false, reply);
     throw ELoginRefused("Login refused by the server: " + reply, code, wrongPassword, reply);
 }
 
