@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -250,12 +251,17 @@ void SettingsPage::buildRecipientChoice(QWidget* page, int top) {
     unsubscribe->setToolTip(
         "Every mail names an address the recipient can write to, or open, to be mailed no more");
     top += 22;
-    QLineEdit* url = addField(page, top, "Unsubscribe page", "sUnsubscribeUrl", 100);
+    // The labels' column as wide as its longer label in the page's font.
+    const QFontMetrics metrics(page->font());
+    const int labelWidth = std::max(metrics.horizontalAdvance("Unsubscribe page"),
+                                    metrics.horizontalAdvance("Do-not-mail list")) +
+                           12;
+    QLineEdit* url = addField(page, top, "Unsubscribe page", "sUnsubscribeUrl", labelWidth);
     url->setAccessibleName("Unsubscribe page");
     url->setToolTip(
         "An https address that unsubscribes with one click; may hold macros and fields, e.g. "
         "https://club.example/unsub?m={tm}");
-    QLineEdit* list = addField(page, top += kRowHeight, "Do-not-mail list", "sDoNotMail", 100);
+    QLineEdit* list = addField(page, top += kRowHeight, "Do-not-mail list", "sDoNotMail", labelWidth);
     list->setAccessibleName("Do-not-mail list");
     list->setToolTip("The file of addresses that are never mailed, one a line");
     top += kRowHeight;
