@@ -69,7 +69,7 @@ TEST_F(BodyDisplayTest, ASizeOutsideTheListIsReplacedByAChosenEntry) {
     EXPECT_EQ(editor->font().pointSize(), 30);
     chooseSize(9);
     EXPECT_EQ(editor->font().pointSize(), 9);
-    EXPECT_EQ(setting(setting::Font::Size.name), "9");
+    EXPECT_EQ(setting(setting::Font::Size), "9");
     EXPECT_TRUE(state.changed(Document::Config));
 }
 
@@ -91,7 +91,7 @@ TEST_F(BodyDisplayTest, ClickingTheSelectedEntryChoosesItAgain) {
     window->show();
     control<QAbstractButton>("snMessageBody")->click();
     load("[Font]\nName=default\nSize=9\n");
-    EXPECT_EQ(setting(setting::Font::Name.name), "default");
+    EXPECT_EQ(setting(setting::Font::Name), "default");
     for (const char* name : {"sFonts", "sSize"}) {
         auto* list = control<QListWidget>(name);
         ASSERT_EQ(list->selectedItems().size(), 1) << name;
@@ -102,9 +102,9 @@ TEST_F(BodyDisplayTest, ClickingTheSelectedEntryChoosesItAgain) {
         EXPECT_TRUE(state.changed(Document::Config)) << name;
         EXPECT_EQ(list->selectedItems().value(0), selected) << name;
     }
-    EXPECT_EQ(setting(setting::Font::Name.name), "Default");
+    EXPECT_EQ(setting(setting::Font::Name), "Default");
     EXPECT_EQ(editor->font().family(), "Default");
-    EXPECT_EQ(setting(setting::Font::Size.name), "9");
+    EXPECT_EQ(setting(setting::Font::Size), "9");
 }
 
 // The editor starts as the program does, unwrapped: a long paragraph stands

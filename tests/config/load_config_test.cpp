@@ -116,19 +116,19 @@ TEST_F(SettingsPageTest, FontNamesMatchWithoutRegardToCase) {
     ASSERT_FALSE(font.isEmpty());
     load("[Font]\nName=" + fromQString(font.toUpper()) + "\n");
     EXPECT_EQ(control<QListWidget>("sFonts")->selectedItems().value(0)->text(), font);
-    EXPECT_EQ(setting(setting::Font::Name.name), fromQString(font.toUpper()));
+    EXPECT_EQ(setting(setting::Font::Name), fromQString(font.toUpper()));
 }
 
 TEST_F(SettingsPageTest, AnUnknownFontSelectsTheWindowFontWhenListed) {
     const QString font = someFont();
     window->setFont(QFont(font));
     load("[Font]\nName=No Such Font Installed\n");
-    EXPECT_EQ(setting(setting::Font::Name.name), fromQString(font));
+    EXPECT_EQ(setting(setting::Font::Name), fromQString(font));
     EXPECT_EQ(control<QListWidget>("sFonts")->selectedItems().value(0)->text(), font);
 
     window->setFont(QFont("Not Listed Either"));
     load("[Font]\nName=No Such Font Installed\n");
-    EXPECT_EQ(setting(setting::Font::Name.name), "Not Listed Either");
+    EXPECT_EQ(setting(setting::Font::Name), "Not Listed Either");
     EXPECT_TRUE(control<QListWidget>("sFonts")->selectedItems().isEmpty());
 }
 

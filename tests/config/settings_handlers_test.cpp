@@ -102,7 +102,7 @@ TEST_F(SettingsPageTest, TrackBarEndsShowInTheCount) {
          {std::pair{0, "10"}, std::pair{80, "80"}, std::pair{500, "80"}, std::pair{10, "10"}}) {
         bar->setValue(moved);
         EXPECT_EQ(control<QLabel>("sbCount")->text(), shown);
-        EXPECT_EQ(setting(setting::Insert::BarLength.name), shown);
+        EXPECT_EQ(setting(setting::Insert::BarLength), shown);
     }
 }
 
@@ -111,7 +111,7 @@ TEST_F(SettingsPageTest, BarCharacterComesFromTheCharacterWindow) {
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].kind, "char");
     EXPECT_EQ(prompts.asked[0].text, "MS Sans Serif");
-    EXPECT_EQ(setting(setting::Insert::BarChar.name), "-");
+    EXPECT_EQ(setting(setting::Insert::BarChar), "-");
     EXPECT_FALSE(state.changed(Document::Config));
 
     prompts.chars.push_back("-");  // the character it already shows still counts as a change
@@ -120,12 +120,12 @@ TEST_F(SettingsPageTest, BarCharacterComesFromTheCharacterWindow) {
 
     prompts.chars.push_back("&");
     control<QAbstractButton>("sBarChar")->click();
-    EXPECT_EQ(setting(setting::Insert::BarChar.name), "&");
+    EXPECT_EQ(setting(setting::Insert::BarChar), "&");
     EXPECT_EQ(control<QAbstractButton>("sBarChar")->text(), "&&");  // shown as itself
 
     prompts.chars.push_back("\xE2\x82\xAC");
     page->sBarCharClick();
-    EXPECT_EQ(setting(setting::Insert::BarChar.name), "\xE2\x82\xAC");
+    EXPECT_EQ(setting(setting::Insert::BarChar), "\xE2\x82\xAC");
     EXPECT_EQ(control<QAbstractButton>("sBarChar")->text(), QChar(0x20AC));
 }
 
@@ -262,9 +262,9 @@ TEST_F(SettingsPageTest, SecurityOffersItsFourChoicesWithAutomaticFirst) {
                   (std::array<const char*, 4>{"Automatic", "STARTTLS", "SSL/TLS", "None"}[i]));
     load("[Mail]\r\nSecurity=3\r\nUser=ann\r\n");
     EXPECT_EQ(security->currentIndex(), 3);
-    EXPECT_EQ(setting(setting::Mail::User.name), "ann");
+    EXPECT_EQ(setting(setting::Mail::User), "ann");
     load("[Mail]\r\nSecurity=9\r\n");
-    EXPECT_EQ(setting(setting::Mail::Security.name), "-1")
+    EXPECT_EQ(setting(setting::Mail::Security), "-1")
         << "like every list: an index outside it selects nothing";
 }
 

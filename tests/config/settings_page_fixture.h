@@ -57,6 +57,10 @@ protected:
     }
     const SettingsView& view() { return page->settingsView(); }
     std::string setting(const std::string& name) { return view().textByName(name); }
+    template <class T>
+    std::string setting(const Setting<T>& named) {
+        return setting(std::string(named.name));
+    }
 
     // Loads a settings file holding the given text, then marks nothing changed.
     void load(const std::string& ini) {
