@@ -157,7 +157,9 @@ void SendJob::startJob(std::optional<std::int64_t> startAtMs) {
         }
         askAboutInDoubt(true);
         ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
-        const bool keepLog = settings_.boolean(setting::Program::KeepLog);
+        // From here the job reads its settings as they stand now.
+        copies_ = copyDocuments(settings_, message_);
+        const bool keepLog = jobSettings().boolean(setting::Program::KeepLog);
         if (keepLog) LogFile.WriteLine("Subject: " + message_.subject());
         // Mails in doubt that the person counted as sent.
         for (const std::string& entry : std::exchange(countedSent_, {}))
@@ -166,12 +168,12 @@ void SendJob::startJob(std::optional<std::int64_t> startAtMs) {
         logsConnections_ = keepLog;
         // Nobody on the do-not-mail list is mailed: those entries leave before the
         // journal names them, and their addresses leave every copy.
-        const std::string listPath = settings_.text(setting::Send::DoNotMail);
+        const std::string listPath = jobSettings().text(setting::Send::DoNotMail);
         doNotMail_ = listPath.empty() ? addresses::DoNotMailList() : addresses::DoNotMailList::open(listPath);
         components_.doNotMail = &doNotMail_;
-        leftOut = leaveOutListed(recipients_, doNotMail_, LogFile, settings_);
+        leftOut = leaveOutListed(recipients_, doNotMail_, LogFile, jobSettings());
         // A simulated job mails nobody: there is nothing to resume.
-        if (!settings_.boolean(setting::Send::Simulate)) {
+        if (!jobSettings().boolean(setting::Send::Simulate)) {
             std::vector<std::string> entries;
             entries.reserve(static_cast<std::size_t>(recipients_.count()));
             for (int i = 0; i < recipients_.count(); ++i) entries.push_back(recipients_.entry(i));
@@ -190,9 +192,9 @@ void SendJob::startJob(std::optional<std::int64_t> startAtMs) {
     sentCount_ = 0;
     totalCount_ = recipients_.count() + 1;
     // The mails of the last minute count, those of an earlier job too.
-    rateLimit_.setPerMinute(settings_.integer(setting::Send::MaxPerMinute));
+    rateLimit_.setPerMinute(jobSettings().integer(setting::Send::MaxPerMinute));
     // The recipients of the last day count, those of earlier runs of the program too.
-    dailyCap_.setPerDay(settings_.integer(setting::Send::MaxPerDay));
+    dailyCap_.setPerDay(jobSettings().integer(setting::Send::MaxPerDay));
     dailyCap_.load(wallMs_());
     sendRunning_ = true;
     jobActive_ = true;
@@ -232,11 +234,11 @@ void SendJob::RunSendLoop() {
     // A mail let go on behind the last one is on the wire: a Pause takes effect after it.
     while ((sendRunning_ || aheadNoted()) && sentCount_ < totalCount_) {
         const bool backupStep = sentCount_ == totalCount_ - 1;
-        const bool mails = !backupStep || settings_.boolean(setting::Send::Backup);
+        const bool mails = !backupStep || jobSettings().boolean(setting::Send::Backup);
         // A simulation sends nothing that a provider would count.
-        if (mails && !settings_.boolean(setting::Send::Simulate)) {
-            const std::string to =
-                backupStep ? settings_.text(setting::Mail::FromMail) : recipients_.entry(endHeld_ ? 1 : 0);
+        if (mails && !jobSettings().boolean(setting::Send::Simulate)) {
+            const std::string to = backupStep ? jobSettings().text(setting::Mail::FromMail)
+                                              : recipients_.entry(endHeld_ ? 1 : 0);
             if (!awaitDailyCap(pacer, to) || !awaitRateLimit(pacer)) break;
         }
         if (!backupStep) {
@@ -267,7 +269,7 @@ void SendJob::RunSendLoop() {
             // No end is held here: only a recipient's mail that another follows holds one.
             if (mails) {
                 sendForm_->setMessage("Sending backup copy");
-                const std::string self = settings_.text(setting::Mail::FromMail);
+                const std::string self = jobSettings().text(setting::Mail::FromMail);
                 if (sendMail(self, false, pacer, whileOnWire) == Outcome::Interrupted) break;
                 countAgainstDay(self);
             }
@@ -332,7 +334,8 @@ void SendJob::complete() {
     // A kept session ends with QUIT after the backup copy. With a connection
     // a mail, "Logout automatically" closes the one the last mail left open
     // (after a refused recipient set aside).
-    if (settings_.boolean(setting::Send::KeepConnection) || settings_.boolean(setting::Send::AutoLogout))
+    if (jobSettings().boolean(setting::Send::KeepConnection) ||
+        jobSettings().boolean(setting::Send::AutoLogout))
         endSession();
     sendForm_->hide();
     enableMainWindow(true);
@@ -406,7 +409,7 @@ long SendJob::mailRecipients(const std::string& entry) const {
 }
 
 void SendJob::countAgainstDay(const std::string& entry) {
-    if (settings_.boolean(setting::Send::Simulate)) return;
+    if (jobSettings().boolean(setting::Send::Simulate)) return;
     // Kept even without a limit, for a limit set later; synced only for a
     // limit, which a lost line would let the day pass by one mail.
     dailyCap_.sent(wallMs_(), mailRecipients(entry), dailyCap_.active());

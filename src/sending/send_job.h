@@ -248,6 +248,9 @@ private:
                            const std::function<bool()>& goOn);
     void complete();
     void enableMainWindow(bool enabled);
+    // The settings the running job took when it began (each loop takes them
+    // afresh); the window's own settings may be edited meanwhile.
+    const SettingsView& jobSettings() const { return *copies_.settings; }
 
     DocumentState& state_;
     Prompts& prompts_;

@@ -118,7 +118,7 @@ std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipi
     if (!endOnly) rateLimit_.started(nowMs_());
     // A simulated mail goes nowhere: there is nothing to wait for on the way.
     const bool lookAhead =
-        mayLookAhead_ && next && !endOnly && sendRunning_ && !settings_.boolean(setting::Send::Simulate);
+        mayLookAhead_ && next && !endOnly && sendRunning_ && !jobSettings().boolean(setting::Send::Simulate);
     std::shared_ptr<MailRun> run;
     if (!endOnly && ahead_ && ahead_->recipient == recipient) {
         run = std::exchange(ahead_, std::exchange(afterAhead_, nullptr));
@@ -141,7 +141,7 @@ std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipi
     if (error || run->failed || run->withdrawn) dropAhead();
     if (error) std::rethrow_exception(error);
     if (!run->failed && !run->withdrawn) {
-        mayLookAhead_ = !run->serverPipelines || !settings_.boolean(setting::Send::KeepConnection);
+        mayLookAhead_ = !run->serverPipelines || !jobSettings().boolean(setting::Send::KeepConnection);
         if (ahead_ && sendRunning_ && jobActive_) noteAhead();
     }
     return run;
@@ -188,7 +188,7 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
                     endHeld_ = true;
                     return Outcome::Held;
                 }
-                if (justTheEnd) logSent(components_, settings_, message_, to);
+                if (justTheEnd) logSent(components_, jobSettings(), message_, to);
                 // A mail that got through before a Stop is done, and its entry goes.
                 return Outcome::Sent;
             }
@@ -202,9 +202,10 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
             std::rethrow_exception(failed->error);
         }
         const std::optional<int> wait =
-            retryWait(settings_.integer(setting::Send::RetryMinutes), retries - sinceLimit);
-        const FailureAction action = decideFailure(
-            failed->failure, recipient && settings_.boolean(setting::Send::SkipRefused), wait.has_value());
+            retryWait(jobSettings().integer(setting::Send::RetryMinutes), retries - sinceLimit);
+        const FailureAction action =
+            decideFailure(failed->failure, recipient && jobSettings().boolean(setting::Send::SkipRefused),
+                          wait.has_value());
         // Its end never went: the journal has it off the wire again.
         if (recipient && action != FailureAction::SetAside) journal_.notSent();
         // A refused transaction leaves a kept session open: the next mail
@@ -242,7 +243,7 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
 bool SendJob::awaitAfterLimitReply(const MailFailure& failure, FramePacer& pacer) {
     if (failure.concern != ReplyConcern::Account) return false;
     const std::optional<long> minutes =
-        limitWaitMinutes(settings_.integer(setting::Send::ContinueAfterLimitMinutes), limitReplies_ + 1);
+        limitWaitMinutes(jobSettings().integer(setting::Send::ContinueAfterLimitMinutes), limitReplies_ + 1);
     if (!minutes) return false;
     ++limitReplies_;
     const std::int64_t until = wallMs_() + *minutes * 60000;
@@ -259,7 +260,7 @@ bool SendJob::awaitAfterLimitReply(const MailFailure& failure, FramePacer& pacer
 
 void SendJob::heldMailTaken() {
     endHeld_ = false;
-    logSent(components_, settings_, message_, recipients_.entry(0));
+    logSent(components_, jobSettings(), message_, recipients_.entry(0));
     finishStep(Outcome::Sent);
     countStep();
     // The mail that carried the end goes on to its data.
@@ -289,7 +290,7 @@ void SendJob::settleHeld(FramePacer& pacer, const WhileOnWire& whileOnWire) {
 void SendJob::setAside(const std::string& entry, const std::string& reply) {
     // The log line first: when it cannot be written the job halts with the
     // entry still first in the list and in the journal, as after any failed mail.
-    if (settings_.boolean(setting::Program::KeepLog))
+    if (jobSettings().boolean(setting::Program::KeepLog))
         LogFile.WriteLine("Refused: " + entry + " (" + reply + ")");
     refused_.push_back({entry, reply});
     journal_.refused(reply);
