@@ -29,12 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!f[1].empty() && f[2].find(f[1]) == std::string::npos && f[2].size() <= f[1].size())
             check(replaced.find(f[1]) == std::string::npos, "ReplaceAll left an occurrence", f[3]);
         qc::test::FakeSettings settings;
-        settings.values = {{qc::setting::Macro::ToName, f[1]},     {qc::setting::Macro::ToMail, "{tm}"},
-                           {qc::setting::Macro::FromName, f[2]},   {qc::setting::Macro::FromMail, "{fm}"},
-                           {qc::setting::Macro::Organization, ""}, {qc::setting::Macro::ReplyTo, "{r}"},
-                           {qc::setting::Macro::Sender, "{s}"},    {qc::setting::Macro::ToDefault, f[4]},
-                           {qc::setting::Mail::FromName, f[2]},    {qc::setting::Mail::FromMail, f[4]},
-                           {qc::setting::Mail::ReplyTo, f[1]},     {qc::setting::Mail::Sender, ""}};
+        settings.values = {
+            {qc::setting::Macro::ToName.name, f[1]},     {qc::setting::Macro::ToMail.name, "{tm}"},
+            {qc::setting::Macro::FromName.name, f[2]},   {qc::setting::Macro::FromMail.name, "{fm}"},
+            {qc::setting::Macro::Organization.name, ""}, {qc::setting::Macro::ReplyTo.name, "{r}"},
+            {qc::setting::Macro::Sender.name, "{s}"},    {qc::setting::Macro::ToDefault.name, f[4]},
+            {qc::setting::Mail::FromName.name, f[2]},    {qc::setting::Mail::FromMail.name, f[4]},
+            {qc::setting::Mail::ReplyTo.name, f[1]},     {qc::setting::Mail::Sender.name, ""}};
         (void)qc::sending::ExpandMacros(f[3], entry, settings);
     }
 
