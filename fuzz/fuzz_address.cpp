@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!IsMailAddress(a.mail)) continue;
         const auto read =
             qc::transport::header_addresses(qc::transport::mailbox_text(a.name.value_or(""), a.mail));
-        check(read.size() == 1 && read[0] == qc::transport::ascii_domain(a.mail),
+        check(read.size() == 1 && read[0] == qc::transport::asciiDomain(a.mail),
               "a mailbox read back otherwise", a.mail);
     }
     return 0;

@@ -161,9 +161,9 @@ private:
 
 // An address as it goes out: its domain in ASCII form.
 std::string wireForm(const Token& t) {
-    if (t.kind == Kind::Word) return ascii_domain(t.text);
+    if (t.kind == Kind::Word) return asciiDomain(t.text);
     if (t.kind != Kind::Angle || !t.closed) return std::string(t.text);
-    return "<" + ascii_domain(t.text.substr(1, t.text.size() - 2)) + ">";
+    return "<" + asciiDomain(t.text.substr(1, t.text.size() - 2)) + ">";
 }
 
 // The mailbox's address: the last <...> that holds an "@", else the last
@@ -304,7 +304,7 @@ bool isPhraseWord(std::string_view word) {
 
 }  // namespace
 
-std::vector<HeaderPiece> address_pieces(std::string_view value) {
+std::vector<HeaderPiece> addressPieces(std::string_view value) {
     std::vector<HeaderPiece> pieces;
     Writer out(pieces);
     // A list separates with ","; a ";" there would end a group (RFC 5322 3.4).

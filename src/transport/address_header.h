@@ -13,9 +13,9 @@
 namespace qc::transport {
 
 // The value's pieces; the first keeps the blanks the value starts with.
-std::vector<HeaderPiece> address_pieces(std::string_view value);
+std::vector<HeaderPiece> addressPieces(std::string_view value);
 
-// The addresses of a field's mailboxes as address_pieces writes them (each
+// The addresses of a field's mailboxes as addressPieces writes them (each
 // domain in ASCII form): the mail's envelope is taken from the same reading,
 // so the server gets the recipients a reader of the header sees. Only
 // addresses with text on both sides of an "@" count.

@@ -6,7 +6,7 @@
 
 namespace qc::transport {
 
-std::string ascii_domain(std::string_view address) {
+std::string asciiDomain(std::string_view address) {
     const std::size_t at = address.rfind('@');
     if (at == std::string_view::npos || is_ascii(address.substr(at + 1))) return std::string(address);
     const std::string domain(address.substr(at + 1));

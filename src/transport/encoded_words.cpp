@@ -32,7 +32,7 @@ void appendQ(std::string& out, std::string_view bytes) {
         else if (b == ' ')
             out += '_';
         else
-            append_hex_escape(out, '=', b);
+            appendHexEscape(out, '=', b);
     }
 }
 
@@ -53,10 +53,10 @@ bool is_ascii(std::string_view text) {
 }
 
 EncodedText::EncodedText(std::string_view text)
-    : rest_(text), base64_(base64_length(text.size()) < qLength(text)) {}
+    : rest_(text), base64_(base64Length(text.size()) < qLength(text)) {}
 
 std::size_t EncodedText::restLength() const {
-    return base64_ ? base64_length(rest_.size()) : qLength(rest_);
+    return base64_ ? base64Length(rest_.size()) : qLength(rest_);
 }
 
 std::string EncodedText::next(std::size_t room) {
@@ -65,7 +65,7 @@ std::string EncodedText::next(std::size_t room) {
     while (take < rest_.size()) {
         const std::size_t size = utf8_char_length(rest_.substr(take));
         const std::size_t qMore = qTaken + qLength(rest_.substr(take, size));
-        const std::size_t length = base64_ ? base64_length(take + size) : qMore;
+        const std::size_t length = base64_ ? base64Length(take + size) : qMore;
         if (length > room && take > 0) break;
         take += size;
         qTaken = qMore;
@@ -81,7 +81,7 @@ std::string EncodedText::next(std::size_t room) {
     std::string word = base64_ ? "=?utf-8?B?" : "=?utf-8?Q?";
     if (base64_) {
         const std::size_t at = word.size();
-        word.resize(at + base64_length(bytes.size()));
+        word.resize(at + base64Length(bytes.size()));
         encode_base64_chunk(bytes, word.data() + at);
     } else {
         appendQ(word, bytes);

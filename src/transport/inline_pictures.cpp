@@ -58,7 +58,7 @@ std::shared_ptr<const T_InlinePicture> PictureCache::picture(const std::string& 
     const std::string name = filename_of(path);
     picture->ContentType = picture_content_type(name);
     // The picture's name, as an attachment's is written, shown inline.
-    const std::string disposition = attachment_disposition(name);
+    const std::string disposition = attachmentDisposition(name);
     constexpr std::string_view kAttachment = "attachment";
     picture->Disposition = disposition.starts_with(kAttachment)
                                ? "inline" + disposition.substr(kAttachment.size())
@@ -66,7 +66,7 @@ std::shared_ptr<const T_InlinePicture> PictureCache::picture(const std::string& 
     picture->Bytes = data.size();
     for (std::size_t at = 0; at < data.size(); at += kBase64LineBytes) {
         const std::string_view chunk = std::string_view(data).substr(at, kBase64LineBytes);
-        std::string& line = picture->Base64Lines.emplace_back(base64_length(chunk.size()), '\0');
+        std::string& line = picture->Base64Lines.emplace_back(base64Length(chunk.size()), '\0');
         encode_base64_chunk(chunk, line.data());
     }
     entry = {info.st_size, modified, std::move(picture)};

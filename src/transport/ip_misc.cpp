@@ -110,7 +110,7 @@ std::size_t encode_base64_chunk(std::string_view chunk, char* out) {
 namespace {
 
 std::string encode_chunk(std::string_view chunk) {
-    std::string line(base64_length(chunk.size()), '=');
+    std::string line(base64Length(chunk.size()), '=');
     encode_base64_chunk(chunk, line.data());
     return line;
 }
@@ -287,7 +287,7 @@ std::vector<std::string> encode_base64(std::string_view data) {
 }
 
 void encode_base64_into(std::string_view data, std::vector<std::string>& lines) {
-    lines.reserve(lines.size() + base64_line_count(data.size()));
+    lines.reserve(lines.size() + base64LineCount(data.size()));
     for (std::size_t at = 0; at < data.size(); at += kBase64LineBytes)
         lines.push_back(encode_chunk(data.substr(at, kBase64LineBytes)));
 }
@@ -325,7 +325,7 @@ std::string eight2seven_german(std::string_view line) {
         else if (const char* spelt = germanSpelling(b))
             out += spelt;
         else
-            append_hex_escape(out, '=', b);
+            appendHexEscape(out, '=', b);
     }
     return out;
 }
@@ -357,7 +357,7 @@ std::string seven2eight_quoteprint(std::string_view line) {
     return out;
 }
 
-void append_hex_escape(std::string& out, char marker, unsigned char byte) {
+void appendHexEscape(std::string& out, char marker, unsigned char byte) {
     out += marker;
     out += kHexDigits[byte >> 4];
     out += kHexDigits[byte & 15];

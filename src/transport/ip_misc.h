@@ -57,11 +57,11 @@ std::vector<std::string> encode_base64(std::string_view data);
 void encode_base64_into(std::string_view data, std::vector<std::string>& lines);
 // The input bytes of one base64 line, and the characters of a line of n bytes.
 inline constexpr std::size_t kBase64LineBytes = 45;
-constexpr std::size_t base64_length(std::size_t n) {
+constexpr std::size_t base64Length(std::size_t n) {
     return (n + 2) / 3 * 4;
 }
 // The number of base64 lines for n input bytes.
-constexpr std::size_t base64_line_count(std::size_t n) {
+constexpr std::size_t base64LineCount(std::size_t n) {
     return (n + kBase64LineBytes - 1) / kBase64LineBytes;
 }
 // Writes the base64 of chunk (padded with "=") at out; gives the characters written.
@@ -74,7 +74,7 @@ std::string eight2seven_quoteprint(std::string_view line);
 std::string eight2seven_german(std::string_view line);
 std::string seven2eight_quoteprint(std::string_view line);
 // Appends marker and the two upper-case hexadecimal digits of byte ("=E9", "%E9").
-void append_hex_escape(std::string& out, char marker, unsigned char byte);
+void appendHexEscape(std::string& out, char marker, unsigned char byte);
 
 // The present moment and the machine's identity as the mail writer sees them.
 // By default every part asks the system; tests replace parts to fix them.

@@ -79,25 +79,25 @@ std::string header_safe(std::string_view value) {
     return safe;
 }
 
-void append_header(std::vector<std::string>& lines, std::string_view name, std::string_view value,
-                   HeaderKind kind) {
+void appendHeader(std::vector<std::string>& lines, std::string_view name, std::string_view value,
+                  HeaderKind kind) {
     const std::string safe = header_safe(value);
     if (kind == HeaderKind::Text && is_ascii(safe) && name.size() + 2 + safe.size() <= kLongestLine) {
         lines.push_back(std::string(name) + ": " + safe);
         return;
     }
     const std::string padded = " " + safe;
-    fold_header(lines, name, kind == HeaderKind::Text ? textPieces(padded) : address_pieces(padded));
+    fold_header(lines, name, kind == HeaderKind::Text ? textPieces(padded) : addressPieces(padded));
 }
 
-void append_long_line(std::vector<std::string>& lines, std::string line) {
+void appendLongLine(std::vector<std::string>& lines, std::string line) {
     foldAtBlanks(lines, std::move(line), kLongestLine);
 }
 
-void append_header_line(std::vector<std::string>& lines, std::string_view line) {
+void appendHeaderLine(std::vector<std::string>& lines, std::string_view line) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) {
-        append_long_line(lines, header_safe(line));
+        appendLongLine(lines, header_safe(line));
         return;
     }
     if (is_ascii(line.substr(colon + 1)) && line.size() <= kLongestLine) {
@@ -106,10 +106,10 @@ void append_header_line(std::vector<std::string>& lines, std::string_view line) 
     }
     std::string_view value = line.substr(colon + 1);
     if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    append_header(lines, line.substr(0, colon), value, HeaderKind::Text);
+    appendHeader(lines, line.substr(0, colon), value, HeaderKind::Text);
 }
 
-std::string attachment_disposition(std::string_view fileName) {
+std::string attachmentDisposition(std::string_view fileName) {
     const std::string safe = header_safe(fileName);
     const bool printable = std::all_of(safe.begin(), safe.end(), isPrintableAscii);
     const std::string quoted = "attachment; filename=" + quotedString(safe);
@@ -126,7 +126,7 @@ std::string attachment_disposition(std::string_view fileName) {
             if (isAttributeChar(safe[k]))
                 escaped += safe[k];
             else
-                append_hex_escape(escaped, '%', static_cast<unsigned char>(safe[k]));
+                appendHexEscape(escaped, '%', static_cast<unsigned char>(safe[k]));
         }
         if (sections.back().size() + escaped.size() > kSectionLength) sections.emplace_back();
         sections.back() += escaped;
@@ -140,7 +140,7 @@ std::string attachment_disposition(std::string_view fileName) {
     return disposition;
 }
 
-std::string attachment_type(std::string_view fileName) {
+std::string attachmentType(std::string_view fileName) {
     // Readers that know no RFC 2231 show this name: each character outside
     // printable ASCII as "_", so the extension still tells what the file is.
     const std::string safe = header_safe(fileName);
@@ -153,7 +153,7 @@ std::string attachment_type(std::string_view fileName) {
     return "application/octet-stream; name=" + quotedString(plain);
 }
 
-void append_parameter_header(std::vector<std::string>& lines, std::string_view name, std::string_view value) {
+void appendParameterHeader(std::vector<std::string>& lines, std::string_view name, std::string_view value) {
     const std::string line = std::string(name) + ": " + std::string(value);
     // Folded after each parameter's ";" when the line is long; a parameter
     // still too long (a name in quotes) folds at its blanks.

@@ -13,7 +13,7 @@ using ::testing::ElementsAre;
 
 std::vector<std::string> header(const std::string& name, const std::string& value, HeaderKind kind) {
     std::vector<std::string> lines;
-    append_header(lines, name, value, kind);
+    appendHeader(lines, name, value, kind);
     return lines;
 }
 
@@ -150,9 +150,9 @@ TEST(MailHeader, EncodedWordsNeverSplitACharacter) {
 
 TEST(MailHeader, ExtraLinesAreEncodedAfterTheirName) {
     std::vector<std::string> lines;
-    append_header_line(lines, "Organization: Bibliothèque & Co");
-    append_header_line(lines, "X-Priority: 5");
-    append_header_line(lines, "X-Note: a\r\nBcc: b");
+    appendHeaderLine(lines, "Organization: Bibliothèque & Co");
+    appendHeaderLine(lines, "X-Priority: 5");
+    appendHeaderLine(lines, "X-Note: a\r\nBcc: b");
     EXPECT_THAT(lines, ElementsAre("Organization: =?utf-8?Q?Biblioth=C3=A8que?= & Co", "X-Priority: 5",
                                    "X-Note: a  Bcc: b"));
 }
