@@ -62,7 +62,7 @@ std::string addressField(const std::string& text, const addresses::DoNotMailList
     for (const addresses::EntryAddress& address : addresses::EntryAddresses(text)) {
         if (skip && skip->holds(address.mail)) continue;
         if (!field.empty()) field += ", ";
-        field += transport::mailbox_text(address.name.value_or(""), address.mail);
+        field += transport::mailboxText(address.name.value_or(""), address.mail);
     }
     return field;
 }
@@ -290,8 +290,8 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
     if (priority == 0 || priority == 2) m.Header.push_back("X-Priority: " + toDecimal(priority * 2 + 1));
     const std::string organization = settings.text(setting::Mail::Organization);
     if (!organization.empty()) m.Header.push_back("Organization: " + organization);
-    m.From = transport::mailbox_text(settings.text(setting::Mail::FromName),
-                                     fromAddress(settings.text(setting::Mail::FromMail)));
+    m.From = transport::mailboxText(settings.text(setting::Mail::FromName),
+                                    fromAddress(settings.text(setting::Mail::FromMail)));
     applyServerSettings(mail.SmtpClient, settings);
     const std::string replyTo = replyToText(settings, row);
     m.ReplyTo = addressField(replyTo);

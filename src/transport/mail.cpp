@@ -23,17 +23,17 @@ std::string messageId(std::int64_t now, std::string_view from) {
     static std::atomic<std::uint64_t> sent{0};
     thread_local std::mt19937_64 random{std::random_device{}()};
     const std::string host = my_hostname();
-    std::string domain = greeting_name(host, my_ip_address());
-    if (!is_fully_qualified(host)) {
-        const std::vector<std::string> addresses = header_addresses(from);
+    std::string domain = greetingName(host, my_ip_address());
+    if (!isFullyQualified(host)) {
+        const std::vector<std::string> addresses = headerAddresses(from);
         const std::string fromDomain =
             addresses.empty() ? std::string() : addresses.front().substr(addresses.front().rfind('@') + 1);
-        if (is_fully_qualified(fromDomain)) domain = fromDomain;
+        if (isFullyQualified(fromDomain)) domain = fromDomain;
     }
     char unique[40];
     std::snprintf(unique, sizeof unique, ".%llu.%016llX@", static_cast<unsigned long long>(++sent),
                   static_cast<unsigned long long>(random()));
-    return "<" + std::to_string(now) + unique + header_safe(domain) + ">";
+    return "<" + std::to_string(now) + unique + headerSafe(domain) + ">";
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ void T_MailNews::Execute() {
 }
 
 TComposedMail T_MailNews::compose(std::vector<std::string>&& body) {
-    const std::int64_t now = local_now();
+    const std::int64_t now = localNow();
     std::vector<std::string> lines;
     appendHeader(lines, "From", From, HeaderKind::Address);
     lines.push_back("Message-ID: " + messageId(now, From));

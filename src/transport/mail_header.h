@@ -14,7 +14,7 @@ enum class HeaderKind {
 };
 
 // A CR or LF inside a value goes as a blank.
-std::string header_safe(std::string_view value);
+std::string headerSafe(std::string_view value);
 // "Name: value" as one line, or folded into several when encoded words make it long.
 void appendHeader(std::vector<std::string>& lines, std::string_view name, std::string_view value,
                   HeaderKind kind);

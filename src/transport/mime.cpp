@@ -23,7 +23,7 @@ constexpr std::size_t kLongestQuotedLine = 76;
 constexpr std::size_t kHeaderRoom = 32;
 
 bool hasEightBit(const std::vector<std::string>& lines) {
-    return !std::all_of(lines.begin(), lines.end(), [](const std::string& line) { return is_ascii(line); });
+    return !std::all_of(lines.begin(), lines.end(), [](const std::string& line) { return isAscii(line); });
 }
 
 // Reads into the storage data already has, so that a file attached to every
@@ -69,7 +69,7 @@ void appendBase64(std::string_view data, LineWriter& out) {
         const std::string_view chunk = data.substr(at, kBase64LineBytes);
         std::string& line = out.next();
         line.resize(base64Length(chunk.size()));
-        encode_base64_chunk(chunk, line.data());
+        encodeBase64Chunk(chunk, line.data());
     }
 }
 
@@ -176,7 +176,7 @@ void T_Mime::DeleteAttachment(int index) {
 void T_Mime::Execute() {
     if (!Mail) return;
     spareData_.clear();
-    Boundary = boundaryFor(local_now(), my_ip_address());
+    Boundary = boundaryFor(localNow(), my_ip_address());
     int textPart = -1;
     const AtScopeEnd removeTextPart([&] { DeleteAttachment(textPart); });
     // The levels of the tree, outermost first: the files, the pictures, the
