@@ -184,8 +184,12 @@ QWidget* RecipientsPage::buildRecipientSide() {
     row->addStretch(1);
     // The send job connects its own handlers to these buttons.
     for (const Command& c : {Command{"rPreview", "Preview", nullptr, &RecipientsPage::rPreview_},
-                             Command{"rSendTest", "Send test", nullptr, &RecipientsPage::rSendTest_}})
+                             Command{"rSendTest", "Send test", nullptr, &RecipientsPage::rSendTest_},
+                             Command{"rSendAt", "Send at\u2026", nullptr, &RecipientsPage::rSendAt_}})
         row->addWidget(commandButton(rPanel1, c));
+    // The program must be running at that time: it sends the mails itself.
+    rSendAt_->setToolTip(
+        "Send at\u2026: the mailing starts at the date and time you choose, while the program keeps running");
     rExecute_ = commandButton(rPanel1, {"rExecute", "Send message to recipients", nullptr});
     rExecute_->setFixedSize(23, 24);
     row->addWidget(rExecute_);
@@ -256,6 +260,10 @@ QAbstractButton& RecipientsPage::sendCommand() {
     return *rExecute_;
 }
 
+QAbstractButton& RecipientsPage::sendAtCommand() {
+    return *rSendAt_;
+}
+
 QAbstractButton& RecipientsPage::sendTestCommand() {
     return *rSendTest_;
 }
@@ -265,7 +273,7 @@ QAbstractButton& RecipientsPage::previewCommand() {
 }
 
 void RecipientsPage::updateCommands(const CommandCounts& counts) {
-    for (QToolButton* b : {rExecute_, rClear_, rSave_, rDelete_, rPreview_, rSendTest_})
+    for (QToolButton* b : {rExecute_, rSendAt_, rClear_, rSave_, rDelete_, rPreview_, rSendTest_})
         b->setEnabled(counts.recipients > 0);
     gDataImport_->setEnabled(counts.dataFile);
     showDoNotMailSize();
@@ -274,11 +282,11 @@ void RecipientsPage::updateCommands(const CommandCounts& counts) {
 }
 
 void RecipientsPage::setTabOrder() {
-    const char* order[] = {
-        "gAdd",     "gName",     "gClear",       "gLoad",   "gSave",       "gDelete",
-        "gClones",  "gAddFile",  "gExcludeList", "gImport", "gDataImport", "gList",
-        "rClear",   "rOpen",     "rSave",        "rAdd",    "rDelete",     "rCopyAll",
-        "rPreview", "rSendTest", "rExecute",     "rList",   "rDoNotMail",  "rImportUnsubscribe"};
+    const char* order[] = {"gAdd",        "gName",    "gClear",   "gLoad",        "gSave",
+                           "gDelete",     "gClones",  "gAddFile", "gExcludeList", "gImport",
+                           "gDataImport", "gList",    "rClear",   "rOpen",        "rSave",
+                           "rAdd",        "rDelete",  "rCopyAll", "rPreview",     "rSendTest",
+                           "rSendAt",     "rExecute", "rList",    "rDoNotMail",   "rImportUnsubscribe"};
     QWidget* previous = nullptr;
     for (const char* name : order) {
         auto* w = findChild<QWidget*>(name);

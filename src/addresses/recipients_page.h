@@ -45,9 +45,10 @@ public:
     int recipientCount() const;
     // For the send job: removing a sent entry leaves the changed flag alone.
     RecipientListView& recipientListView();
-    // rExecute, rSendTest and rPreview: the send job and the preview window
+    // rExecute, rSendAt, rSendTest and rPreview: the send job and the preview window
     // connect their own handlers to them.
     QAbstractButton& sendCommand();
+    QAbstractButton& sendAtCommand();
     QAbstractButton& sendTestCommand();
     QAbstractButton& previewCommand();
     // Enables the list commands from the counts: the recipient commands when
@@ -160,6 +161,7 @@ private:
     QToolButton* rExecute_ = nullptr;
     QToolButton* rPreview_ = nullptr;
     QToolButton* rSendTest_ = nullptr;
+    QToolButton* rSendAt_ = nullptr;
     QToolButton* gDataImport_ = nullptr;
     QToolButton* rDoNotMail_ = nullptr;
     QDialog* doNotMailForm_ = nullptr;

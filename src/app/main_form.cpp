@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "addresses/entry_list_view.h"
 #include "addresses/recipients_page.h"
@@ -89,6 +90,8 @@ TMainForm::TMainForm(Prompts& prompts, QWidget* parent, std::unique_ptr<Password
                                      [this] { connectionTest_->cancel(); });
     connect(&recipientsPage_->sendCommand(), &QAbstractButton::clicked, this,
             guarded(prompts_, [this] { sendJob_->rExecuteClick(); }));
+    connect(&recipientsPage_->sendAtCommand(), &QAbstractButton::clicked, this,
+            guarded(prompts_, [this] { sendJob_->rSendAtClick(); }));
     connect(&recipientsPage_->sendTestCommand(), &QAbstractButton::clicked, this,
             guarded(prompts_, [this] { sendJob_->rSendTestClick(); }));
     // A window of its own, no child of the main window, as the send progress window is.
@@ -195,6 +198,9 @@ void TMainForm::resumeInterruptedMailing() {
     markChanged(Document::Recipients);
     pageControl_->setCurrentWidget(recipientsPage_);
     UpdateStatus();
+    // A mailing set for later waits again, once the start-up is over.
+    if (const std::int64_t startAt = journal->startAt)
+        QTimer::singleShot(0, this, guarded(prompts_, [this, startAt] { sendJob_->sendAt(startAt); }));
 }
 
 void TMainForm::UpdateStatus() {

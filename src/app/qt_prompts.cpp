@@ -1,13 +1,18 @@
 #include "app/qt_prompts.h"
 
 #include <QApplication>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "common/paths.h"
 #include "common/text.h"
@@ -173,6 +178,31 @@ std::optional<std::string> QtPrompts::password(const std::string& title, const s
         QInputDialog::getText(owner(), toQString(title), toQString(text), QLineEdit::Password, {}, &given);
     if (!given) return std::nullopt;
     return typed.toStdString();  // a password goes in UTF-8, as a login sends it
+}
+
+std::optional<std::int64_t> QtPrompts::dateTime(const std::string& title, const std::string& text,
+                                                std::int64_t proposedMs) {
+    QDialog dialog(owner());
+    dialog.setObjectName("DateTimeForm");
+    dialog.setWindowTitle(toQString(title));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(boxText(text), &dialog);
+    layout->addWidget(label);
+    auto* edit = new QDateTimeEdit(QDateTime::fromMSecsSinceEpoch(proposedMs), &dialog);
+    edit->setObjectName("dtWhen");
+    edit->setAccessibleName(toQString(title));
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat("yyyy-MM-dd HH:mm");
+    label->setBuddy(edit);
+    layout->addWidget(edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->setObjectName("dtButtons");
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    QWidget::setTabOrder(edit, buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return edit->dateTime().toMSecsSinceEpoch();
 }
 
 }  // namespace qc::app

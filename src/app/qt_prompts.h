@@ -25,6 +25,8 @@ public:
     void showError(const std::string& message) override;
     bool certificateError(const std::string& message, const std::string& fingerprint) override;
     std::optional<std::string> password(const std::string& title, const std::string& text) override;
+    std::optional<std::int64_t> dateTime(const std::string& title, const std::string& text,
+                                         std::int64_t proposedMs) override;
 
 private:
     // The window a box or dialog belongs to.

@@ -37,6 +37,7 @@ constexpr std::array kPictures{
     ButtonPicture{"rCopyAll", "go-last"},
     ButtonPicture{"rPreview", "document-print-preview"},
     ButtonPicture{"rSendTest", "mail-forward"},
+    ButtonPicture{"rSendAt", "appointment-new"},
     ButtonPicture{"rExecute", "mail-send"},
     // Configuration page
     ButtonPicture{"sLoad", "document-open"},

@@ -2,6 +2,7 @@
 // Every question, message box, file choice and error display the program
 // shows goes through this interface. The application implements it with Qt's
 // boxes and dialogs; tests hand in a scripted fake.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ public:
     // fingerprint, offering "Trust this certificate" beside OK; true when the
     // person chose to trust it.
     virtual bool certificateError(const std::string& message, const std::string& fingerprint) = 0;
+    // A date and time, proposed as given (milliseconds since 1970, local time
+    // shown); the one chosen, or nothing when cancelled.
+    virtual std::optional<std::int64_t> dateTime(const std::string& title, const std::string& text,
+                                                 std::int64_t proposedMs) = 0;
     // A password dialog (what is typed is not shown); nothing when cancelled.
     virtual std::optional<std::string> password(const std::string& title, const std::string& text) = 0;
 };

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -228,12 +229,19 @@ void SettingsPage::buildSend(QWidget* page) {
                  "After this many mails a new connection to the server is opened");
     addNumberBox(page, top += kRowHeight, "At most", "sMaxPerMinute", "mails a minute", {0, 100000},
                  "The job waits between mails to stay within your provider's limit; 0 for no limit");
+    addNumberBox(page, top += kRowHeight, "At most", "sMaxPerDay", "mails a day", {0, 1000000},
+                 "Recipients of the last 24 hours, as your provider counts them, backup copies and "
+                 "test mails too; the job waits when the day is full; 0 for no limit");
     top += kRowHeight + 4;
     QCheckBox* skip = addCheckBox(page, 8, top, 260, "Set refused recipients aside", "sSkipRefused");
     skip->setToolTip("A recipient the server refuses is set aside and the job goes on with the next one");
     top += 22 + 4;
     addNumberBox(page, top, "Retry temporary failures for", "sRetryMinutes", "minutes", {0, 1440},
                  "How long a mail the server cannot take for the moment is tried again; 0 halts at once");
+    addNumberBox(page, top += kRowHeight, "After a limit reply, continue after", "sContinueAfterLimit",
+                 "minutes", {0, 1440},
+                 "When the server says the account has reached its limit, the job waits this long and "
+                 "tries again, twice as long after each further limit reply; 0 halts and waits for you");
     top += kRowHeight + 4;
     buildRecipientChoice(page, top);
 }
@@ -243,12 +251,17 @@ void SettingsPage::buildRecipientChoice(QWidget* page, int top) {
     unsubscribe->setToolTip(
         "Every mail names an address the recipient can write to, or open, to be mailed no more");
     top += 22;
-    QLineEdit* url = addField(page, top, "Unsubscribe page", "sUnsubscribeUrl", 100);
+    // The labels' column as wide as its longer label in the page's font.
+    const QFontMetrics metrics(page->font());
+    const int labelWidth = std::max(metrics.horizontalAdvance("Unsubscribe page"),
+                                    metrics.horizontalAdvance("Do-not-mail list")) +
+                           12;
+    QLineEdit* url = addField(page, top, "Unsubscribe page", "sUnsubscribeUrl", labelWidth);
     url->setAccessibleName("Unsubscribe page");
     url->setToolTip(
         "An https address that unsubscribes with one click; may hold macros and fields, e.g. "
         "https://club.example/unsub?m={tm}");
-    QLineEdit* list = addField(page, top += kRowHeight, "Do-not-mail list", "sDoNotMail", 100);
+    QLineEdit* list = addField(page, top += kRowHeight, "Do-not-mail list", "sDoNotMail", labelWidth);
     list->setAccessibleName("Do-not-mail list");
     list->setToolTip("The file of addresses that are never mailed, one a line");
     top += kRowHeight;

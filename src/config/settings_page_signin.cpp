@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <tuple>
+#include <utility>
 
 #include "common/guarded.h"
 #include "common/text.h"
@@ -108,6 +110,10 @@ void SettingsPage::sProviderChange() {
     if (preset.server.isEmpty()) return;
     server_->setText(preset.server + ":" + QString::number(preset.port));
     security_->setCurrentIndex(preset.security);
+    // The provider's known limits, which the person may change.
+    for (auto [name, value] :
+         {std::pair{"sMaxPerMinute", preset.perMinute}, std::pair{"sMaxPerDay", preset.perDay}})
+        if (auto* box = findChild<QSpinBox*>(name); box && value > 0) box->setValue(value);
 }
 
 void SettingsPage::sSignInClick() {

@@ -45,7 +45,7 @@ struct SettingDef {
     Holder holder;
 };
 
-inline constexpr std::size_t kSettingCount = 51;
+inline constexpr std::size_t kSettingCount = 53;
 
 extern const std::array<SettingDef, kSettingCount> kSettingsTable;
 

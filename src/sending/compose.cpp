@@ -261,6 +261,16 @@ void logSent(const MailComponents& mail, const SettingsView& settings, const Mes
     mail.LogFile.WriteLine(line);
 }
 
+long envelopeCount(const std::string& recipient, const MailComponents& mail, const SettingsView& settings,
+                   const MessageView& message) {
+    const RowPeople people =
+        rowPeople(rowOf(message, recipient), mailedAs(recipient), settings, mail.doNotMail);
+    long count = 0;
+    for (const std::string& field : {addressField(recipient, mail.doNotMail), people.cc, people.bcc})
+        count += static_cast<long>(transport::header_addresses(field).size());
+    return count;
+}
+
 std::string composeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
                         const MessageView& message, std::vector<std::string>* attached) {
     transport::T_Mail& m = mail.MailClient;

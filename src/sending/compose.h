@@ -44,6 +44,12 @@ std::string addressesError(const RecipientListView& recipients, const SettingsVi
 void logSent(const MailComponents& mail, const SettingsView& settings, const MessageView& message,
              const std::string& recipient);
 
+// How many addresses the envelope of the mail to the entry names (one RCPT TO
+// each), as a provider counts them against its limits: the entry's own, its
+// copies and its blind copies, as composeMail puts them in.
+long envelopeCount(const std::string& recipient, const MailComponents& mail, const SettingsView& settings,
+                   const MessageView& message);
+
 // A block of the subject or the body ("{if Amount}...{end}") that does not
 // close or is misspelt, as the mailing's error: "Line 4: {if} without {end}.";
 // empty when every block is whole or macros are off.

@@ -37,6 +37,7 @@ std::string formatJournal(const JournalState& state) {
     out += '\n';
     addLine(out, 'S', state.subject);
     if (!state.digest.empty()) addLine(out, 'H', state.digest);
+    if (state.startAt != 0) addLine(out, 'A', std::to_string(state.startAt));
     addLine(out, 'T', std::to_string(state.total));
     addLine(out, 'N', std::to_string(state.sent));
     for (const std::string& entry : state.remaining) addLine(out, 'E', entry);
@@ -98,6 +99,9 @@ JournalState parseJournal(std::string_view text) {
             state.subject = value;
         } else if (valued && tag == 'H') {
             state.digest = value;
+        } else if (valued && tag == 'A' &&
+                   std::from_chars(value.data(), value.data() + value.size(), state.startAt).ec ==
+                       std::errc()) {
         } else if (valued && tag == 'T' && (n = number(value))) {
             state.total = *n;
         } else if (valued && tag == 'N' && (n = number(value))) {
@@ -130,13 +134,14 @@ bool JobJournal::active() const {
 }
 
 void JobJournal::start(const std::string& subject, std::vector<std::string> entries,
-                       std::vector<Refusal> refused, std::string digest) {
+                       std::vector<Refusal> refused, std::string digest, std::int64_t startAt) {
     finish();
     const std::lock_guard guard(lock_);
     if (path_.empty()) return;
     state_ = JournalState{};
     state_.subject = subject;
     state_.digest = std::move(digest);
+    state_.startAt = startAt;
     state_.refused = std::move(refused);
     state_.total = static_cast<int>(entries.size());
     entries_ = std::move(entries);

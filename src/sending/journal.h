@@ -13,6 +13,7 @@
 // never one that lets a mail go twice by itself: a lost "sent" leaves that
 // mail in doubt, for the person to decide, and a lost "about to send" is one
 // whose data never began.
+#include <cstdint>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,8 @@ struct JournalState {
     std::vector<std::string> remaining;
     bool inDoubt = false;
     std::vector<Refusal> refused;
+    // A mailing set for later: its start (milliseconds since 1970); 0 for none.
+    std::int64_t startAt = 0;
 };
 
 // A journal without a whole snapshot.
@@ -74,7 +77,7 @@ public:
     // Writes the snapshot of a new job, with the recipients an interrupted
     // job had set aside; throws FileError when it cannot.
     void start(const std::string& subject, std::vector<std::string> entries,
-               std::vector<Refusal> refused = {}, std::string digest = {});
+               std::vector<Refusal> refused = {}, std::string digest = {}, std::int64_t startAt = 0);
     bool active() const;
     // Before the mail to the first remaining entry: a record that could not
     // be written after an earlier mail throws FileError here, unless a fresh

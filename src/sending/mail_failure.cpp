@@ -1,5 +1,7 @@
 #include "sending/mail_failure.h"
 
+#include <algorithm>
+
 #include "transport/tcpip.h"
 
 namespace qc::sending {
@@ -38,6 +40,14 @@ std::optional<int> retryWait(long limitMinutes, int retriesDone) {
     const long total = (1L << (retriesDone + 1)) - 1;  // this wait and all before it
     if (total > limitMinutes) return std::nullopt;
     return static_cast<int>(minutes * 60);
+}
+
+std::optional<long> limitWaitMinutes(long settingMinutes, int inARow) {
+    constexpr long kDayMinutes = 24 * 60;
+    if (settingMinutes <= 0 || inARow < 1) return std::nullopt;
+    long minutes = std::min(settingMinutes, kDayMinutes);
+    for (int i = 1; i < inARow && minutes < kDayMinutes; ++i) minutes = std::min(2 * minutes, kDayMinutes);
+    return minutes;
 }
 
 }  // namespace qc::sending

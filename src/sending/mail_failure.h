@@ -42,4 +42,10 @@ FailureAction decideFailure(const MailFailure& failure, bool skipRefused, bool r
 // once they would not.
 std::optional<int> retryWait(long limitMinutes, int retriesDone);
 
+// The wait in minutes before the next try after `inARow` limit replies in a
+// row (1 for the first) about the account: the setting's minutes, doubled
+// with each further reply, up to a day; nothing when the setting is 0 (the
+// job halts and waits for the person).
+std::optional<long> limitWaitMinutes(long settingMinutes, int inARow);
+
 }  // namespace qc::sending

@@ -56,8 +56,11 @@ bool MailWait::untilTime(const std::function<std::int64_t()>& nowMs, std::int64_
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QTimer second;
     second.setInterval(1000);
+    // The time is looked at every second too: a wall clock may jump ahead
+    // (a machine that slept) while the timer still runs.
     QObject::connect(&second, &QTimer::timeout, &loop, [&] {
         if (everySecond) everySecond();
+        if (nowMs() >= untilMs) loop.quit();
     });
     second.start();
     bool quitting = false;

@@ -1,18 +1,27 @@
 #include "sending/resume.h"
 
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
 #include "common/files.h"
 #include "sending/message_digest.h"
+#include "sending/send_progress.h"
 
 namespace qc::sending {
 
-std::string resumeQuestion(const JournalState& state, const std::string& digest) {
-    std::string text = "A mailing was interrupted: " + std::to_string(state.sent) + " of " +
-                       std::to_string(state.total) + " mails were sent. Put the " +
-                       std::to_string(state.remaining.size()) +
-                       " remaining recipients into the recipient list?";
+std::int64_t wallClockMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string resumeQuestion(const JournalState& state, const std::string& digest, std::int64_t nowMs) {
+    std::string text =
+        state.startAt > nowMs
+            ? "A mailing is set to start at " + startTimeText(state.startAt, nowMs) + ". Keep waiting?"
+            : "A mailing was interrupted: " + std::to_string(state.sent) + " of " +
+                  std::to_string(state.total) + " mails were sent. Put the " +
+                  std::to_string(state.remaining.size()) + " remaining recipients into the recipient list?";
     if (!state.digest.empty() && !digest.empty() && digest != state.digest)
         text += "\n" + messageChangedNote(state.subject);
     return text;
@@ -36,7 +45,7 @@ std::string setAsidePath(const std::string& path) {
 }
 
 std::optional<ResumedMailing> resumeInterruptedMailing(Prompts& prompts, const std::string& digest,
-                                                       const std::string& path) {
+                                                       const std::string& path, std::int64_t nowMs) {
     if (!fileExists(path)) return std::nullopt;
     const std::string aside = setAsidePath(path);
     const auto setAside = [&] { std::rename(path.c_str(), aside.c_str()); };
@@ -57,8 +66,9 @@ std::optional<ResumedMailing> resumeInterruptedMailing(Prompts& prompts, const s
         setAside();
         return std::nullopt;
     }
-    const Button answer =
-        prompts.message("Warning", resumeQuestion(resumed, digest), Icon::Warning, Button::Yes | Button::No);
+    const Button answer = prompts.message("Warning", resumeQuestion(resumed, digest, nowMs), Icon::Warning,
+                                          Button::Yes | Button::No);
+    if (resumed.startAt <= nowMs) resumed.startAt = 0;
     // Set aside once answered, so that a journal is offered back once.
     setAside();
     if (answer != Button::Yes) return std::nullopt;

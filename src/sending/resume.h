@@ -2,6 +2,7 @@
 // At start-up: a journal left behind by a send job that did not end (the
 // program was killed, the power failed, a mail was left in doubt) offers its
 // remaining recipients back.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,8 +13,11 @@
 namespace qc::sending {
 
 // The question a journal's state asks; digest is the message's now
-// (messageDigest), and one that differs from the mailing's is said.
-std::string resumeQuestion(const JournalState& state, const std::string& digest = {});
+// (messageDigest), and one that differs from the mailing's is said. A mailing
+// set to start after nowMs (wall clock) asks whether to keep waiting.
+std::string resumeQuestion(const JournalState& state, const std::string& digest = {}, std::int64_t nowMs = 0);
+// The wall clock in milliseconds since 1970.
+std::int64_t wallClockMs();
 // The question about a mail that may have been delivered without the server
 // saying so: Yes sends it again, No counts it as sent.
 std::string inDoubtQuestion(const std::string& entry);
@@ -33,8 +37,10 @@ struct ResumedMailing : JournalState {
 // the remaining entries and those set aside as refused; a mail in doubt is
 // then asked about at once, and stays first (sent again) or is counted as
 // sent. No, a journal with nothing left to send and a journal that cannot be
-// read (which gets a message) give nothing.
+// read (which gets a message) give nothing. A mailing set for later keeps its
+// start (startAt) while that lies after nowMs, and loses it once it has come.
 std::optional<ResumedMailing> resumeInterruptedMailing(Prompts& prompts, const std::string& digest = {},
-                                                       const std::string& path = kJournalName);
+                                                       const std::string& path = kJournalName,
+                                                       std::int64_t nowMs = wallClockMs());
 
 }  // namespace qc::sending

@@ -47,7 +47,11 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
       clock_(steadySeconds),
       nowMs_(steadyMilliseconds),
       wait_([this](std::int64_t untilMs, const std::function<bool()>& goOn) {
-          waitServingEvents(untilMs, goOn);
+          waitServingEvents(nowMs_, untilMs, goOn);
+      }),
+      wallMs_(wallClockMs),
+      wallWait_([this](std::int64_t untilMs, const std::function<bool()>& goOn) {
+          waitServingEvents(wallMs_, untilMs, goOn);
       }),
       worker_([this] { mailWait_.wake(); }) {
     MailClient.SMTP = &SmtpClient;
@@ -107,14 +111,38 @@ std::string SendJob::validationError() const {
     return error;
 }
 
+bool SendJob::validates() {
+    const std::string error = validationError();
+    if (error.empty()) return true;
+    prompts_.message("Error!", error, Icon::Error, static_cast<Buttons>(Button::Ok));
+    return false;
+}
+
 void SendJob::rExecuteClick() {
+    startJob(std::nullopt);
+}
+
+void SendJob::rSendAtClick() {
+    if (loopActive_ || jobActive_) return;
+    // A fault shows now, not at the time the mailing was to start.
+    if (!validates()) return;
+    // The next full hour.
+    constexpr std::int64_t kHourMs = 60LL * 60 * 1000;
+    const std::int64_t proposed = (wallMs_() / kHourMs + 1) * kHourMs;
+    const std::optional<std::int64_t> at =
+        prompts_.dateTime("Send at", "The mailing starts at this date and time:", proposed);
+    if (at) sendAt(*at);
+}
+
+void SendJob::sendAt(std::int64_t startAtMs) {
+    startJob(startAtMs);
+}
+
+void SendJob::startJob(std::optional<std::int64_t> startAtMs) {
     // A Send click queued behind a Stop while the stopped loop still finishes its step.
     if (loopActive_) return;
-    const std::string error = validationError();
-    if (!error.empty()) {
-        prompts_.message("Error!", error, Icon::Error, static_cast<Buttons>(Button::Ok));
-        return;
-    }
+    if (!validates()) return;
+    if (startAtMs && *startAtMs <= wallMs_()) startAtMs.reset();
     // Another program's job in this folder keeps its log and journal, and its recipients their one mail.
     if (!lock_.take()) {
         prompts_.message("Warning", JobLock::kBusyText, Icon::Warning, static_cast<Buttons>(Button::Ok));
@@ -147,7 +175,7 @@ void SendJob::rExecuteClick() {
             std::vector<std::string> entries;
             entries.reserve(static_cast<std::size_t>(recipients_.count()));
             for (int i = 0; i < recipients_.count(); ++i) entries.push_back(recipients_.entry(i));
-            journal_.start(message_.subject(), std::move(entries), carried_, digest);
+            journal_.start(message_.subject(), std::move(entries), carried_, digest, startAtMs.value_or(0));
         }
     } catch (...) {
         // The job did not start.
@@ -155,6 +183,7 @@ void SendJob::rExecuteClick() {
         throw;
     }
     refused_ = std::exchange(carried_, {});
+    startAt_ = startAtMs;
     enableMainWindow(false);
     sendForm_->show();
     sendForm_->setLeftOut(leftOutText(leftOut));
@@ -162,6 +191,9 @@ void SendJob::rExecuteClick() {
     totalCount_ = recipients_.count() + 1;
     // The mails of the last minute count, those of an earlier job too.
     rateLimit_.setPerMinute(settings_.integer(setting::Send::MaxPerMinute));
+    // The recipients of the last day count, those of earlier runs of the program too.
+    dailyCap_.setPerDay(settings_.integer(setting::Send::MaxPerDay));
+    dailyCap_.load(wallMs_());
     sendRunning_ = true;
     jobActive_ = true;
     RunSendLoop();
@@ -183,6 +215,10 @@ void SendJob::RunSendLoop() {
     sentNoted_ = false;
     loopStart_ = clock_();
     FramePacer pacer{sendForm_.get(), mainWindow_};
+    if (!awaitStart(pacer)) {
+        sendForm_->setMessage("Paused!");
+        return;
+    }
     const WhileOnWire whileOnWire{[&] {
                                       sendForm_->setTime(stepTime());
                                       showAwaitedEnd();
@@ -198,7 +234,11 @@ void SendJob::RunSendLoop() {
         const bool backupStep = sentCount_ == totalCount_ - 1;
         const bool mails = !backupStep || settings_.boolean(setting::Send::Backup);
         // A simulation sends nothing that a provider would count.
-        if (mails && !settings_.boolean(setting::Send::Simulate) && !awaitRateLimit(pacer)) break;
+        if (mails && !settings_.boolean(setting::Send::Simulate)) {
+            const std::string to =
+                backupStep ? settings_.text(setting::Mail::FromMail) : recipients_.entry(endHeld_ ? 1 : 0);
+            if (!awaitDailyCap(pacer, to) || !awaitRateLimit(pacer)) break;
+        }
         if (!backupStep) {
             // Behind a mail whose end is held, the next entry's mail carries that end.
             const int at = endHeld_ ? 1 : 0;
@@ -227,9 +267,9 @@ void SendJob::RunSendLoop() {
             // No end is held here: only a recipient's mail that another follows holds one.
             if (mails) {
                 sendForm_->setMessage("Sending backup copy");
-                if (sendMail(settings_.text(setting::Mail::FromMail), false, pacer, whileOnWire) ==
-                    Outcome::Interrupted)
-                    break;
+                const std::string self = settings_.text(setting::Mail::FromMail);
+                if (sendMail(self, false, pacer, whileOnWire) == Outcome::Interrupted) break;
+                countAgainstDay(self);
             }
             sendRunning_ = false;
         }
@@ -255,7 +295,12 @@ std::string SendJob::stepTime() const {
         remaining = estimated - elapsed;
     }
     // The mails still to go wait for the rate limit at the least.
-    const std::int32_t waits = rateLimit_.secondsFor(totalCount_ - sentCount_ - 1);
+    std::int32_t waits = rateLimit_.secondsFor(totalCount_ - sentCount_ - 1);
+    // And the wait for the daily limit or the start that runs.
+    if (startAt_)
+        waits += static_cast<std::int32_t>(std::max<std::int64_t>(0, *startAt_ - wallMs_() + 999) / 1000);
+    if (capUntil_)
+        waits += static_cast<std::int32_t>(std::max<std::int64_t>(0, *capUntil_ - wallMs_() + 999) / 1000);
     if (waits > remaining) {
         remaining = waits;
         estimated = elapsed + remaining;
@@ -321,19 +366,62 @@ bool SendJob::awaitRateLimit(FramePacer& pacer) {
     return sendRunning_;
 }
 
-void SendJob::waitServingEvents(std::int64_t untilMs, const std::function<bool()>& goOn) {
+bool SendJob::awaitStart(FramePacer& pacer) {
+    if (!startAt_) return true;
+    const std::int64_t at = *startAt_;
+    sendForm_->setCount(countText(0, totalCount_));
+    sendForm_->setMessage("Waiting: the mailing starts at " + startTimeText(at, wallMs_()) + ".");
+    sendForm_->setTime(stepTime());
+    // The windows draw as usual while the job waits.
+    pacer.drawNow();
+    wallWait_(at, [this] { return sendRunning_; });
+    pacer.stepDone();
+    if (!sendRunning_ || wallMs_() < at) return false;
+    startAt_.reset();
+    // The time of the mailing counts from its start.
+    loopStart_ = clock_();
+    return true;
+}
+
+bool SendJob::awaitDailyCap(FramePacer& pacer, const std::string& entry) {
+    if (!dailyCap_.active()) return true;
+    const long recipients = mailRecipients(entry);
+    for (std::optional<std::int64_t> until; (until = dailyCap_.waitUntil(wallMs_(), recipients));) {
+        sendForm_->setMessage("Waiting for the daily limit: the next mail goes at " + clockTime(*until) +
+                              ".");
+        capUntil_ = until;
+        sendForm_->setTime(stepTime());
+        // The windows draw as usual while the job waits.
+        pacer.drawNow();
+        wallWait_(*until, [this] { return sendRunning_; });
+        capUntil_.reset();
+        pacer.stepDone();
+        if (!sendRunning_) return false;
+    }
+    return true;
+}
+
+long SendJob::mailRecipients(const std::string& entry) const {
+    return envelopeCount(entry, components_, *copies_.settings, *copies_.message);
+}
+
+void SendJob::countAgainstDay(const std::string& entry) {
+    if (settings_.boolean(setting::Send::Simulate)) return;
+    // Kept even without a limit, for a limit set later; synced only for a
+    // limit, which a lost line would let the day pass by one mail.
+    dailyCap_.sent(wallMs_(), mailRecipients(entry), dailyCap_.active());
+}
+
+void SendJob::waitServingEvents(const std::function<std::int64_t()>& nowMs, std::int64_t untilMs,
+                                const std::function<bool()>& goOn) {
     // The elapsed time advances during the wait; a quit ends it, the job paused.
-    if (!mailWait_.untilTime(nowMs_, untilMs, goOn, [this] { sendForm_->setTime(stepTime()); }))
+    if (!mailWait_.untilTime(nowMs, untilMs, goOn, [this] { sendForm_->setTime(stepTime()); }))
         sendRunning_ = false;
 }
 
 void SendJob::rSendTestClick() {
     if (loopActive_ || jobActive_) return;
-    const std::string error = validationError();
-    if (!error.empty()) {
-        prompts_.message("Error!", error, Icon::Error, static_cast<Buttons>(Button::Ok));
-        return;
-    }
+    if (!validates()) return;
     const std::string entry = recipients_.entry(recipients_.currentIndex());
     const std::string self = settings_.text(setting::Mail::FromMail);
     const DocumentCopies copies = copyDocuments(settings_, message_);
@@ -361,6 +449,8 @@ void SendJob::rSendTestClick() {
         throw;
     }
     enableMainWindow(true);
+    // The provider counts the test mail against the day as well.
+    dailyCap_.sent(wallMs_(), 1, dailyCap_.active());
     prompts_.message("Send test", "Test mail sent to " + self + ".", Icon::Information,
                      static_cast<Buttons>(Button::Ok));
 }
@@ -383,6 +473,7 @@ void SendJob::PauseContinue() {
 void SendJob::StopSending(bool keepJournal) {
     const bool wasActive = jobActive_;
     sendRunning_ = false;
+    startAt_.reset();
     jobActive_ = false;
     // A mail let go on behind the last one is on the wire too, and ended here.
     const std::shared_ptr<MailRun> noted = aheadNoted() ? ahead_ : nullptr;

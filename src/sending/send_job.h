@@ -17,6 +17,7 @@
 #include "common/prompts.h"
 #include "common/views.h"
 #include "sending/compose.h"
+#include "sending/daily_cap.h"
 #include "sending/document_copies.h"
 #include "sending/job_lock.h"
 #include "sending/journal.h"
@@ -46,6 +47,12 @@ public:
     // The send button. An error raised by a mail leaves this handler with the
     // job halted as it stood: the entry still first, the window disabled.
     void rExecuteClick();
+    // "Send at…": asks for a date and time, then starts the job as Send does,
+    // waiting until that time (wall clock) before its first mail.
+    void rSendAtClick();
+    // A job that waits until startAtMs (wall clock) before its first mail;
+    // one already due starts at once.
+    void sendAt(std::int64_t startAtMs);
     void RunSendLoop();
     void PauseContinue();
     // keepJournal: the program is quitting; the journal stays, still this
@@ -87,6 +94,14 @@ public:
         wait_ = std::move(wait);
     }
 
+    // The wall clock in milliseconds since 1970 that the daily limit counts
+    // by, and its wait, as setWaitClock's: the time of day is looked at anew
+    // at every tick, so a machine that slept is not late by its sleep.
+    void setWallClock(std::function<std::int64_t()> nowMs, Wait wait) {
+        wallMs_ = std::move(nowMs);
+        wallWait_ = std::move(wait);
+    }
+
     // Where a job keeps its journal (Quillcast.qcj); empty: a job keeps none.
     void setJournalFile(std::string path) {
         lock_.setJournalPath(path);
@@ -108,9 +123,16 @@ public:
     const std::optional<std::string>& mailInDoubt() const { return inDoubt_; }
 
 private:
+    // The send button's job, with the time it waits for when it has one.
+    void startJob(std::optional<std::int64_t> startAtMs);
+    // Waits for the start time of a mailing set for later; false when the job
+    // was paused or stopped during the wait.
+    bool awaitStart(FramePacer& pacer);
     // The first failing check's text, in the order the checks are made, is
     // replaced by every later failing one.
     std::string validationError() const;
+    // Shows the first failing check's error; false when there is one.
+    bool validates();
     // One attempt at one mail, on the worker, while the window serves its
     // events. A failure of the server or the connection comes back
     // described, with the error to raise should it halt the job, and the
@@ -208,9 +230,22 @@ private:
     // Waits, when the rate limit asks, before the next mail; false when the
     // job was paused or stopped during the wait.
     bool awaitRateLimit(FramePacer& pacer);
+    // After a failure that halts the job: when it is a reply about the
+    // account's limits and the settings say to continue, waits (longer with
+    // each such reply in a row) and returns true for another try; false
+    // halts. Pause and Stop end the wait at once.
+    bool awaitAfterLimitReply(const MailFailure& failure, FramePacer& pacer);
+    // Waits, when the daily limit asks, before the mail to the entry; false
+    // when the job was paused or stopped during the wait.
+    bool awaitDailyCap(FramePacer& pacer, const std::string& entry);
+    // The recipients a provider counts for the mail to the entry.
+    long mailRecipients(const std::string& entry) const;
+    // A mail to the entry went: the daily limit counts it (not in a simulation).
+    void countAgainstDay(const std::string& entry);
     // The waiting of a real job: a nested event loop that a timer, a Pause
-    // or a Stop ends.
-    void waitServingEvents(std::int64_t untilMs, const std::function<bool()>& goOn);
+    // or a Stop ends, on the clock given.
+    void waitServingEvents(const std::function<std::int64_t()>& nowMs, std::int64_t untilMs,
+                           const std::function<bool()>& goOn);
     void complete();
     void enableMainWindow(bool enabled);
 
@@ -225,7 +260,16 @@ private:
     std::function<std::int64_t()> clock_;
     std::function<std::int64_t()> nowMs_;
     Wait wait_;
+    std::function<std::int64_t()> wallMs_;
+    Wait wallWait_;
     RateLimit rateLimit_;
+    DailyCap dailyCap_;
+    // The wall-clock time the job waits for the daily limit until, during the wait.
+    std::optional<std::int64_t> capUntil_;
+    // The time a mailing set for later starts at, until it has started.
+    std::optional<std::int64_t> startAt_;
+    // Replies about the account's limits since a mail last went through.
+    int limitReplies_ = 0;
     JobLock lock_;
     JobJournal journal_;
     std::vector<Refusal> refused_;

@@ -6,6 +6,7 @@
 #include "sending/frame_pacer.h"
 #include "sending/mail_failure.h"
 #include "sending/send_job.h"
+#include "sending/send_progress.h"
 
 namespace qc::sending {
 namespace {
@@ -78,7 +79,8 @@ std::shared_ptr<SendJob::MailRun> SendJob::startMail(const std::string& recipien
 }
 
 std::optional<std::string> SendJob::followingEntry(int at) const {
-    if (rateLimit_.active() || recipients_.count() <= at) return std::nullopt;
+    // Under a limit every mail waits for its turn before its dialogue begins.
+    if (rateLimit_.active() || dailyCap_.active() || recipients_.count() <= at) return std::nullopt;
     return recipients_.entry(at);
 }
 
@@ -148,7 +150,8 @@ std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipi
 SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FramePacer& pacer,
                                    const WhileOnWire& whileOnWire, const std::optional<std::string>& next,
                                    bool endOnly, std::optional<Attempt> earlier) {
-    for (int retries = 0;; ++retries) {
+    // The retries after a wait for a limit reply begin their waits anew.
+    for (int retries = 0, sinceLimit = 0;; ++retries) {
         // A session ended after a Stop may still be saying goodbye; the mail
         // begun behind the previous one goes on.
         if (!ahead_ || ahead_->recipient != to) freeWorker();
@@ -179,6 +182,7 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
             if (run->withdrawn) return Outcome::Interrupted;
             failed = std::move(run->failed);
             if (!failed) {
+                limitReplies_ = 0;
                 // Its end waits for the next mail; with a Stop meanwhile it is not sent.
                 if (run->endHeld) {
                     endHeld_ = true;
@@ -197,7 +201,8 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
             if (!jobActive_) return Outcome::Interrupted;
             std::rethrow_exception(failed->error);
         }
-        const std::optional<int> wait = retryWait(settings_.integer(setting::Send::RetryMinutes), retries);
+        const std::optional<int> wait =
+            retryWait(settings_.integer(setting::Send::RetryMinutes), retries - sinceLimit);
         const FailureAction action = decideFailure(
             failed->failure, recipient && settings_.boolean(setting::Send::SkipRefused), wait.has_value());
         // Its end never went: the journal has it off the wire again.
@@ -217,7 +222,12 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
             }
             return Outcome::SetAside;
         }
-        if (action == FailureAction::Halt) std::rethrow_exception(failed->error);
+        if (action == FailureAction::Halt) {
+            if (!awaitAfterLimitReply(failed->failure, pacer)) std::rethrow_exception(failed->error);
+            if (!sendRunning_ || !jobActive_) return Outcome::Interrupted;
+            sinceLimit = retries + 1;
+            continue;
+        }
         const std::string sending = sendForm_->message();
         sendForm_->setMessage("Waiting to retry: " + failed->failure.reply);
         // The windows draw as usual while the job waits.
@@ -227,6 +237,24 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
         if (!sendRunning_ || !jobActive_) return Outcome::Interrupted;
         sendForm_->setMessage(sending);
     }
+}
+
+bool SendJob::awaitAfterLimitReply(const MailFailure& failure, FramePacer& pacer) {
+    if (failure.concern != ReplyConcern::Account) return false;
+    const std::optional<long> minutes =
+        limitWaitMinutes(settings_.integer(setting::Send::ContinueAfterLimitMinutes), limitReplies_ + 1);
+    if (!minutes) return false;
+    ++limitReplies_;
+    const std::int64_t until = wallMs_() + *minutes * 60000;
+    const std::string sending = sendForm_->message();
+    sendForm_->setMessage("Waiting after a limit reply (" + failure.reply + "): the next try is at " +
+                          clockTime(until) + ".");
+    // The windows draw as usual while the job waits.
+    pacer.drawNow();
+    wallWait_(until, [this] { return sendRunning_ && jobActive_; });
+    pacer.stepDone();
+    if (sendRunning_ && jobActive_) sendForm_->setMessage(sending);
+    return true;
 }
 
 void SendJob::heldMailTaken() {
@@ -239,6 +267,7 @@ void SendJob::heldMailTaken() {
 }
 
 void SendJob::finishStep(Outcome outcome) {
+    if (outcome == Outcome::Sent) countAgainstDay(recipients_.entry(0));
     recipients_.remove(0);
     if (outcome == Outcome::Sent && !std::exchange(sentNoted_, false)) journal_.sent();
 }

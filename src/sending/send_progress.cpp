@@ -1,5 +1,6 @@
 #include "sending/send_progress.h"
 
+#include <QDateTime>
 #include <cmath>
 
 #include "common/text.h"
@@ -30,6 +31,16 @@ std::string timeText(std::int32_t elapsed, std::int32_t estimated, std::int32_t 
 int barPosition(std::int32_t sent, std::int32_t total) {
     if (total <= 0) return 0;
     return static_cast<int>(static_cast<long long>(sent) * 1000 / total);
+}
+
+std::string clockTime(std::int64_t wallMs) {
+    return QDateTime::fromMSecsSinceEpoch(wallMs).toString("HH:mm").toStdString();
+}
+
+std::string startTimeText(std::int64_t wallMs, std::int64_t nowMs) {
+    constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+    if (wallMs - nowMs < kDayMs) return clockTime(wallMs);
+    return QDateTime::fromMSecsSinceEpoch(wallMs).toString("yyyy-MM-dd HH:mm").toStdString();
 }
 
 }  // namespace qc::sending

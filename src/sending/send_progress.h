@@ -19,6 +19,14 @@ std::string countText(std::int32_t done, std::int32_t total);
 // "E of X elapsed, R remaining.", each as FormatDuration.
 std::string timeText(std::int32_t elapsed, std::int32_t estimated, std::int32_t remaining);
 
+// The local time of day of a wall-clock time (milliseconds since 1970) as a
+// wait names it: "08:14".
+std::string clockTime(std::int64_t wallMs);
+
+// The start of a mailing set for later as its wait names it: the time of day
+// within the next day ("08:00"), else with its date ("2027-01-06 08:00").
+std::string startTimeText(std::int64_t wallMs, std::int64_t nowMs);
+
 // The bar (0 to 1000) while step sent+1 of total is shown: the steps before it.
 int barPosition(std::int32_t sent, std::int32_t total);
 

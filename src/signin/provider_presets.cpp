@@ -20,10 +20,13 @@ ProviderPreset microsoft(QString tenant) {
             {base + "authorize", base + "token", base + "devicecode",
              "https://outlook.office.com/SMTP.Send offline_access"},
             "localhost",
-            {}};
+            {},
+            // Exchange Online: 30 messages a minute, 10,000 recipients a day.
+            30,
+            10000};
 }
 
-ProviderPreset google(QString name) {
+ProviderPreset google(QString name, int perDay) {
     // Google's device flow does not grant the mail scope.
     return {std::move(name),
             "smtp.gmail.com",
@@ -34,7 +37,9 @@ ProviderPreset google(QString name) {
              {},
              "https://mail.google.com/"},
             "127.0.0.1",
-            "access_type=offline"};
+            "access_type=offline",
+            0,
+            perDay};
 }
 
 }  // namespace
@@ -42,8 +47,9 @@ ProviderPreset google(QString name) {
 ProviderPreset providerPreset(int provider, const QString& tenant, const Endpoints& other) {
     switch (static_cast<Provider>(provider)) {
         case Provider::Microsoft: return microsoft(tenant);
-        case Provider::GoogleWorkspace: return google("Google Workspace");
-        case Provider::Gmail: return google("Gmail (personal account)");
+        // Google's sending limits: 2,000 mails a day for Workspace, 500 for a personal account.
+        case Provider::GoogleWorkspace: return google("Google Workspace", 2000);
+        case Provider::Gmail: return google("Gmail (personal account)", 500);
         case Provider::Other: break;
     }
     return {"Other", {}, 0, 0, other, "127.0.0.1", {}};

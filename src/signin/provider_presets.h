@@ -1,6 +1,7 @@
 #pragma once
 // What is known of each provider a person can sign in with: its submission
-// server, the endpoints of its sign-in and the scope a mail program asks for.
+// server, the endpoints of its sign-in, the scope a mail program asks for and
+// the sending limits it publishes.
 // "Other" takes the endpoints and the scope from the settings.
 #include <QString>
 
@@ -27,6 +28,10 @@ struct ProviderPreset {
     QString redirectHost;
     // More parameters of the authorization request ("access_type=offline").
     QString extraAuthParameters;
+    // The provider's published sending limits (Send.MaxPerMinute and
+    // Send.MaxPerDay); 0 where it publishes none.
+    int perMinute = 0;
+    int perDay = 0;
 };
 
 inline constexpr char kDefaultTenant[] = "organizations";

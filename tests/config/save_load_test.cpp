@@ -29,6 +29,8 @@ void changeEverything(SettingsPage& page, qc::test::FakePrompts& prompts) {
     page.findChild<QSpinBox*>("sMailsPerSession")->setValue(7);
     page.findChild<QSpinBox*>("sMaxPerMinute")->setValue(30);
     page.findChild<QSpinBox*>("sRetryMinutes")->setValue(15);
+    page.findChild<QSpinBox*>("sMaxPerDay")->setValue(500);
+    page.findChild<QSpinBox*>("sContinueAfterLimit")->setValue(30);
     prompts.chars.push_back("#");
     page.sBarCharClick();
     for (auto* box : page.findChildren<QCheckBox*>()) box->click();
@@ -69,9 +71,9 @@ TEST_F(SettingsPageTest, EverySettingRoundTripsThroughSaveAndLoad) {
     for (const char* section : {"Mail", "Insert", "Font", "Send", "Program", "Macro"})
         keys += ini.sectionKeys(section).size();
     // The design's 31, the security and user of the mail server, how mails share a connection and a
-    // minute, what a refusal and a temporary failure do, the sign-in with the provider, the unsubscribe
-    // address and its macro, and the do-not-mail list.
-    EXPECT_EQ(keys, 51u);
+    // minute and a day, what a refusal, a temporary failure and a limit reply do, the sign-in with the
+    // provider, the unsubscribe address and its macro, and the do-not-mail list.
+    EXPECT_EQ(keys, 53u);
 }
 
 // The reading rules end a file's text at a NUL: one pasted into a field would

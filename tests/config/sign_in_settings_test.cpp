@@ -43,6 +43,7 @@ TEST_F(SignInSettings, PickedProviderFillsServerAndSecurityLoadedOneDoesNot) {
     load("[Mail]\r\nServer=mine.example:25\r\nLogin=1\r\nProvider=2\r\n");
     EXPECT_EQ(control<QComboBox>("sProvider")->currentText(), "Google Workspace");
     EXPECT_EQ(setting(setting::Mail::Server), "mine.example:25");
+    EXPECT_EQ(setting(setting::Send::MaxPerDay), "0");
     EXPECT_FALSE(control("sProvider")->isHidden());
 
     QTest::keyClick(control<QComboBox>("sProvider"), Qt::Key_Up);  // Microsoft 365 / Outlook
@@ -50,6 +51,14 @@ TEST_F(SignInSettings, PickedProviderFillsServerAndSecurityLoadedOneDoesNot) {
     EXPECT_EQ(setting(setting::Mail::Server), "smtp.office365.com:587");
     EXPECT_EQ(control<QComboBox>("sSecurity")->currentText(), "STARTTLS");
     EXPECT_TRUE(state.changed(Document::Config));
+    // With the provider's known limits; the loaded one kept the file's (none).
+    EXPECT_EQ(setting(setting::Send::MaxPerMinute), "30");
+    EXPECT_EQ(setting(setting::Send::MaxPerDay), "10000");
+    QTest::keyClick(control<QComboBox>("sProvider"), Qt::Key_Down);  // Google Workspace
+    EXPECT_EQ(setting(setting::Send::MaxPerDay), "2000");
+    EXPECT_EQ(setting(setting::Send::MaxPerMinute), "30") << "Google publishes no minute's limit";
+    QTest::keyClick(control<QComboBox>("sProvider"), Qt::Key_Down);  // Gmail
+    EXPECT_EQ(setting(setting::Send::MaxPerDay), "500");
 }
 
 }  // namespace

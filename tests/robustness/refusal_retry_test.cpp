@@ -259,6 +259,67 @@ TEST_P(RefusalRetryTest, StopDuringTheWaitEndsTheJobAtOnce) {
     EXPECT_EQ(server->connectionsAccepted(), 2);
 }
 
+// A reply about the account's limits waits and tries again when the settings
+// say so, longer each time in a row; a Stop during the wait ends the job.
+class LimitReplyTest : public RefusalRetryTest {
+protected:
+    std::int64_t wallMs = 1798963200000;  // 08:00 UTC
+    std::vector<std::int64_t> wallWaits;
+
+    void SetUp() override {
+        qputenv("TZ", "UTC");
+        RefusalRetryTest::SetUp();
+        settings.values[setting::Send::ContinueAfterLimitMinutes] = "30";
+        withWallClock();
+    }
+    void withWallClock() {
+        job->setWallClock([this] { return wallMs; },
+                          [this](std::int64_t untilMs, const std::function<bool()>& goOn) {
+                              wallWaits.push_back((untilMs - wallMs) / 60000);
+                              waitingTexts.push_back(formMessage());
+                              if (duringWait) duringWait(static_cast<int>(wallWaits.size()));
+                              if (goOn()) wallMs = untilMs;
+                          });
+    }
+};
+
+TEST_P(LimitReplyTest, TheJobContinuesAfterTheWaitAndDoublesItForTheNextReplyInARow) {
+    const auto quota = failingAt(10, {test::reply("550 5.4.5 Daily user sending quota exceeded.")});
+    auto server = serverFailingBob({quota, quota});
+    EXPECT_EQ(sendExpectingError(), "");
+    EXPECT_EQ(wallWaits, (std::vector<std::int64_t>{30, 60}));
+    ASSERT_EQ(waitingTexts.size(), 2u);
+    EXPECT_EQ(
+        waitingTexts[0],
+        "Waiting after a limit reply (550 5.4.5 Daily user sending quota exceeded.): the next try is at "
+        "08:30.");
+    EXPECT_THAT(waitingTexts[1], HasSubstr("the next try is at 09:30."));
+    EXPECT_EQ(log(), logFor({kAnn, kBob, kCarl, kDora, "me@example.org"}));
+    EXPECT_TRUE(recipients.entries.empty());
+}
+
+TEST_P(LimitReplyTest, OtherRefusalsHaltAndAStopEndsTheWait) {
+    auto refusing = serverFailingBob({dataReply("554 Transaction failed")});
+    EXPECT_THAT(sendExpectingError(), HasSubstr("Transaction failed"));
+    EXPECT_TRUE(wallWaits.empty());
+    click("Stop");
+    refusing.reset();
+
+    newJob();
+    withWallClock();
+    duringWait = [this](int) { click("Stop"); };
+    auto server = serverFailingBob({mailReply("421 4.7.0 Try again later, closing connection.")});
+    EXPECT_EQ(sendExpectingError(), "");
+    EXPECT_EQ(wallWaits.size(), 1u) << "the wait ended with the Stop";
+    EXPECT_FALSE(job->sendForm().isVisible());
+    EXPECT_EQ(recipients.entries, (std::vector<std::string>{kBob, kCarl, kDora}));
+    EXPECT_FALSE(journalLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, LimitReplyTest, ::testing::Values("0", "1"), [](const auto& info) {
+    return std::string(*info.param == '1' ? "KeptSession" : "ConnectionPerMail");
+});
+
 // The window's own wait (a minute, here) ends on a click of Pause: the click
 // is made while Bob's mail is on its way and handled in the wait.
 TEST_P(RefusalRetryTest, TheWindowsWaitEndsOnPause) {

@@ -1,16 +1,18 @@
 // The daily cap counts the recipients of the last 24 hours over jobs and
-// runs of the program, and says when the next mail may go.
+// runs of the program, and says when the next mail may go; a job waits for
+// it on a fake wall clock, with its reason, its time and Pause and Stop at once.
 #include "sending/daily_cap.h"
 
 #include <gtest/gtest.h>
 
+#include "sending/wall_clock_job_fixture.h"
 #include "support/temp_dir.h"
 
 namespace qc::sending {
 namespace {
 
-constexpr std::int64_t kHour = 60LL * 60 * 1000;
-constexpr std::int64_t kMorning = 1798963200000;  // 2027-01-03 08:00 UTC
+using test::kHour;
+using test::kMorning;
 
 TEST(DailyCap, CountsTheLastDayAcrossJobsAndRuns) {
     qc::test::TempDir dir;
@@ -77,3 +79,67 @@ TEST(DailyCap, ReadsTheWholeLinesOfItsFileAndLetsTheOldOnesGo) {
 
 }  // namespace
 }  // namespace qc::sending
+
+namespace qc::sending::test {
+namespace {
+
+class DailyCapJobTest : public WallClockJobTest {
+protected:
+    void SetUp() override {
+        WallClockJobTest::SetUp();
+        settings.values[setting::Send::MaxPerDay] = "3";
+    }
+};
+
+TEST_F(DailyCapJobTest, TheMailPastTheCapWaitsADayWithItsReasonAndTime) {
+    job->rExecuteClick();
+    EXPECT_EQ(form().message(), "Completed!");
+    EXPECT_EQ(waits, std::vector<std::int64_t>{kMorning + DailyCap::kDayMs}) << "the backup copy waits";
+    // The count of the step and the wait still to go in the estimate.
+    EXPECT_EQ(shown, (std::vector<std::string>{"Waiting for the daily limit: the next mail goes at 08:00.",
+                                               "0:0:0 of 24:0:0 elapsed, 24:0:0 remaining."}));
+    EXPECT_EQ(server->mails().size(), 4u);
+    EXPECT_EQ(historyCounts(), (std::vector<std::string>{"1", "1", "1", "1"}));
+}
+
+TEST_F(DailyCapJobTest, TheMailsOfAnEarlierRunCountUntilTheyAreADayOld) {
+    dir.write(kHistoryName, std::to_string(kMorning - 23 * kHour) + " 2\n" +
+                                std::to_string(kMorning - 25 * kHour) + " 5\n");
+    job->rExecuteClick();
+    EXPECT_EQ(form().message(), "Completed!");
+    // Ann fills the day; Bob waits an hour for the mail of 23 hours ago, the
+    // backup copy for Ann's.
+    EXPECT_EQ(waits, (std::vector<std::int64_t>{kMorning + kHour, kMorning + DailyCap::kDayMs}));
+    EXPECT_EQ(shown[0], "Waiting for the daily limit: the next mail goes at 09:00.");
+    EXPECT_EQ(server->mails().size(), 4u);
+}
+
+TEST_F(DailyCapJobTest, PauseAndStopEndTheWaitAtOnce) {
+    settings.values[setting::Send::MaxPerDay] = "1";
+    duringWait = [this] { form().PauseClick(); };
+    job->rExecuteClick();
+    EXPECT_EQ(form().message(), "Paused!");
+    EXPECT_EQ(server->mails().size(), 1u);
+    EXPECT_EQ(recipients.count(), 2);
+
+    duringWait = [this] { form().StopClick(); };
+    form().PauseClick();
+    EXPECT_EQ(waits.size(), 2u) << "Continue waits again";
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_EQ(server->mails().size(), 1u);
+    EXPECT_EQ(recipients.count(), 2);
+    EXPECT_FALSE(job->jobInProgress());
+}
+
+TEST_F(DailyCapJobTest, ASimulationNeitherWaitsNorCounts) {
+    settings.values[setting::Send::Simulate] = "1";
+    settings.values[setting::Send::MaxPerDay] = "1";
+    job->rExecuteClick();
+    EXPECT_EQ(form().message(), "Completed!");
+    EXPECT_TRUE(waits.empty());
+    EXPECT_TRUE(historyCounts().empty());
+}
+
+}  // namespace
+}  // namespace qc::sending::test

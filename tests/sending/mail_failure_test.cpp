@@ -68,5 +68,17 @@ TEST(MailFailure, RetryWaitsDoubleWithinTheLimit) {
     EXPECT_FALSE(retryWait(1440, 10));
 }
 
+TEST(MailFailure, LimitRepliesInARowDoubleTheWaitUpToADay) {
+    EXPECT_FALSE(limitWaitMinutes(0, 1)) << "0 halts for the person";
+    const struct {
+        long setting;
+        std::vector<long> waits;  // after 1, 2, 3 ... replies in a row
+    } cases[] = {{30, {30, 60, 120, 240, 480, 960, 1440, 1440}}, {1000, {1000, 1440, 1440}}, {5000, {1440}}};
+    for (const auto& c : cases)
+        for (std::size_t i = 0; i < c.waits.size(); ++i)
+            EXPECT_EQ(limitWaitMinutes(c.setting, static_cast<int>(i) + 1), c.waits[i])
+                << c.setting << " " << i;
+}
+
 }  // namespace
 }  // namespace qc::sending

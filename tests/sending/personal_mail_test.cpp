@@ -6,7 +6,9 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <sstream>
 
+#include "sending/daily_cap.h"
 #include "sending/preview_form.h"
 #include "sending/server_fixture.h"
 #include "sending/unsubscribe.h"
@@ -190,6 +192,11 @@ TEST_F(PersonalMailTest, ARowsCopiesGoToTheEnvelopeAndOnlyCcToTheHeader) {
     // The backup copy goes to the sender alone, whatever the sender's own row says.
     EXPECT_EQ(mails[2].rcptTos, std::vector<std::string>{"me@example.org"});
     EXPECT_EQ(mails[2].header("Cc"), "(none)");
+    // The day's count of each mail is its envelope, as the provider counts it.
+    std::istringstream history(dir.read(kHistoryName));
+    std::vector<long> counts;
+    for (long at, count; history >> at >> count;) counts.push_back(count);
+    EXPECT_EQ(counts, (std::vector<long>{5, 1, 1}));
     EXPECT_EQ(log(),
               "Subject: Hello {tn}\r\n"
               "Send: Ann <ann@example.org> (cc: \"Smith, John\" <j@example.org>, kim@example.org; "

@@ -1,12 +1,17 @@
 // A mailing through the program's window as a person makes it: the group
 // file read at start-up, Add all, the message with macros and an attachment
 // typed in, Send; a real SMTP server receives the mails.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <filesystem>
 
 #include "addresses/progress_form.h"
@@ -22,13 +27,44 @@ namespace {
 using qc::test::RealSmtpServer;
 using qc::test::ReceivedMail;
 
-TEST(SendWindow, AMailingFromTheGroupListToTheServer) {
+// A working folder with its group file, and a server that receives into a folder of its own.
+struct ServedFolder {
     qc::test::TempDir dir;
     qc::test::FakePrompts prompts;
-    std::filesystem::create_directory(dir.file("server"));
-    RealSmtpServer server(dir.file("server"), 0);
-    dir.enter();
-    dir.write("Quillcast.qcg", "carl@example.org\r\nAnn Lee <ann@example.org>\r\nBob [bob@example.org]\r\n");
+    std::unique_ptr<RealSmtpServer> server;
+
+    explicit ServedFolder(const std::string& group) {
+        std::filesystem::create_directory(dir.file("server"));
+        server = std::make_unique<RealSmtpServer>(dir.file("server"), 0);
+        dir.enter();
+        dir.write("Quillcast.qcg", group);
+    }
+};
+
+// The program's window over the working folder, started as a person starts it.
+struct StartedProgram {
+    app::TMainForm form;
+    addresses::TProgressForm progress;
+
+    explicit StartedProgram(Prompts& prompts) : form(prompts) {
+        form.setProgressForm(&progress);
+        form.startUp();
+        form.show();
+    }
+};
+
+// A short message typed in, as if just saved.
+void typeNews(app::TMainForm& form) {
+    form.findChild<QLineEdit*>("mSubject")->setText("News");
+    form.findChild<QPlainTextEdit*>("mMessage")->setPlainText("Dear {tn}\n");
+    form.markAllSaved();
+}
+
+TEST(SendWindow, AMailingFromTheGroupListToTheServer) {
+    ServedFolder folder("carl@example.org\r\nAnn Lee <ann@example.org>\r\nBob [bob@example.org]\r\n");
+    qc::test::TempDir& dir = folder.dir;
+    qc::test::FakePrompts& prompts = folder.prompts;
+    RealSmtpServer& server = *folder.server;
     dir.write("Quillcast.ini", "[Mail]\r\nServer=" + server.hostname() +
                                    "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n"
                                    "[Send]\r\nPriority=0\r\n");
@@ -94,6 +130,97 @@ TEST(SendWindow, AMailingFromTheGroupListToTheServer) {
               "Send: Bob <bob@example.org>\r\n"
               "Send: carl@example.org\r\n"
               "Send: me@example.org\r\n");
+}
+
+// A day's limit of three: three mails go, the fourth waits, with the reason
+// in the progress window, until Stop; the two entries not mailed stay.
+TEST(SendWindow, TheDailyLimitHoldsTheMailingUntilStop) {
+    std::string group;
+    for (char c : std::string("abcde")) group += std::string(1, c) + "@example.org\r\n";
+    ServedFolder folder(group);
+    qc::test::TempDir& dir = folder.dir;
+    RealSmtpServer& server = *folder.server;
+    dir.write("Quillcast.ini", "[Mail]\r\nServer=" + server.hostname() +
+                                   "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n"
+                                   "[Send]\r\nMaxPerDay=3\r\n");
+    StartedProgram program(folder.prompts);
+    app::TMainForm& form = program.form;
+    form.findChild<QAbstractButton*>("rCopyAll")->click();
+    typeNews(form);
+    TSendForm& sendForm = form.sendJob().sendForm();
+    std::string waitText, countText;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!sendForm.message().starts_with("Waiting for the daily limit") || !waitText.empty()) return;
+        waitText = sendForm.message();
+        countText = sendForm.count();
+        sendForm.findChild<QAbstractButton*>("Stop")->click();
+    });
+    probe.start();
+    form.findChild<QAbstractButton*>("rExecute")->click();
+    EXPECT_TRUE(waitText.starts_with("Waiting for the daily limit: the next mail goes at ")) << waitText;
+    EXPECT_EQ(countText, "3 of 6 messages send, 3 messages remaining.");
+    EXPECT_EQ(server.mails().size(), 3u);
+    EXPECT_EQ(form.findChild<QLabel*>("StatusRecipients")->text(), "2 of 5 recipients selected");
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_FALSE(sendForm.isVisible());
+}
+
+// Send at… an hour ahead: the mailing waits with its time shown; the program
+// ends during the wait, and started again it asks and waits once more.
+TEST(SendWindow, AMailingSetForLaterWaitsAgainAfterARestart) {
+    ServedFolder folder("ann@example.org\r\nbob@example.org\r\n");
+    folder.dir.write("Quillcast.ini", "[Mail]\r\nServer=" + folder.server->hostname() +
+                                          "\r\nFromName=Quill Sender\r\nFromMail=me@example.org\r\n");
+    const std::int64_t inAnHour = QDateTime::currentMSecsSinceEpoch() + 60 * 60 * 1000;
+    const std::string expected = "Waiting: the mailing starts at " +
+                                 QDateTime::fromMSecsSinceEpoch(inAnHour).toString("HH:mm").toStdString() +
+                                 ".";
+    std::vector<std::string> waitTexts;
+    // Looks in on the progress window while the job waits, and ends the wait.
+    const auto watch = [&](app::TMainForm& form, QTimer& probe, bool quit) {
+        QObject::connect(&probe, &QTimer::timeout, [&form, &waitTexts, quit] {
+            TSendForm& sendForm = form.sendJob().sendForm();
+            if (!sendForm.message().starts_with("Waiting")) return;
+            waitTexts.push_back(sendForm.message());
+            if (quit)
+                form.sendJob().StopSending(true);  // as the program's end does: the journal stays
+            else
+                sendForm.findChild<QAbstractButton*>("Stop")->click();
+        });
+        probe.setInterval(10);
+        probe.start();
+    };
+    {
+        StartedProgram program(folder.prompts);
+        app::TMainForm& form = program.form;
+        form.findChild<QAbstractButton*>("rCopyAll")->click();
+        typeNews(form);
+        QTimer probe;
+        watch(form, probe, true);
+        folder.prompts.dateTimes.push_back(inAnHour);
+        form.findChild<QAbstractButton*>("rSendAt")->click();
+    }
+    EXPECT_TRUE(folder.server->mails().empty());
+    ASSERT_EQ(waitTexts, std::vector<std::string>{expected});
+
+    folder.prompts.buttons.push_back(Button::Yes);
+    StartedProgram again(folder.prompts);
+    app::TMainForm& form = again.form;
+    QTimer probe;
+    watch(form, probe, false);
+    ASSERT_FALSE(folder.prompts.messages().empty());
+    EXPECT_THAT(folder.prompts.messages().back().text,
+                ::testing::StartsWith("A mailing is set to start at "));
+    // The message as it was saved when the program ended.
+    typeNews(form);
+    // The job starts once the start-up is over, and waits.
+    for (int i = 0; i < 100 && waitTexts.size() < 2; ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(waitTexts, (std::vector<std::string>{expected, expected}));
+    EXPECT_TRUE(folder.server->mails().empty());
+    EXPECT_EQ(form.findChild<QLabel*>("StatusRecipients")->text(), "2 of 2 recipients selected");
 }
 
 TEST(SendWindow, NamesInEveryScriptArriveAsTyped) {

@@ -59,6 +59,17 @@ std::optional<std::string> FakePrompts::password(const std::string& title, const
     return takeNext(passwords);
 }
 
+std::optional<std::int64_t> FakePrompts::dateTime(const std::string& title, const std::string& text,
+                                                  std::int64_t proposedMs) {
+    asked.push_back({"dateTime",
+                     title,
+                     text + " " + std::to_string(proposedMs),
+                     Icon::None,
+                     static_cast<int>(Button::Ok | Button::Cancel),
+                     {}});
+    return takeNext(dateTimes);
+}
+
 std::vector<FakePrompts::Asked> FakePrompts::messages() const {
     std::vector<Asked> out;
     for (const auto& a : asked)

@@ -13,8 +13,8 @@ namespace qc::test {
 class FakePrompts : public Prompts {
 public:
     struct Asked {
-        std::string
-            kind;  // "message", "open", "openMany", "save", "char", "error", "certificate", "password"
+        std::string kind;  // "message", "open", "openMany", "save", "char", "error", "certificate",
+                           // "password", "dateTime"
         std::string title;
         std::string text;  // message text, proposed file name, font name or error text
         Icon icon = Icon::None;
@@ -29,6 +29,7 @@ public:
     std::deque<std::vector<std::string>> fileLists;
     std::deque<std::optional<std::string>> chars;
     std::deque<std::optional<std::string>> passwords;
+    std::deque<std::optional<std::int64_t>> dateTimes;
     // Whether a certificate error box is answered with "Trust this certificate".
     std::deque<bool> trusts;
 
@@ -45,6 +46,9 @@ public:
     void showError(const std::string& message) override;
     bool certificateError(const std::string& message, const std::string& fingerprint) override;
     std::optional<std::string> password(const std::string& title, const std::string& text) override;
+    // Recorded as "dateTime" with the proposed time as its text.
+    std::optional<std::int64_t> dateTime(const std::string& title, const std::string& text,
+                                         std::int64_t proposedMs) override;
 
     // The recorded message boxes only.
     std::vector<Asked> messages() const;
