@@ -267,7 +267,7 @@ long envelopeCount(const std::string& recipient, const MailComponents& mail, con
         rowPeople(rowOf(message, recipient), mailedAs(recipient), settings, mail.doNotMail);
     long count = 0;
     for (const std::string& field : {addressField(recipient, mail.doNotMail), people.cc, people.bcc})
-        count += static_cast<long>(transport::header_addresses(field).size());
+        count += static_cast<long>(transport::headerAddresses(field).size());
     return count;
 }
 
