@@ -158,7 +158,7 @@ void BM_ConnectPastAnUnansweredAddress(benchmark::State& state) {
     T_TcpIp connection;
     connection.Hostname = "mail.test:" + std::to_string(port);
     connection.Resolve = [](const std::string&) {
-        return std::vector<NetAddress>{parse_address("127.0.0.2"), parse_address("127.0.0.1")};
+        return std::vector<NetAddress>{parseAddress("127.0.0.2"), parseAddress("127.0.0.1")};
     };
     for (auto _ : state) {
         connection.Connect();

@@ -39,14 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)qc::sending::ExpandMacros(f[3], entry, settings);
     }
 
-    for (const std::string& a : qc::transport::header_addresses(entry))
+    for (const std::string& a : qc::transport::headerAddresses(entry))
         check(a.find('@') != std::string::npos, "address without @", a);
     (void)FaultyAddress(entry);
     for (const EntryAddress& a : EntryAddresses(entry)) {
         if (!IsMailAddress(a.mail)) continue;
         const auto read =
-            qc::transport::header_addresses(qc::transport::mailbox_text(a.name.value_or(""), a.mail));
-        check(read.size() == 1 && read[0] == qc::transport::ascii_domain(a.mail),
+            qc::transport::headerAddresses(qc::transport::mailboxText(a.name.value_or(""), a.mail));
+        check(read.size() == 1 && read[0] == qc::transport::asciiDomain(a.mail),
               "a mailbox read back otherwise", a.mail);
     }
     return 0;

@@ -62,7 +62,7 @@ std::string addressField(const std::string& text, const addresses::DoNotMailList
     for (const addresses::EntryAddress& address : addresses::EntryAddresses(text)) {
         if (skip && skip->holds(address.mail)) continue;
         if (!field.empty()) field += ", ";
-        field += transport::mailbox_text(address.name.value_or(""), address.mail);
+        field += transport::mailboxText(address.name.value_or(""), address.mail);
     }
     return field;
 }
@@ -268,7 +268,7 @@ long envelopeCount(const std::string& recipient, const MailComponents& mail, con
         rowPeople(rowOf(message, recipient), mailedAs(recipient), settings, mail.doNotMail);
     long count = 0;
     for (const std::string& field : {addressField(recipient, mail.doNotMail), people.cc, people.bcc})
-        count += static_cast<long>(transport::header_addresses(field).size());
+        count += static_cast<long>(transport::headerAddresses(field).size());
     return count;
 }
 
@@ -301,8 +301,8 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
     if (priority == 0 || priority == 2) m.Header.push_back("X-Priority: " + toDecimal(priority * 2 + 1));
     const std::string organization = settings.text(setting::Mail::Organization);
     if (!organization.empty()) m.Header.push_back("Organization: " + organization);
-    m.From = transport::mailbox_text(settings.text(setting::Mail::FromName),
-                                     fromAddress(settings.text(setting::Mail::FromMail)));
+    m.From = transport::mailboxText(settings.text(setting::Mail::FromName),
+                                    fromAddress(settings.text(setting::Mail::FromMail)));
     applyServerSettings(mail.SmtpClient, settings);
     const std::string replyTo = replyToText(settings, row);
     m.ReplyTo = addressField(replyTo);

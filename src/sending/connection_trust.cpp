@@ -21,7 +21,7 @@ bool offerTrust(Prompts& prompts, const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const transport::ECertificateError& e) {
         if (prompts.certificateError(e.what(), e.Fingerprint))
-            transport::trust_certificate(kTrustFile, e.Server, e.Fingerprint);
+            transport::trustCertificate(kTrustFile, e.Server, e.Fingerprint);
         return true;
     } catch (...) {
         return false;

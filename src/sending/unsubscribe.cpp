@@ -26,7 +26,7 @@ std::string escaped(std::string_view value, bool (*keep)(char)) {
         if (keep(c))
             out += c;
         else
-            transport::append_hex_escape(out, '%', static_cast<unsigned char>(c));
+            transport::appendHexEscape(out, '%', static_cast<unsigned char>(c));
     }
     return out;
 }
@@ -45,7 +45,7 @@ std::string uriText(std::string_view address) {
 }
 
 std::string unsubscribeMailto(std::string_view mail) {
-    return "mailto:" + escaped(transport::ascii_domain(mail), isMailtoChar) + "?subject=unsubscribe";
+    return "mailto:" + escaped(transport::asciiDomain(mail), isMailtoChar) + "?subject=unsubscribe";
 }
 
 bool UnsubscribeAddress::oneClick() const {

@@ -34,9 +34,9 @@ std::vector<Token> tokenize(std::string_view value) {
         const std::size_t start = i;
         const char c = value[i];
         Token token{Kind::Word, {}};
-        if (is_blank(c)) {
+        if (isBlank(c)) {
             token.kind = Kind::Blank;
-            while (i < value.size() && is_blank(value[i])) ++i;
+            while (i < value.size() && isBlank(value[i])) ++i;
         } else if (c == '"' || c == '<') {
             token.kind = c == '"' ? Kind::Quoted : Kind::Angle;
             const char close = c == '"' ? '"' : '>';
@@ -62,7 +62,7 @@ std::vector<Token> tokenize(std::string_view value) {
             token.kind = Kind::Separator;
             ++i;
         } else {
-            while (i < value.size() && !is_blank(value[i]) &&
+            while (i < value.size() && !isBlank(value[i]) &&
                    std::string_view("\"<(,;").find(value[i]) == std::string_view::npos)
                 ++i;
         }
@@ -96,7 +96,7 @@ std::string unquoted(std::string_view quoted) {
 bool hasLongWord(std::string_view text) {
     std::size_t run = 0;
     for (char c : text) {
-        run = is_blank(c) ? 0 : run + 1;
+        run = isBlank(c) ? 0 : run + 1;
         if (run > kLongestPlainWord) return true;
     }
     return false;
@@ -128,7 +128,7 @@ public:
     // encoded words, which RFC 2047 allows in a comment; the rest as it is.
     void comment(const Token& token) {
         const std::string_view text = token.text;
-        if (is_ascii(text) && !hasLongWord(text)) return plain(text);
+        if (isAscii(text) && !hasLongWord(text)) return plain(text);
         const std::size_t innerEnd = token.closed ? text.size() - 1 : text.size();
         const std::string_view inner = text.substr(1, innerEnd - 1);
         put("(", false);
@@ -139,7 +139,7 @@ public:
             if (start == inner.size()) break;
             const std::size_t end = std::min(inner.find_first_of(" \t", start), inner.size());
             const std::string_view word = inner.substr(start, end - start);
-            put(word, !is_ascii(word) || word.size() > kLongestPlainWord);
+            put(word, !isAscii(word) || word.size() > kLongestPlainWord);
             i = end;
         }
         if (token.closed) put(")", false);
@@ -161,9 +161,9 @@ private:
 
 // An address as it goes out: its domain in ASCII form.
 std::string wireForm(const Token& t) {
-    if (t.kind == Kind::Word) return ascii_domain(t.text);
+    if (t.kind == Kind::Word) return asciiDomain(t.text);
     if (t.kind != Kind::Angle || !t.closed) return std::string(t.text);
-    return "<" + ascii_domain(t.text.substr(1, t.text.size() - 2)) + ">";
+    return "<" + asciiDomain(t.text.substr(1, t.text.size() - 2)) + ">";
 }
 
 // The mailbox's address: the last <...> that holds an "@", else the last
@@ -188,9 +188,9 @@ void writeBare(const std::vector<Token>& tokens, std::size_t from, std::size_t t
             out.blanks(t.text);
         else if (t.kind == Kind::Comment)
             out.comment(t);
-        else if (t.kind == Kind::Quoted && t.closed && !is_ascii(t.text))
+        else if (t.kind == Kind::Quoted && t.closed && !isAscii(t.text))
             out.encoded(unquoted(t.text));
-        else if (t.kind == Kind::Word && t.text.find('@') == std::string_view::npos && !is_ascii(t.text))
+        else if (t.kind == Kind::Word && t.text.find('@') == std::string_view::npos && !isAscii(t.text))
             out.encoded(t.text);
         else if (t.kind == Kind::Word || t.kind == Kind::Angle)
             out.whole(wireForm(t));
@@ -223,7 +223,7 @@ void writeEncodedPhrase(const std::vector<Token>& tokens, std::size_t from, std:
             source += tokens[j].text;
             text += tokens[j].kind == Kind::Quoted ? unquoted(tokens[j].text) : std::string(tokens[j].text);
         }
-        if (is_ascii(source) && !hasLongWord(source))
+        if (isAscii(source) && !hasLongWord(source))
             out.plain(source);
         else
             out.encoded(text);
@@ -255,7 +255,7 @@ void writeMailbox(const std::vector<Token>& tokens, Writer& out) {
             else if (t.kind != Kind::Blank)
                 valid = valid && t.closed && (t.kind == Kind::Quoted || t.kind == Kind::Comment);
         }
-        const bool asTyped = is_ascii(source) && !hasLongWord(source);
+        const bool asTyped = isAscii(source) && !hasLongWord(source);
         if (valid && asTyped) {
             writeBare(tokens, first, end, out);
         } else if (valid) {
@@ -304,7 +304,7 @@ bool isPhraseWord(std::string_view word) {
 
 }  // namespace
 
-std::vector<HeaderPiece> address_pieces(std::string_view value) {
+std::vector<HeaderPiece> addressPieces(std::string_view value) {
     std::vector<HeaderPiece> pieces;
     Writer out(pieces);
     // A list separates with ","; a ";" there would end a group (RFC 5322 3.4).
@@ -315,7 +315,7 @@ std::vector<HeaderPiece> address_pieces(std::string_view value) {
     return pieces;
 }
 
-std::vector<std::string> header_addresses(std::string_view value) {
+std::vector<std::string> headerAddresses(std::string_view value) {
     std::vector<std::string> addresses;
     const auto add = [&](const Token& t) {
         std::string address = wireForm(t);
@@ -337,12 +337,12 @@ std::vector<std::string> header_addresses(std::string_view value) {
     return addresses;
 }
 
-std::string mailbox_text(std::string_view name, std::string_view address) {
+std::string mailboxText(std::string_view name, std::string_view address) {
     if (name.empty()) return std::string(address);
     bool phrase = true;
     for (const Token& t : tokenize(name))
         phrase = phrase && (t.kind == Kind::Blank || (t.kind == Kind::Word && isPhraseWord(t.text)));
-    if (phrase && !is_blank(name.front()) && !is_blank(name.back()))
+    if (phrase && !isBlank(name.front()) && !isBlank(name.back()))
         return std::string(name) + " <" + std::string(address) + ">";
     std::string quoted = "\"";
     for (char c : name) {

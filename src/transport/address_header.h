@@ -13,17 +13,17 @@
 namespace qc::transport {
 
 // The value's pieces; the first keeps the blanks the value starts with.
-std::vector<HeaderPiece> address_pieces(std::string_view value);
+std::vector<HeaderPiece> addressPieces(std::string_view value);
 
-// The addresses of a field's mailboxes as address_pieces writes them (each
+// The addresses of a field's mailboxes as addressPieces writes them (each
 // domain in ASCII form): the mail's envelope is taken from the same reading,
 // so the server gets the recipients a reader of the header sees. Only
 // addresses with text on both sides of an "@" count.
-std::vector<std::string> header_addresses(std::string_view value);
+std::vector<std::string> headerAddresses(std::string_view value);
 
 // One mailbox, name and address, as an address field reads it back exactly:
 // "Ann Lee <ann@x.y>", "\"Team @ Home\" <t@x.y>"; the address alone without a
 // name.
-std::string mailbox_text(std::string_view name, std::string_view address);
+std::string mailboxText(std::string_view name, std::string_view address);
 
 }  // namespace qc::transport

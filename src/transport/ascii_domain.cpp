@@ -6,9 +6,9 @@
 
 namespace qc::transport {
 
-std::string ascii_domain(std::string_view address) {
+std::string asciiDomain(std::string_view address) {
     const std::size_t at = address.rfind('@');
-    if (at == std::string_view::npos || is_ascii(address.substr(at + 1))) return std::string(address);
+    if (at == std::string_view::npos || isAscii(address.substr(at + 1))) return std::string(address);
     const std::string domain(address.substr(at + 1));
     char* ascii = nullptr;
     if (idn2_to_ascii_8z(domain.c_str(), &ascii, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL) != IDN2_OK) {

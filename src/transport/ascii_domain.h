@@ -10,6 +10,6 @@ namespace qc::transport {
 
 // The address with its domain (after the last "@") in ASCII form; as it
 // stands when the domain is ASCII already or IDNA refuses it.
-std::string ascii_domain(std::string_view address);
+std::string asciiDomain(std::string_view address);
 
 }  // namespace qc::transport

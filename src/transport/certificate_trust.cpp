@@ -46,11 +46,11 @@ std::string digits(const std::string& fingerprint) {
 
 }  // namespace
 
-bool same_fingerprint(const std::string& a, const std::string& b) {
+bool sameFingerprint(const std::string& a, const std::string& b) {
     return !digits(a).empty() && digits(a) == digits(b);
 }
 
-std::optional<std::string> trusted_fingerprint(const std::string& file, const std::string& server) {
+std::optional<std::string> trustedFingerprint(const std::string& file, const std::string& server) {
     if (file.empty()) return std::nullopt;
     const std::string wanted = lower(server);
     std::optional<std::string> found;
@@ -59,7 +59,7 @@ std::optional<std::string> trusted_fingerprint(const std::string& file, const st
     return found;
 }
 
-void trust_certificate(const std::string& file, const std::string& server, const std::string& fingerprint) {
+void trustCertificate(const std::string& file, const std::string& server, const std::string& fingerprint) {
     const std::string key = lower(server);
     std::string text;
     for (const std::string& line : linesOf(file)) {

@@ -18,15 +18,15 @@ enum class CertificateStatus {
 
 // The fingerprint trusted for server ("host:port"); nothing when the file
 // names none or cannot be read. Host names match without regard to case.
-std::optional<std::string> trusted_fingerprint(const std::string& file, const std::string& server);
+std::optional<std::string> trustedFingerprint(const std::string& file, const std::string& server);
 
 // Trusts the fingerprint for server in place of any trusted before; the other
 // lines stay as they are. The file is replaced whole (a new file renamed over
 // it), so a failed write leaves the old one. Throws EFileError
 // "Unable to write to %s".
-void trust_certificate(const std::string& file, const std::string& server, const std::string& fingerprint);
+void trustCertificate(const std::string& file, const std::string& server, const std::string& fingerprint);
 
 // Whether two fingerprints are the same, whatever their letter case and colons.
-bool same_fingerprint(const std::string& a, const std::string& b);
+bool sameFingerprint(const std::string& a, const std::string& b);
 
 }  // namespace qc::transport

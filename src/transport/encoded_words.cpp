@@ -32,13 +32,13 @@ void appendQ(std::string& out, std::string_view bytes) {
         else if (b == ' ')
             out += '_';
         else
-            append_hex_escape(out, '=', b);
+            appendHexEscape(out, '=', b);
     }
 }
 
 }  // namespace
 
-std::size_t utf8_char_length(std::string_view text) {
+std::size_t utf8CharLength(std::string_view text) {
     if (text.empty()) return 0;
     const auto lead = static_cast<unsigned char>(text[0]);
     const std::size_t length = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
@@ -48,24 +48,24 @@ std::size_t utf8_char_length(std::string_view text) {
     return length;
 }
 
-bool is_ascii(std::string_view text) {
+bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
 }
 
 EncodedText::EncodedText(std::string_view text)
-    : rest_(text), base64_(base64_length(text.size()) < qLength(text)) {}
+    : rest_(text), base64_(base64Length(text.size()) < qLength(text)) {}
 
 std::size_t EncodedText::restLength() const {
-    return base64_ ? base64_length(rest_.size()) : qLength(rest_);
+    return base64_ ? base64Length(rest_.size()) : qLength(rest_);
 }
 
 std::string EncodedText::next(std::size_t room) {
     std::size_t take = 0;
     std::size_t qTaken = 0;
     while (take < rest_.size()) {
-        const std::size_t size = utf8_char_length(rest_.substr(take));
+        const std::size_t size = utf8CharLength(rest_.substr(take));
         const std::size_t qMore = qTaken + qLength(rest_.substr(take, size));
-        const std::size_t length = base64_ ? base64_length(take + size) : qMore;
+        const std::size_t length = base64_ ? base64Length(take + size) : qMore;
         if (length > room && take > 0) break;
         take += size;
         qTaken = qMore;
@@ -81,8 +81,8 @@ std::string EncodedText::next(std::size_t room) {
     std::string word = base64_ ? "=?utf-8?B?" : "=?utf-8?Q?";
     if (base64_) {
         const std::size_t at = word.size();
-        word.resize(at + base64_length(bytes.size()));
-        encode_base64_chunk(bytes, word.data() + at);
+        word.resize(at + base64Length(bytes.size()));
+        encodeBase64Chunk(bytes, word.data() + at);
     } else {
         appendQ(word, bytes);
     }

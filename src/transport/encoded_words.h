@@ -14,8 +14,8 @@ inline constexpr std::size_t kEncodedWordOverhead = 12;
 
 // The bytes of the character that starts text: 1 for ASCII and for a byte
 // that is no part of valid UTF-8.
-std::size_t utf8_char_length(std::string_view text);
-bool is_ascii(std::string_view text);
+std::size_t utf8CharLength(std::string_view text);
+bool isAscii(std::string_view text);
 
 // A text handed out as encoded words one after another.
 class EncodedText {

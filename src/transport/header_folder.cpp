@@ -54,7 +54,7 @@ private:
 
 }  // namespace
 
-std::vector<HeaderPiece> join_encoded_runs(std::vector<HeaderPiece> pieces) {
+std::vector<HeaderPiece> joinEncodedRuns(std::vector<HeaderPiece> pieces) {
     std::vector<HeaderPiece> out;
     for (auto& piece : pieces) {
         if (piece.encode && !out.empty() && out.back().encode && !piece.blanks.empty())
@@ -65,8 +65,8 @@ std::vector<HeaderPiece> join_encoded_runs(std::vector<HeaderPiece> pieces) {
     return out;
 }
 
-void fold_header(std::vector<std::string>& lines, std::string_view name,
-                 const std::vector<HeaderPiece>& pieces) {
+void foldHeader(std::vector<std::string>& lines, std::string_view name,
+                const std::vector<HeaderPiece>& pieces) {
     const bool encoded =
         std::any_of(pieces.begin(), pieces.end(), [](const HeaderPiece& p) { return p.encode; });
     std::size_t length = name.size() + 1;
@@ -78,7 +78,7 @@ void fold_header(std::vector<std::string>& lines, std::string_view name,
         return;
     }
     Folder folder(lines, name);
-    for (const auto& piece : join_encoded_runs(pieces)) {
+    for (const auto& piece : joinEncodedRuns(pieces)) {
         if (piece.encode)
             folder.encoded(piece);
         else

@@ -22,17 +22,17 @@ inline constexpr std::size_t kLongestPlainWord = 900;
 inline constexpr std::size_t kFoldAt = 76;
 
 // A blank of a header line, where it may be folded: a space or a tab.
-inline bool is_blank(char c) {
+inline bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
 // Neighbouring pieces to be encoded, with the blanks between them, become one piece.
-std::vector<HeaderPiece> join_encoded_runs(std::vector<HeaderPiece> pieces);
+std::vector<HeaderPiece> joinEncodedRuns(std::vector<HeaderPiece> pieces);
 
 // "Name:" and the pieces as one line when nothing is encoded and the line
 // keeps within the limit of a mail line; else folded at the blanks so that
 // lines keep within 76 characters where the blanks allow.
-void fold_header(std::vector<std::string>& lines, std::string_view name,
-                 const std::vector<HeaderPiece>& pieces);
+void foldHeader(std::vector<std::string>& lines, std::string_view name,
+                const std::vector<HeaderPiece>& pieces);
 
 }  // namespace qc::transport

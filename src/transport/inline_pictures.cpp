@@ -25,7 +25,7 @@ std::string lowerExtension(const std::string& fileName) {
 
 }  // namespace
 
-std::string picture_content_type(const std::string& fileName) {
+std::string pictureContentType(const std::string& fileName) {
     static const std::map<std::string, std::string> types = {
         {"png", "image/png"},   {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"},   {"gif", "image/gif"},
         {"webp", "image/webp"}, {"bmp", "image/bmp"},  {"svg", "image/svg+xml"}, {"ico", "image/x-icon"}};
@@ -48,7 +48,7 @@ std::shared_ptr<const T_InlinePicture> PictureCache::picture(const std::string& 
 
     // The Content-ID stays the same for the file while the cache lives, so a
     // mail's HTML may name it before the mail is written.
-    if (stamp_.empty()) stamp_ = std::to_string(local_now());
+    if (stamp_.empty()) stamp_ = std::to_string(localNow());
     auto picture = std::make_shared<T_InlinePicture>();
     if (entry.picture) {
         picture->ContentId = entry.picture->ContentId;
@@ -56,9 +56,9 @@ std::shared_ptr<const T_InlinePicture> PictureCache::picture(const std::string& 
         picture->ContentId = "picture" + std::to_string(entries_.size()) + "." + stamp_ + "@quillcast";
     }
     const std::string name = filename_of(path);
-    picture->ContentType = picture_content_type(name);
+    picture->ContentType = pictureContentType(name);
     // The picture's name, as an attachment's is written, shown inline.
-    const std::string disposition = attachment_disposition(name);
+    const std::string disposition = attachmentDisposition(name);
     constexpr std::string_view kAttachment = "attachment";
     picture->Disposition = disposition.starts_with(kAttachment)
                                ? "inline" + disposition.substr(kAttachment.size())
@@ -66,8 +66,8 @@ std::shared_ptr<const T_InlinePicture> PictureCache::picture(const std::string& 
     picture->Bytes = data.size();
     for (std::size_t at = 0; at < data.size(); at += kBase64LineBytes) {
         const std::string_view chunk = std::string_view(data).substr(at, kBase64LineBytes);
-        std::string& line = picture->Base64Lines.emplace_back(base64_length(chunk.size()), '\0');
-        encode_base64_chunk(chunk, line.data());
+        std::string& line = picture->Base64Lines.emplace_back(base64Length(chunk.size()), '\0');
+        encodeBase64Chunk(chunk, line.data());
     }
     entry = {info.st_size, modified, std::move(picture)};
     return entry.picture;

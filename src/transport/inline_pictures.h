@@ -19,7 +19,7 @@ struct T_InlinePicture {
 
 // The media type a picture's file name says ("image/png"), else
 // application/octet-stream.
-std::string picture_content_type(const std::string& fileName);
+std::string pictureContentType(const std::string& fileName);
 
 class PictureCache {
 public:

@@ -81,7 +81,7 @@ bool hasWideEncoding() {
 
 }  // namespace
 
-std::size_t encode_base64_chunk(std::string_view chunk, char* out) {
+std::size_t encodeBase64Chunk(std::string_view chunk, char* out) {
     const auto& pairs = base64Pairs();
     const auto* in = reinterpret_cast<const unsigned char*>(chunk.data());
     char* const start = out;
@@ -110,8 +110,8 @@ std::size_t encode_base64_chunk(std::string_view chunk, char* out) {
 namespace {
 
 std::string encode_chunk(std::string_view chunk) {
-    std::string line(base64_length(chunk.size()), '=');
-    encode_base64_chunk(chunk, line.data());
+    std::string line(base64Length(chunk.size()), '=');
+    encodeBase64Chunk(chunk, line.data());
     return line;
 }
 
@@ -282,12 +282,12 @@ std::string filename_of(std::string_view path) {
 
 std::vector<std::string> encode_base64(std::string_view data) {
     std::vector<std::string> lines;
-    encode_base64_into(data, lines);
+    encodeBase64Into(data, lines);
     return lines;
 }
 
-void encode_base64_into(std::string_view data, std::vector<std::string>& lines) {
-    lines.reserve(lines.size() + base64_line_count(data.size()));
+void encodeBase64Into(std::string_view data, std::vector<std::string>& lines) {
+    lines.reserve(lines.size() + base64LineCount(data.size()));
     for (std::size_t at = 0; at < data.size(); at += kBase64LineBytes)
         lines.push_back(encode_chunk(data.substr(at, kBase64LineBytes)));
 }
@@ -325,7 +325,7 @@ std::string eight2seven_german(std::string_view line) {
         else if (const char* spelt = germanSpelling(b))
             out += spelt;
         else
-            append_hex_escape(out, '=', b);
+            appendHexEscape(out, '=', b);
     }
     return out;
 }
@@ -357,7 +357,7 @@ std::string seven2eight_quoteprint(std::string_view line) {
     return out;
 }
 
-void append_hex_escape(std::string& out, char marker, unsigned char byte) {
+void appendHexEscape(std::string& out, char marker, unsigned char byte) {
     out += marker;
     out += kHexDigits[byte >> 4];
     out += kHexDigits[byte & 15];
@@ -372,7 +372,7 @@ std::string ip2string(IpAddress a) {
     return out;
 }
 
-bool is_fully_qualified(std::string_view name) {
+bool isFullyQualified(std::string_view name) {
     if (!name.empty() && name.back() == '.') name.remove_suffix(1);
     if (name.empty() || name.size() > 253) return false;
     std::size_t labels = 0;
@@ -419,8 +419,8 @@ bool NetAddress::isLoopback() const {
     return zeros(0, 10) && octets[10] == 0xFF && octets[11] == 0xFF && octets[12] == 127;
 }
 
-std::string greeting_name(std::string_view host, const NetAddress& local) {
-    if (is_fully_qualified(host)) {
+std::string greetingName(std::string_view host, const NetAddress& local) {
+    if (isFullyQualified(host)) {
         if (host.back() == '.') host.remove_suffix(1);
         return std::string(host);
     }
@@ -428,7 +428,7 @@ std::string greeting_name(std::string_view host, const NetAddress& local) {
     return "[" + (local.family == NetAddress::V4 ? local.text() : ip2string(kLoopback)) + "]";
 }
 
-std::vector<NetAddress> interleave_families(const std::vector<NetAddress>& ordered) {
+std::vector<NetAddress> interleaveFamilies(const std::vector<NetAddress>& ordered) {
     std::vector<NetAddress> first, other;
     for (const NetAddress& a : ordered) (a.family == ordered.front().family ? first : other).push_back(a);
     std::vector<NetAddress> turns;

@@ -54,18 +54,18 @@ std::string filename_of(std::string_view path);
 // Base64 in lines of 45 input bytes (60 characters); empty input, no line.
 std::vector<std::string> encode_base64(std::string_view data);
 // Appends the lines of encode_base64 to an existing list.
-void encode_base64_into(std::string_view data, std::vector<std::string>& lines);
+void encodeBase64Into(std::string_view data, std::vector<std::string>& lines);
 // The input bytes of one base64 line, and the characters of a line of n bytes.
 inline constexpr std::size_t kBase64LineBytes = 45;
-constexpr std::size_t base64_length(std::size_t n) {
+constexpr std::size_t base64Length(std::size_t n) {
     return (n + 2) / 3 * 4;
 }
 // The number of base64 lines for n input bytes.
-constexpr std::size_t base64_line_count(std::size_t n) {
+constexpr std::size_t base64LineCount(std::size_t n) {
     return (n + kBase64LineBytes - 1) / kBase64LineBytes;
 }
 // Writes the base64 of chunk (padded with "=") at out; gives the characters written.
-std::size_t encode_base64_chunk(std::string_view chunk, char* out);
+std::size_t encodeBase64Chunk(std::string_view chunk, char* out);
 std::string decode_base64(const std::vector<std::string>& lines);
 
 // "=" and bytes of 128 or more become "=XX"; one line in, one line out.
@@ -74,7 +74,7 @@ std::string eight2seven_quoteprint(std::string_view line);
 std::string eight2seven_german(std::string_view line);
 std::string seven2eight_quoteprint(std::string_view line);
 // Appends marker and the two upper-case hexadecimal digits of byte ("=E9", "%E9").
-void append_hex_escape(std::string& out, char marker, unsigned char byte);
+void appendHexEscape(std::string& out, char marker, unsigned char byte);
 
 // The present moment and the machine's identity as the mail writer sees them.
 // By default every part asks the system; tests replace parts to fix them.
@@ -103,42 +103,42 @@ private:
 int TimeZoneBias();
 // Seconds from 1970-01-01 00:00:00 to the present moment, both read in local
 // time: the number of the Message-ID and of the MIME boundary.
-std::int64_t local_now();
+std::int64_t localNow();
 // "Wed, 5 Jan 2000 09:03:07 +0100" for a local date-time given in the form of
-// local_now; the zone is the one in force now.
+// localNow; the zone is the one in force now.
 std::string internet_date(std::int64_t localSeconds);
 std::string my_hostname();
 IpAddress my_ip_address();
 
 // What the system answers, behind the machine's defaults; the host name and
 // address are looked up once a run.
-int system_time_zone_bias();
-std::string system_hostname();
-IpAddress system_ip_address();
+int systemTimeZoneBias();
+std::string systemHostname();
+IpAddress systemIpAddress();
 // The official (canonical) name of a host; the name itself when the lookup fails.
-std::string official_hostname(const std::string& name);
+std::string officialHostname(const std::string& name);
 // The first IPv4 address of a host; 127.0.0.1 when the lookup fails.
-IpAddress first_ip_address(const std::string& name);
+IpAddress firstIpAddress(const std::string& name);
 
 std::string ip2string(IpAddress a);
 // A domain name of at least two labels of letters, digits and hyphens whose
 // last label is not a number ("pc1.x.y"; not "vm", not "127.0.0.1").
-bool is_fully_qualified(std::string_view name);
+bool isFullyQualified(std::string_view name);
 // The argument of EHLO and HELO (RFC 5321 4.1.4): the host's name when it is
 // fully qualified, else the address literal of the local address ("[127.0.0.1]",
 // "[IPv6:2001:db8::5]", RFC 5321 4.1.3).
-std::string greeting_name(std::string_view host, const NetAddress& local);
+std::string greetingName(std::string_view host, const NetAddress& local);
 
 // Dotted text or host name to address; kNoAddress when neither works.
 IpAddress lookup_hostname(std::string_view name);
 // Dotted IPv4 or IPv6 text to its address; none when it is neither.
-NetAddress parse_address(std::string_view text);
+NetAddress parseAddress(std::string_view text);
 // Every address of a host, in the order to try them: an address literal is
 // itself; a name gives the system's order (RFC 6724) with the two families
 // taking turns (RFC 8305 4). Empty when there is none.
-std::vector<NetAddress> lookup_addresses(std::string_view name);
+std::vector<NetAddress> lookupAddresses(std::string_view name);
 // The families of an ordered list taking turns, the first address's first.
-std::vector<NetAddress> interleave_families(const std::vector<NetAddress>& ordered);
+std::vector<NetAddress> interleaveFamilies(const std::vector<NetAddress>& ordered);
 // Address to host name; the dotted text when the reverse lookup fails.
 std::string resolve_hostname(IpAddress a);
 

@@ -60,21 +60,21 @@ AddrInfoList lookupIpv4(const std::string& name, int flags) {
 }
 
 IpAddress addressOf(const addrinfo* entry) {
-    return from_in_addr(reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr);
+    return fromInAddr(reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr);
 }
 
 // 255.255.255.255 reads as the error value and is looked up as a name.
 IpAddress lookupDotted(const std::string& text) {
     in_addr dotted{};
     if (::inet_aton(text.c_str(), &dotted) == 0) return kNoAddress;
-    return from_in_addr(dotted);
+    return fromInAddr(dotted);
 }
 
 }  // namespace
 
 Machine systemMachine() {
-    return Machine{[] { return static_cast<std::int64_t>(std::time(nullptr)); }, system_time_zone_bias,
-                   system_hostname, system_ip_address};
+    return Machine{[] { return static_cast<std::int64_t>(std::time(nullptr)); }, systemTimeZoneBias,
+                   systemHostname, systemIpAddress};
 }
 
 Machine& machine() {
@@ -104,11 +104,11 @@ IpAddress my_ip_address() {
     return machine().ipAddress();
 }
 
-std::int64_t local_now() {
+std::int64_t localNow() {
     return machine().clock() - std::int64_t{TimeZoneBias()} * 60;
 }
 
-int system_time_zone_bias() {
+int systemTimeZoneBias() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (!::localtime_r(&now, &local)) return 0;
@@ -124,13 +124,13 @@ std::string internet_date(std::int64_t localSeconds) {
            ":" + zero_padded(d.tm_min, 2) + ":" + zero_padded(d.tm_sec, 2) + " " + zone_text();
 }
 
-std::string official_hostname(const std::string& name) {
+std::string officialHostname(const std::string& name) {
     const AddrInfoList found = lookupIpv4(name, AI_CANONNAME);
     if (!found || !found->ai_canonname || !*found->ai_canonname) return name;
     return found->ai_canonname;
 }
 
-IpAddress first_ip_address(const std::string& name) {
+IpAddress firstIpAddress(const std::string& name) {
     const AddrInfoList found = lookupIpv4(name, 0);
     return found ? addressOf(found.get()) : kLoopback;
 }
@@ -138,16 +138,16 @@ IpAddress first_ip_address(const std::string& name) {
 // The name and address of this machine are looked up once for the whole run:
 // every mail names them (HELO, Message-ID, boundary), and a lookup through the
 // resolver costs more than the rest of a small mail's dialogue.
-std::string system_hostname() {
+std::string systemHostname() {
     static const std::string official = [] {
         const std::string name = systemHostText();
-        return name.empty() ? std::string("127.0.0.1") : official_hostname(name);
+        return name.empty() ? std::string("127.0.0.1") : officialHostname(name);
     }();
     return official;
 }
 
-IpAddress system_ip_address() {
-    static const IpAddress first = first_ip_address(systemHostText());
+IpAddress systemIpAddress() {
+    static const IpAddress first = firstIpAddress(systemHostText());
     return first;
 }
 
@@ -166,7 +166,7 @@ std::string NetAddress::text() const {
     return text;
 }
 
-NetAddress parse_address(std::string_view text) {
+NetAddress parseAddress(std::string_view text) {
     const std::string name(text);
     const IpAddress dotted = lookupDotted(name);
     if (dotted != kNoAddress) return dotted;
@@ -177,9 +177,9 @@ NetAddress parse_address(std::string_view text) {
     return NetAddress::v6(octets);
 }
 
-std::vector<NetAddress> lookup_addresses(std::string_view name) {
+std::vector<NetAddress> lookupAddresses(std::string_view name) {
     if (name.empty()) return {};
-    if (const NetAddress literal = parse_address(name); literal.family != NetAddress::None) return {literal};
+    if (const NetAddress literal = parseAddress(name); literal.family != NetAddress::None) return {literal};
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -192,13 +192,13 @@ std::vector<NetAddress> lookup_addresses(std::string_view name) {
         if (a.family != NetAddress::None && std::find(ordered.begin(), ordered.end(), a) == ordered.end())
             ordered.push_back(a);
     }
-    return ordered.empty() ? ordered : interleave_families(ordered);
+    return ordered.empty() ? ordered : interleaveFamilies(ordered);
 }
 
 std::string resolve_hostname(IpAddress a) {
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
-    peer.sin_addr = to_in_addr(a);
+    peer.sin_addr = toInAddr(a);
     char host[NI_MAXHOST] = {};
     if (::getnameinfo(reinterpret_cast<const sockaddr*>(&peer), sizeof peer, host, sizeof host, nullptr, 0,
                       NI_NAMEREQD) != 0)

@@ -23,17 +23,17 @@ std::string messageId(std::int64_t now, std::string_view from) {
     static std::atomic<std::uint64_t> sent{0};
     thread_local std::mt19937_64 random{std::random_device{}()};
     const std::string host = my_hostname();
-    std::string domain = greeting_name(host, my_ip_address());
-    if (!is_fully_qualified(host)) {
-        const std::vector<std::string> addresses = header_addresses(from);
+    std::string domain = greetingName(host, my_ip_address());
+    if (!isFullyQualified(host)) {
+        const std::vector<std::string> addresses = headerAddresses(from);
         const std::string fromDomain =
             addresses.empty() ? std::string() : addresses.front().substr(addresses.front().rfind('@') + 1);
-        if (is_fully_qualified(fromDomain)) domain = fromDomain;
+        if (isFullyQualified(fromDomain)) domain = fromDomain;
     }
     char unique[40];
     std::snprintf(unique, sizeof unique, ".%llu.%016llX@", static_cast<unsigned long long>(++sent),
                   static_cast<unsigned long long>(random()));
-    return "<" + std::to_string(now) + unique + header_safe(domain) + ">";
+    return "<" + std::to_string(now) + unique + headerSafe(domain) + ">";
 }
 
 }  // namespace
@@ -44,19 +44,19 @@ void T_MailNews::Execute() {
 }
 
 TComposedMail T_MailNews::compose(std::vector<std::string>&& body) {
-    const std::int64_t now = local_now();
+    const std::int64_t now = localNow();
     std::vector<std::string> lines;
-    append_header(lines, "From", From, HeaderKind::Address);
+    appendHeader(lines, "From", From, HeaderKind::Address);
     lines.push_back("Message-ID: " + messageId(now, From));
     lines.push_back("Date: " + internet_date(now));
-    append_header(lines, "Subject", Subject, HeaderKind::Text);
+    appendHeader(lines, "Subject", Subject, HeaderKind::Text);
     // Lines already composed (the To and CC lines) follow the Subject.
     for (auto& line : ComposedLines) lines.push_back(std::move(line));
     ComposedLines.clear();
-    if (!Sender.empty()) append_header(lines, "Sender", Sender, HeaderKind::Address);
-    if (!References.empty()) append_header(lines, "References", References, HeaderKind::Text);
-    if (!ReplyTo.empty()) append_header(lines, "Reply-To", ReplyTo, HeaderKind::Address);
-    for (const auto& line : Header) append_header_line(lines, line);
+    if (!Sender.empty()) appendHeader(lines, "Sender", Sender, HeaderKind::Address);
+    if (!References.empty()) appendHeader(lines, "References", References, HeaderKind::Text);
+    if (!ReplyTo.empty()) appendHeader(lines, "Reply-To", ReplyTo, HeaderKind::Address);
+    for (const auto& line : Header) appendHeaderLine(lines, line);
     lines.emplace_back();
     // The header goes in front of the body lines, in their list: a large
     // body's lines are moved once, never copied.
@@ -82,11 +82,11 @@ TComposedMail T_Mail::compose(std::vector<std::string>&& body) {
         ComposedLines.push_back("To: disclosed recipients list");
     } else {
         for (const auto& recipient : Recipients)
-            append_header(ComposedLines, "To", recipient, HeaderKind::Address);
+            appendHeader(ComposedLines, "To", recipient, HeaderKind::Address);
     }
     std::vector<std::string> envelope = Recipients;
     for (const auto& entry : CC) {
-        append_header(ComposedLines, "CC", entry, HeaderKind::Address);
+        appendHeader(ComposedLines, "CC", entry, HeaderKind::Address);
         envelope.push_back(entry);
     }
     envelope.insert(envelope.end(), BCC.begin(), BCC.end());

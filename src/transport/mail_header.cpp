@@ -18,11 +18,11 @@ std::vector<HeaderPiece> textPieces(std::string_view value) {
     std::size_t i = 0;
     while (i < value.size()) {
         HeaderPiece piece;
-        while (i < value.size() && is_blank(value[i])) piece.blanks += value[i++];
+        while (i < value.size() && isBlank(value[i])) piece.blanks += value[i++];
         const std::size_t start = i;
-        while (i < value.size() && !is_blank(value[i])) ++i;
+        while (i < value.size() && !isBlank(value[i])) ++i;
         piece.text = value.substr(start, i - start);
-        piece.encode = !is_ascii(piece.text) || piece.text.size() > kLongestPlainWord;
+        piece.encode = !isAscii(piece.text) || piece.text.size() > kLongestPlainWord;
         pieces.push_back(std::move(piece));
     }
     return pieces;
@@ -72,45 +72,45 @@ constexpr std::size_t kSectionLength = kFoldAt - 16;
 
 }  // namespace
 
-std::string header_safe(std::string_view value) {
+std::string headerSafe(std::string_view value) {
     std::string safe(value);
     std::replace_if(
         safe.begin(), safe.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return safe;
 }
 
-void append_header(std::vector<std::string>& lines, std::string_view name, std::string_view value,
-                   HeaderKind kind) {
-    const std::string safe = header_safe(value);
-    if (kind == HeaderKind::Text && is_ascii(safe) && name.size() + 2 + safe.size() <= kLongestLine) {
+void appendHeader(std::vector<std::string>& lines, std::string_view name, std::string_view value,
+                  HeaderKind kind) {
+    const std::string safe = headerSafe(value);
+    if (kind == HeaderKind::Text && isAscii(safe) && name.size() + 2 + safe.size() <= kLongestLine) {
         lines.push_back(std::string(name) + ": " + safe);
         return;
     }
     const std::string padded = " " + safe;
-    fold_header(lines, name, kind == HeaderKind::Text ? textPieces(padded) : address_pieces(padded));
+    foldHeader(lines, name, kind == HeaderKind::Text ? textPieces(padded) : addressPieces(padded));
 }
 
-void append_long_line(std::vector<std::string>& lines, std::string line) {
+void appendLongLine(std::vector<std::string>& lines, std::string line) {
     foldAtBlanks(lines, std::move(line), kLongestLine);
 }
 
-void append_header_line(std::vector<std::string>& lines, std::string_view line) {
+void appendHeaderLine(std::vector<std::string>& lines, std::string_view line) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) {
-        append_long_line(lines, header_safe(line));
+        appendLongLine(lines, headerSafe(line));
         return;
     }
-    if (is_ascii(line.substr(colon + 1)) && line.size() <= kLongestLine) {
-        lines.push_back(header_safe(line));
+    if (isAscii(line.substr(colon + 1)) && line.size() <= kLongestLine) {
+        lines.push_back(headerSafe(line));
         return;
     }
     std::string_view value = line.substr(colon + 1);
     if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    append_header(lines, line.substr(0, colon), value, HeaderKind::Text);
+    appendHeader(lines, line.substr(0, colon), value, HeaderKind::Text);
 }
 
-std::string attachment_disposition(std::string_view fileName) {
-    const std::string safe = header_safe(fileName);
+std::string attachmentDisposition(std::string_view fileName) {
+    const std::string safe = headerSafe(fileName);
     const bool printable = std::all_of(safe.begin(), safe.end(), isPrintableAscii);
     const std::string quoted = "attachment; filename=" + quotedString(safe);
     if (printable && kDispositionField.size() + quoted.size() <= kFoldAt) return quoted;
@@ -120,13 +120,13 @@ std::string attachment_disposition(std::string_view fileName) {
     // a second parameter of the same name to a strict reader.
     std::vector<std::string> sections(1, "utf-8''");
     for (std::size_t i = 0; i < safe.size();) {
-        const std::size_t size = utf8_char_length(std::string_view(safe).substr(i));
+        const std::size_t size = utf8CharLength(std::string_view(safe).substr(i));
         std::string escaped;
         for (std::size_t k = i; k < i + size; ++k) {
             if (isAttributeChar(safe[k]))
                 escaped += safe[k];
             else
-                append_hex_escape(escaped, '%', static_cast<unsigned char>(safe[k]));
+                appendHexEscape(escaped, '%', static_cast<unsigned char>(safe[k]));
         }
         if (sections.back().size() + escaped.size() > kSectionLength) sections.emplace_back();
         sections.back() += escaped;
@@ -140,20 +140,20 @@ std::string attachment_disposition(std::string_view fileName) {
     return disposition;
 }
 
-std::string attachment_type(std::string_view fileName) {
+std::string attachmentType(std::string_view fileName) {
     // Readers that know no RFC 2231 show this name: each character outside
     // printable ASCII as "_", so the extension still tells what the file is.
-    const std::string safe = header_safe(fileName);
+    const std::string safe = headerSafe(fileName);
     std::string plain;
     for (std::size_t i = 0; i < safe.size();) {
-        const std::size_t size = utf8_char_length(std::string_view(safe).substr(i));
+        const std::size_t size = utf8CharLength(std::string_view(safe).substr(i));
         plain += size == 1 && isPrintableAscii(safe[i]) ? safe[i] : '_';
         i += size;
     }
     return "application/octet-stream; name=" + quotedString(plain);
 }
 
-void append_parameter_header(std::vector<std::string>& lines, std::string_view name, std::string_view value) {
+void appendParameterHeader(std::vector<std::string>& lines, std::string_view name, std::string_view value) {
     const std::string line = std::string(name) + ": " + std::string(value);
     // Folded after each parameter's ";" when the line is long; a parameter
     // still too long (a name in quotes) folds at its blanks.

@@ -23,7 +23,7 @@ constexpr std::size_t kLongestQuotedLine = 76;
 constexpr std::size_t kHeaderRoom = 32;
 
 bool hasEightBit(const std::vector<std::string>& lines) {
-    return !std::all_of(lines.begin(), lines.end(), [](const std::string& line) { return is_ascii(line); });
+    return !std::all_of(lines.begin(), lines.end(), [](const std::string& line) { return isAscii(line); });
 }
 
 // Reads into the storage data already has, so that a file attached to every
@@ -68,8 +68,8 @@ void appendBase64(std::string_view data, LineWriter& out) {
     for (std::size_t at = 0; at < data.size(); at += kBase64LineBytes) {
         const std::string_view chunk = data.substr(at, kBase64LineBytes);
         std::string& line = out.next();
-        line.resize(base64_length(chunk.size()));
-        encode_base64_chunk(chunk, line.data());
+        line.resize(base64Length(chunk.size()));
+        encodeBase64Chunk(chunk, line.data());
     }
 }
 
@@ -143,14 +143,14 @@ std::string T_Mime::AddPicture(const std::string& path) {
 int T_Mime::AddAttachment(const std::string& path, const std::string& name) {
     const std::string fileName = name.empty() ? filename_of(path) : name;
     T_Attachment part;
-    part.ContentType = attachment_type(fileName);
+    part.ContentType = attachmentType(fileName);
     part.Encoding = peBase64;
     if (!spareData_.empty()) {
         part.Data = std::move(spareData_.back());
         spareData_.pop_back();
     }
     readWholeFile(path, part.Data);
-    part.Disposition = attachment_disposition(fileName);
+    part.Disposition = attachmentDisposition(fileName);
     Attachments.push_back(std::move(part));
     return static_cast<int>(Attachments.size()) - 1;
 }
@@ -176,7 +176,7 @@ void T_Mime::DeleteAttachment(int index) {
 void T_Mime::Execute() {
     if (!Mail) return;
     spareData_.clear();
-    Boundary = boundaryFor(local_now(), my_ip_address());
+    Boundary = boundaryFor(localNow(), my_ip_address());
     int textPart = -1;
     const AtScopeEnd removeTextPart([&] { DeleteAttachment(textPart); });
     // The levels of the tree, outermost first: the files, the pictures, the
@@ -233,7 +233,7 @@ void T_Mime::Execute() {
     spare_.clear();
     std::size_t expected = 2 + kHeaderRoom + 8 * levels.size() + html.Lines.size();
     for (const auto& part : Attachments)
-        expected += 6 + (part.Encoding == peBase64 ? base64_line_count(part.Data.size()) : part.Lines.size());
+        expected += 6 + (part.Encoding == peBase64 ? base64LineCount(part.Data.size()) : part.Lines.size());
     for (const auto& picture : Pictures) expected += 7 + picture->Base64Lines.size();
     body.reserve(expected);
     LineWriter out(body);
@@ -244,9 +244,8 @@ void T_Mime::Execute() {
     const auto writePart = [&](const T_Attachment& part) {
         // A long file name's lines are folded to keep within the limit of a mail line.
         std::vector<std::string> fields;
-        append_parameter_header(fields, "Content-Type", part.ContentType);
-        if (!part.Disposition.empty())
-            append_parameter_header(fields, "Content-Disposition", part.Disposition);
+        appendParameterHeader(fields, "Content-Type", part.ContentType);
+        if (!part.Disposition.empty()) appendParameterHeader(fields, "Content-Disposition", part.Disposition);
         for (const auto& line : fields) out.add(line);
         out.add(part.Encoding == peBase64 ? "Content-Transfer-Encoding: base64"
                                           : "Content-Transfer-Encoding: quoted-printable");
@@ -260,7 +259,7 @@ void T_Mime::Execute() {
     const auto writePicture = [&](const T_InlinePicture& picture) {
         out.next().append("Content-Type: ").append(picture.ContentType);
         std::vector<std::string> disposition;
-        append_parameter_header(disposition, "Content-Disposition", picture.Disposition);
+        appendParameterHeader(disposition, "Content-Disposition", picture.Disposition);
         for (const auto& line : disposition) out.add(line);
         out.next().append("Content-ID: <").append(picture.ContentId).append(">");
         out.add("Content-Transfer-Encoding: base64");

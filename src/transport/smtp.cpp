@@ -44,7 +44,7 @@ bool T_SMTP::inTransaction() const {
 }
 
 void T_SMTP::greet() {
-    HeloName = greeting_name(my_hostname(), localAddress());
+    HeloName = greetingName(my_hostname(), localAddress());
     Extensions.clear();
     WriteCommand("EHLO " + HeloName);
     ReadReply();
@@ -97,16 +97,16 @@ std::vector<std::string> addressesOutsideAscii(const std::string& sender,
                                                const std::vector<std::string>& recipients,
                                                const std::vector<std::string>& lines) {
     std::vector<std::string> found;
-    if (!is_ascii(sender)) found.push_back(sender);
+    if (!isAscii(sender)) found.push_back(sender);
     for (const auto& address : recipients)
-        if (!is_ascii(address)) found.push_back(address);
+        if (!isAscii(address)) found.push_back(address);
     for (const auto& line : lines) {
         if (line.empty()) break;
-        if (is_ascii(line)) continue;
+        if (isAscii(line)) continue;
         // A folded line goes on with a blank; the first line starts with the field's name.
-        const std::size_t colon = is_blank(line.front()) ? 0 : line.find(':') + 1;
-        for (std::string& address : header_addresses(std::string_view(line).substr(colon)))
-            if (!is_ascii(address)) found.push_back(std::move(address));
+        const std::size_t colon = isBlank(line.front()) ? 0 : line.find(':') + 1;
+        for (std::string& address : headerAddresses(std::string_view(line).substr(colon)))
+            if (!isAscii(address)) found.push_back(std::move(address));
     }
     return found;
 }
@@ -119,11 +119,11 @@ void T_SMTP::transfer() {
 
 void T_SMTP::transfer(bool holdEnd) {
     // The envelope reads its fields as the header does: the first address of the sender.
-    const std::vector<std::string> senders = header_addresses(EnvelopeSender);
+    const std::vector<std::string> senders = headerAddresses(EnvelopeSender);
     const std::string sender = senders.empty() ? std::string() : senders.front();
     std::vector<std::string> recipients;
     for (const auto& recipient : EnvelopeRecipients)
-        for (std::string& address : header_addresses(recipient)) recipients.push_back(std::move(address));
+        for (std::string& address : headerAddresses(recipient)) recipients.push_back(std::move(address));
     // An address outside ASCII goes as it stands, in UTF-8, and only to a
     // server that announces SMTPUTF8 (RFC 6531); no server is asked otherwise.
     const std::vector<std::string> wide = addressesOutsideAscii(sender, recipients, MessageLines);

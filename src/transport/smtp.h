@@ -92,7 +92,7 @@ enum TSecurity {
 };
 
 // A login may go over a plain connection only to this machine itself.
-bool plain_login_allowed(const NetAddress& address);
+bool plainLoginAllowed(const NetAddress& address);
 
 // Where a session stands. Held ends and pipelined groups are states too, so
 // what may follow (RSET, a retry over a new session, the held ".") is read

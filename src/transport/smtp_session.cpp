@@ -45,7 +45,7 @@ private:
 
 }  // namespace
 
-bool plain_login_allowed(const NetAddress& address) {
+bool plainLoginAllowed(const NetAddress& address) {
     return address.isLoopback();
 }
 
@@ -107,7 +107,7 @@ void T_SMTP::openSession() {
 
 void T_SMTP::login() {
     // Checked before anything of the login is sent.
-    if (!encrypted() && !plain_login_allowed(Address()))
+    if (!encrypted() && !plainLoginAllowed(Address()))
         throw ETcpIpError("The connection to " + serverName() +
                           " is not encrypted: the password is not sent over it");
     if (encrypted() && certificateStatus() == CertificateStatus::NotVerified)

@@ -11,14 +11,14 @@
 
 namespace qc::transport {
 
-inline in_addr to_in_addr(IpAddress a) {
+inline in_addr toInAddr(IpAddress a) {
     in_addr out{};
     auto* octets = reinterpret_cast<unsigned char*>(&out.s_addr);
     for (int i = 0; i < 4; ++i) octets[i] = static_cast<unsigned char>((a >> (8 * i)) & 255);
     return out;
 }
 
-inline IpAddress from_in_addr(in_addr in) {
+inline IpAddress fromInAddr(in_addr in) {
     const auto* octets = reinterpret_cast<const unsigned char*>(&in.s_addr);
     return IpAddress{octets[0]} | IpAddress{octets[1]} << 8 | IpAddress{octets[2]} << 16 |
            IpAddress{octets[3]} << 24;
@@ -56,7 +56,7 @@ inline SocketAddress toSocketAddress(const NetAddress& a, std::uint16_t port) {
 
 // None for a family other than the two.
 inline NetAddress fromSocketAddress(const sockaddr* s) {
-    if (s->sa_family == AF_INET) return from_in_addr(reinterpret_cast<const sockaddr_in*>(s)->sin_addr);
+    if (s->sa_family == AF_INET) return fromInAddr(reinterpret_cast<const sockaddr_in*>(s)->sin_addr);
     if (s->sa_family != AF_INET6) return {};
     const auto* v6 = reinterpret_cast<const sockaddr_in6*>(s);
     std::array<std::uint8_t, 16> octets{};

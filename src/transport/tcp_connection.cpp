@@ -122,7 +122,7 @@ std::uint16_t T_TcpIp::effectivePort() const {
 std::string T_TcpIp::serverName() const {
     const std::string host = hostPart();
     const std::string port = ":" + std::to_string(effectivePort());
-    return parse_address(host).family == NetAddress::V6 ? "[" + host + "]" + port : host + port;
+    return parseAddress(host).family == NetAddress::V6 ? "[" + host + "]" + port : host + port;
 }
 
 void T_TcpIp::Connect() {
@@ -134,7 +134,7 @@ void T_TcpIp::Connect() {
     const std::string host = hostPart();
     const std::vector<NetAddress> addresses = host.empty() ? std::vector<NetAddress>{}
                                               : Resolve    ? Resolve(host)
-                                                           : lookup_addresses(host);
+                                                           : lookupAddresses(host);
     if (addresses.empty()) throw ETcpIpError("Couldn't resolve hostname " + Hostname);
     lastError_ = 0;
     OpenConnection(socket_, effectivePort(), addresses);
@@ -168,7 +168,7 @@ void T_TcpIp::resetAbort() {
 void T_TcpIp::startTls(bool verifiedOnly) {
     flush(socket_);
     inputAt_ = inputEnd_ = 0;
-    const CertificatePolicy policy{verifiedOnly, trusted_fingerprint(TrustFile, serverName())};
+    const CertificatePolicy policy{verifiedOnly, trustedFingerprint(TrustFile, serverName())};
     tls_ = std::make_unique<TlsChannel>(socket_, hostPart(), serverName(), durationText(TransferTimeout),
                                         policy);
     const char* taken[] = {"", ", certificate trusted by its fingerprint",

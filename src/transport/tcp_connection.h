@@ -56,7 +56,7 @@ public:
     int ConnectTimeout = 30000;
     int TransferTimeout = 120000;
     // The addresses of a host name in the order to try them; empty when there
-    // are none. Unset: the system's resolver (lookup_addresses).
+    // are none. Unset: the system's resolver (lookupAddresses).
     std::function<std::vector<NetAddress>(const std::string& host)> Resolve;
     // An attempt that has not connected within this time lets the next address begin.
     static constexpr int kAttemptDelay = 250;

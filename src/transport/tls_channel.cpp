@@ -215,12 +215,12 @@ std::string peerFingerprint(SSL* ssl) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (!certificate || X509_digest(certificate, EVP_sha256(), digest, &length) != 1) return {};
-    return fingerprint_text(digest, length);
+    return fingerprintText(digest, length);
 }
 
 }  // namespace
 
-std::string fingerprint_text(const unsigned char* digest, std::size_t length) {
+std::string fingerprintText(const unsigned char* digest, std::size_t length) {
     static const char hex[] = "0123456789ABCDEF";
     std::string text;
     for (std::size_t i = 0; i < length; ++i) {
@@ -239,7 +239,7 @@ struct TlsChannel::Handle {
     }
 };
 
-std::string tls_version_text(const std::string& protocol) {
+std::string tlsVersionText(const std::string& protocol) {
     if (protocol.starts_with("TLSv")) return "TLS " + protocol.substr(4);
     return protocol;
 }
@@ -304,7 +304,7 @@ void TlsChannel::acceptCertificate(const std::string& host, const std::string& s
         status_ = CertificateStatus::Verified;
         return;
     }
-    if (!fingerprint.empty() && policy.trusted && same_fingerprint(*policy.trusted, fingerprint)) {
+    if (!fingerprint.empty() && policy.trusted && sameFingerprint(*policy.trusted, fingerprint)) {
         status_ = CertificateStatus::Trusted;
         return;
     }
@@ -366,7 +366,7 @@ bool TlsChannel::resumed() const {
 }
 
 std::string TlsChannel::version() const {
-    return tls_version_text(SSL_get_version(handle_->ssl));
+    return tlsVersionText(SSL_get_version(handle_->ssl));
 }
 
 }  // namespace qc::transport

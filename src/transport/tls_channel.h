@@ -88,9 +88,9 @@ private:
 };
 
 // The SHA-256 fingerprint of a certificate as mail programs show it: "AB:CD:...".
-std::string fingerprint_text(const unsigned char* digest, std::size_t length);
+std::string fingerprintText(const unsigned char* digest, std::size_t length);
 
 // The version text of an OpenSSL version name such as "TLSv1.3".
-std::string tls_version_text(const std::string& protocol);
+std::string tlsVersionText(const std::string& protocol);
 
 }  // namespace qc::transport

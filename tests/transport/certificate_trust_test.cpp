@@ -130,7 +130,7 @@ TEST_F(RelayCertificate, ALoginGoesOnlyToACertificateThatVerifiesOrThatThePerson
     EXPECT_FALSE(authArrived("login"));
     EXPECT_TRUE(server->mails().empty());
 
-    trust_certificate(smtp_.TrustFile, first.Server, first.Fingerprint);
+    trustCertificate(smtp_.TrustFile, first.Server, first.Fingerprint);
     mail_.Execute();
     smtp_.Disconnect();
     EXPECT_TRUE(smtp_.loggedIn());
@@ -151,22 +151,22 @@ TEST_F(RelayCertificate, ALoginGoesOnlyToACertificateThatVerifiesOrThatThePerson
 TEST(TrustFile, KeepsOneFingerprintAServerAndTheOtherLinesAsTheyAre) {
     qc::test::TempDir dir;
     const std::string file = dir.file("Quillcast.trust");
-    EXPECT_EQ(trusted_fingerprint(file, "mail.x.y:25"), std::nullopt) << "no file yet";
+    EXPECT_EQ(trustedFingerprint(file, "mail.x.y:25"), std::nullopt) << "no file yet";
     dir.write("Quillcast.trust",
               "# relays\r\nMail.X.Y:25 AA:BB\r\nbroken line with words\nother.x.y:587 CC:DD\n");
-    EXPECT_EQ(trusted_fingerprint(file, "mail.x.y:25"), "AA:BB") << "the host without regard to case";
-    EXPECT_EQ(trusted_fingerprint(file, "mail.x.y:587"), std::nullopt) << "by host and port";
-    trust_certificate(file, "MAIL.x.y:25", "EE:FF");
-    trust_certificate(file, "new.x.y:465", "01:02");
+    EXPECT_EQ(trustedFingerprint(file, "mail.x.y:25"), "AA:BB") << "the host without regard to case";
+    EXPECT_EQ(trustedFingerprint(file, "mail.x.y:587"), std::nullopt) << "by host and port";
+    trustCertificate(file, "MAIL.x.y:25", "EE:FF");
+    trustCertificate(file, "new.x.y:465", "01:02");
     EXPECT_EQ(
         dir.read("Quillcast.trust"),
         "# relays\nbroken line with words\nother.x.y:587 CC:DD\nmail.x.y:25 EE:FF\nnew.x.y:465 01:02\n");
-    EXPECT_TRUE(same_fingerprint("ab:cd:01", "ABCD01"));
-    EXPECT_FALSE(same_fingerprint("", ""));
-    EXPECT_FALSE(same_fingerprint("AB:CD", "AB:CE"));
+    EXPECT_TRUE(sameFingerprint("ab:cd:01", "ABCD01"));
+    EXPECT_FALSE(sameFingerprint("", ""));
+    EXPECT_FALSE(sameFingerprint("AB:CD", "AB:CE"));
 
     std::filesystem::create_directory(dir.file("folder.trust"));
-    EXPECT_THROW(trust_certificate(dir.file("folder.trust"), "mail.x.y:25", "AA"), EFileError);
+    EXPECT_THROW(trustCertificate(dir.file("folder.trust"), "mail.x.y:25", "AA"), EFileError);
 }
 
 }  // namespace

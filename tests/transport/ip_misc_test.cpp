@@ -209,15 +209,15 @@ TEST(IpMisc, InternetDateNamesTheZoneInForce) {
 
 TEST(IpMisc, LocalNowCountsSecondsInLocalTime) {
     ScopedMachine fixed({.clock = [] { return std::int64_t{946627445}; }, .zoneBias = [] { return -60; }});
-    EXPECT_EQ(local_now(), 946631045);
-    EXPECT_EQ(internet_date(local_now()), "Fri, 31 Dec 1999 09:04:05 +0100");
+    EXPECT_EQ(localNow(), 946631045);
+    EXPECT_EQ(internet_date(localNow()), "Fri, 31 Dec 1999 09:04:05 +0100");
 }
 
 TEST(IpMisc, SystemZoneBiasIsMinusTheOffsetEastOfUtc) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
-    EXPECT_EQ(system_time_zone_bias(), -local.tm_gmtoff / 60);
+    EXPECT_EQ(systemTimeZoneBias(), -local.tm_gmtoff / 60);
 }
 
 TEST(IpMisc, AddressValuesHoldTheOctetsInNetworkOrder) {
@@ -229,7 +229,7 @@ TEST(IpMisc, AddressValuesHoldTheOctetsInNetworkOrder) {
     EXPECT_EQ(lookup_hostname("no-such-host.invalid"), kNoAddress);
     EXPECT_EQ(lookup_hostname("localhost"), kLoopback);
     char hex[9];
-    std::snprintf(hex, sizeof hex, "%08X", first_ip_address("no-such-host.invalid"));
+    std::snprintf(hex, sizeof hex, "%08X", firstIpAddress("no-such-host.invalid"));
     EXPECT_STREQ(hex, "0100007F");
 }
 
@@ -251,19 +251,19 @@ TEST(IpMisc, AddressesOfEitherFamilyReadAndPrintAsTheSystemWritesThem) {
         {"[::1]", "", false, "[127.0.0.1]"},
     };
     for (const auto& c : cases) {
-        const NetAddress a = parse_address(c.text);
+        const NetAddress a = parseAddress(c.text);
         EXPECT_EQ(a.text(), c.printed) << c.text;
         EXPECT_EQ(a.isLoopback(), c.loopback) << c.text;
-        EXPECT_EQ(greeting_name("vm", a), c.greeting) << c.text;
+        EXPECT_EQ(greetingName("vm", a), c.greeting) << c.text;
     }
-    EXPECT_EQ(parse_address("192.168.1.5"), NetAddress(0x0501A8C0u));
+    EXPECT_EQ(parseAddress("192.168.1.5"), NetAddress(0x0501A8C0u));
     EXPECT_EQ(NetAddress(kNoAddress).family, NetAddress::None);
 }
 
 TEST(IpMisc, TheAddressesOfANameTakeTurnsByFamily) {
     const auto list = [](std::vector<const char*> texts) {
         std::vector<NetAddress> out;
-        for (const char* t : texts) out.push_back(parse_address(t));
+        for (const char* t : texts) out.push_back(parseAddress(t));
         return out;
     };
     struct Case {
@@ -277,19 +277,19 @@ TEST(IpMisc, TheAddressesOfANameTakeTurnsByFamily) {
         {{"192.0.2.1"}, {"192.0.2.1"}},
         {{}, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(interleave_families(list(c.ordered)), list(c.tried));
+    for (const auto& c : cases) EXPECT_EQ(interleaveFamilies(list(c.ordered)), list(c.tried));
     // A literal is the one address to try; a name nobody knows has none.
-    EXPECT_EQ(lookup_addresses("::1"), list({"::1"}));
-    EXPECT_EQ(lookup_addresses("127.0.0.1"), list({"127.0.0.1"}));
-    EXPECT_TRUE(lookup_addresses("").empty());
-    EXPECT_TRUE(lookup_addresses("no-such-host.invalid").empty());
-    EXPECT_EQ(lookup_addresses("localhost").front().isLoopback(), true);
+    EXPECT_EQ(lookupAddresses("::1"), list({"::1"}));
+    EXPECT_EQ(lookupAddresses("127.0.0.1"), list({"127.0.0.1"}));
+    EXPECT_TRUE(lookupAddresses("").empty());
+    EXPECT_TRUE(lookupAddresses("no-such-host.invalid").empty());
+    EXPECT_EQ(lookupAddresses("localhost").front().isLoopback(), true);
 }
 
 TEST(IpMisc, HostNamesFallBackToWhatIsKnown) {
-    EXPECT_EQ(official_hostname("no-such-host.invalid"), "no-such-host.invalid");
+    EXPECT_EQ(officialHostname("no-such-host.invalid"), "no-such-host.invalid");
     EXPECT_FALSE(resolve_hostname(kLoopback).empty());
-    EXPECT_FALSE(system_hostname().empty());
+    EXPECT_FALSE(systemHostname().empty());
     EXPECT_TRUE(tcpip_ready);
 }
 

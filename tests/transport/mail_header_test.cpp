@@ -13,7 +13,7 @@ using ::testing::ElementsAre;
 
 std::vector<std::string> header(const std::string& name, const std::string& value, HeaderKind kind) {
     std::vector<std::string> lines;
-    append_header(lines, name, value, kind);
+    appendHeader(lines, name, value, kind);
     return lines;
 }
 
@@ -78,15 +78,15 @@ TEST(MailHeader, ValuesGoAsTheStandardsWantThem) {
 TEST(MailHeader, AMailboxReadsBackAsItsAddress) {
     for (const char* name : {"Ann Lee", "Team @ Home", "Ann@Home", "A > B", "A <b@x.y>", "Lee, Ann", "x; y",
                              "Pat \"P\" \\", "(c)", "Jörg Müller", "[x]", " padded ", ""}) {
-        const std::string text = mailbox_text(name, "a@x.y");
-        EXPECT_THAT(header_addresses(text), ElementsAre("a@x.y")) << text;
+        const std::string text = mailboxText(name, "a@x.y");
+        EXPECT_THAT(headerAddresses(text), ElementsAre("a@x.y")) << text;
         const auto lines = header("To", text, HeaderKind::Address);
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_THAT(header_addresses(lines[0].substr(3)), ElementsAre("a@x.y")) << lines[0];
+        EXPECT_THAT(headerAddresses(lines[0].substr(3)), ElementsAre("a@x.y")) << lines[0];
     }
-    EXPECT_EQ(mailbox_text("Ann Lee", "a@x.y"), "Ann Lee <a@x.y>");
-    EXPECT_EQ(mailbox_text("Team @ Home", "a@x.y"), "\"Team @ Home\" <a@x.y>");
-    EXPECT_EQ(mailbox_text("", "a@x.y"), "a@x.y");
+    EXPECT_EQ(mailboxText("Ann Lee", "a@x.y"), "Ann Lee <a@x.y>");
+    EXPECT_EQ(mailboxText("Team @ Home", "a@x.y"), "\"Team @ Home\" <a@x.y>");
+    EXPECT_EQ(mailboxText("", "a@x.y"), "a@x.y");
 }
 
 // A mail in ASCII keeps every value as typed where the value is already valid.
@@ -150,9 +150,9 @@ TEST(MailHeader, EncodedWordsNeverSplitACharacter) {
 
 TEST(MailHeader, ExtraLinesAreEncodedAfterTheirName) {
     std::vector<std::string> lines;
-    append_header_line(lines, "Organization: Bibliothèque & Co");
-    append_header_line(lines, "X-Priority: 5");
-    append_header_line(lines, "X-Note: a\r\nBcc: b");
+    appendHeaderLine(lines, "Organization: Bibliothèque & Co");
+    appendHeaderLine(lines, "X-Priority: 5");
+    appendHeaderLine(lines, "X-Note: a\r\nBcc: b");
     EXPECT_THAT(lines, ElementsAre("Organization: =?utf-8?Q?Biblioth=C3=A8que?= & Co", "X-Priority: 5",
                                    "X-Note: a  Bcc: b"));
 }

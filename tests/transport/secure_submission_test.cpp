@@ -248,10 +248,10 @@ TEST_F(SecureSubmission, ATlsSessionIsResumedOnlyWithTheServerThatGaveIt) {
 // A login goes over a plain connection only to this machine itself.
 TEST(PlainLogin, OnlyToALoopbackAddress) {
     for (const char* address : {"127.0.0.1", "127.1.2.3", "127.255.255.254", "::1"})
-        EXPECT_TRUE(plain_login_allowed(parse_address(address))) << address;
+        EXPECT_TRUE(plainLoginAllowed(parseAddress(address))) << address;
     for (const char* address :
          {"10.0.0.1", "192.0.2.2", "192.168.1.1", "8.8.8.8", "1.0.0.127", "2001:db8::1", "::"})
-        EXPECT_FALSE(plain_login_allowed(parse_address(address))) << address;
+        EXPECT_FALSE(plainLoginAllowed(parseAddress(address))) << address;
 }
 
 class ScriptedSecureSubmission : public SecureSubmission {

@@ -103,7 +103,7 @@ TEST(TcpConnection, RefusedConnectionRaisesTheSocketError) {
 // Resolves every host name to the addresses given.
 std::function<std::vector<NetAddress>(const std::string&)> resolvingTo(std::vector<const char*> texts) {
     std::vector<NetAddress> addresses;
-    for (const char* text : texts) addresses.push_back(parse_address(text));
+    for (const char* text : texts) addresses.push_back(parseAddress(text));
     return [addresses](const std::string&) { return addresses; };
 }
 
