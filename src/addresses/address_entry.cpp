@@ -100,19 +100,24 @@ std::string ReplaceAll(std::string_view text, std::string_view find, std::string
     }
 }
 
+namespace {
+
+// A space or a control character: what an entry may hold around its parts.
+bool isSpaceOrControl(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+}  // namespace
+
 std::string_view trimBlanks(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+    while (begin < end && isSpaceOrControl(text[begin])) ++begin;
+    while (end > begin && isSpaceOrControl(text[end - 1])) --end;
     return text.substr(begin, end - begin);
 }
 
 namespace {
-
-bool isBlank(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
 
 // A stretch up to a separator that holds an address (an "@" after its
 // delimiter, or one word with an "@") ends one; any other belongs to the name
@@ -121,7 +126,8 @@ bool holdsAddress(std::string_view part) {
     const std::size_t p = delimiter(part);
     if (p != std::string_view::npos) return part.find('@', p) != std::string_view::npos;
     part = trimBlanks(part);
-    return part.find('@') != std::string_view::npos && std::none_of(part.begin(), part.end(), isBlank);
+    return part.find('@') != std::string_view::npos &&
+           std::none_of(part.begin(), part.end(), isSpaceOrControl);
 }
 
 EntryAddress readPart(std::string_view part) {
