@@ -64,11 +64,7 @@ std::shared_ptr<const T_InlinePicture> PictureCache::picture(const std::string& 
                                ? "inline" + disposition.substr(kAttachment.size())
                                : disposition;
     picture->Bytes = data.size();
-    for (std::size_t at = 0; at < data.size(); at += kBase64LineBytes) {
-        const std::string_view chunk = std::string_view(data).substr(at, kBase64LineBytes);
-        std::string& line = picture->Base64Lines.emplace_back(base64Length(chunk.size()), '\0');
-        encodeBase64Chunk(chunk, line.data());
-    }
+    picture->Base64Lines = encode_base64(data);
     entry = {info.st_size, modified, std::move(picture)};
     return entry.picture;
 }
