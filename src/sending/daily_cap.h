@@ -35,7 +35,7 @@ public:
     // once the day holds none.
     std::optional<std::int64_t> waitUntil(std::int64_t nowMs, long recipients) const;
     // A mail to `recipients` recipients went at nowMs: appended to the file,
-    // synced when sync is set (the caller syncs with the journal otherwise).
+    // synced when sync is set.
     // Returns false when the file could not be written; the count in memory
     // holds the mail either way.
     bool sent(std::int64_t nowMs, long recipients, bool sync = true);
@@ -51,7 +51,6 @@ private:
         long recipients;
     };
     std::deque<Entry> entries_;  // the earliest first
-    long total_ = 0;             // recipients of entries_
     std::size_t linesInFile_ = 0;
 };
 
