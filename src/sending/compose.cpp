@@ -128,11 +128,6 @@ RowPeople rowPeople(const RecipientRow& row, const std::string& to, const Settin
     return people;
 }
 
-// The value macros and fields get in the unsubscribe page's address.
-std::string escapeUrlValue(std::string_view value) {
-    return percentEncoded(value);
-}
-
 // The recipient's unsubscribe address: the mailto address of the mail's
 // Reply-To, else of the From address; the page with the recipient's macros
 // and fields, each value percent-encoded.
@@ -144,8 +139,8 @@ UnsubscribeAddress unsubscribeOf(const std::string& to, const SettingsView& sett
                                                        : replyTo.front().mail);
     const std::string page = std::string(addresses::trimBlanks(settings.text(setting::Send::UnsubscribeUrl)));
     if (!page.empty())
-        address.url = uriText(merge::expandFields(ExpandMacros(page, to, settings, escapeUrlValue), row.table,
-                                                  row.row, escapeUrlValue));
+        address.url = uriText(merge::expandFields(ExpandMacros(page, to, settings, percentEncoded), row.table,
+                                                  row.row, percentEncoded));
     return address;
 }
 
