@@ -10,21 +10,17 @@
 #include <vector>
 
 #include "transport/file_error.h"
+#include "transport/ip_misc.h"
 
 namespace qc::transport {
 namespace {
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // The server and fingerprint of a line; nothing for an empty or malformed one.
 std::optional<std::pair<std::string, std::string>> entryOf(const std::string& line) {
     std::istringstream words(line);
     std::string server, fingerprint, rest;
     if (!(words >> server >> fingerprint) || (words >> rest)) return std::nullopt;
-    return std::make_pair(lower(server), fingerprint);
+    return std::make_pair(asciiLower(server), fingerprint);
 }
 
 std::vector<std::string> linesOf(const std::string& file) {
@@ -52,7 +48,7 @@ bool sameFingerprint(const std::string& a, const std::string& b) {
 
 std::optional<std::string> trustedFingerprint(const std::string& file, const std::string& server) {
     if (file.empty()) return std::nullopt;
-    const std::string wanted = lower(server);
+    const std::string wanted = asciiLower(server);
     std::optional<std::string> found;
     for (const std::string& line : linesOf(file))
         if (const auto entry = entryOf(line); entry && entry->first == wanted) found = entry->second;
@@ -60,7 +56,7 @@ std::optional<std::string> trustedFingerprint(const std::string& file, const std
 }
 
 void trustCertificate(const std::string& file, const std::string& server, const std::string& fingerprint) {
-    const std::string key = lower(server);
+    const std::string key = asciiLower(server);
     std::string text;
     for (const std::string& line : linesOf(file)) {
         const auto entry = entryOf(line);

@@ -50,6 +50,10 @@ int poscn(char c, std::string_view t, int n);
 // The file's own name: all after the last "/" ("\" and ":" are characters
 // of a file name here).
 std::string filename_of(std::string_view path);
+// The letters A to Z in upper or lower case; every other byte stays as it is,
+// whatever the locale.
+std::string asciiUpper(std::string_view text);
+std::string asciiLower(std::string_view text);
 
 // Base64 in lines of 45 input bytes (60 characters); empty input, no line.
 std::vector<std::string> encode_base64(std::string_view data);

@@ -2,19 +2,11 @@
 
 #include <algorithm>
 
+#include "transport/ip_misc.h"
+
 namespace qc::transport {
 
 namespace {
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string upperCase(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), upper);
-    return out;
-}
 
 std::vector<std::string> wordsOf(std::string_view line) {
     std::vector<std::string> words;
@@ -35,7 +27,7 @@ void SmtpExtensions::read(const std::vector<std::string>& lines) {
     for (const auto& line : lines) {
         std::vector<std::string> words = wordsOf(line);
         if (words.empty()) continue;
-        std::string keyword = upperCase(words.front());
+        std::string keyword = asciiUpper(words.front());
         words.erase(words.begin());
         // "AUTH=LOGIN PLAIN", the form before the standard, names the same
         // methods as "AUTH LOGIN PLAIN"; a server may announce both.
@@ -56,7 +48,7 @@ void SmtpExtensions::read(const std::vector<std::string>& lines) {
 }
 
 const std::vector<std::string>* SmtpExtensions::find(std::string_view keyword) const {
-    const std::string wanted = upperCase(keyword);
+    const std::string wanted = asciiUpper(keyword);
     for (const auto& [name, parameters] : entries_)
         if (name == wanted) return &parameters;
     return nullptr;

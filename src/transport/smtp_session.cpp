@@ -1,9 +1,9 @@
 // The steps of an SMTP session before its first mail: the greeting, EHLO,
 // TLS (from the first byte or by STARTTLS, RFC 3207) and the login (RFC 4954).
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
+#include "transport/ip_misc.h"
 #include "transport/smtp.h"
 #include "transport/tls_channel.h"
 
@@ -12,15 +12,10 @@ namespace {
 
 constexpr std::uint16_t kSubmissionsPort = 465;
 
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // A 535 that refuses the way of logging in, not the password: Microsoft's
 // servers say so with 5.7.139 when an account's basic authentication is off.
 bool loginSwitchedOff(const std::string& text) {
-    const std::string upperText = upper(text);
+    const std::string upperText = asciiUpper(text);
     return upperText.find("5.7.139") != std::string::npos ||
            upperText.find("BASIC AUTHENTICATION IS DISABLED") != std::string::npos;
 }
