@@ -34,7 +34,6 @@ DailyCap::DailyCap(std::string path) : path_(std::move(path)) {}
 
 void DailyCap::load(std::int64_t nowMs) {
     entries_.clear();
-    total_ = 0;
     linesInFile_ = 0;
     if (path_.empty()) return;
     std::ifstream in(path_, std::ios::binary);
@@ -48,7 +47,6 @@ void DailyCap::load(std::int64_t nowMs) {
         long recipients = 0;
         if (!parseLine(line, atMs, recipients) || atMs <= nowMs - kDayMs || atMs > nowMs + kDayMs) continue;
         entries_.push_back({atMs, recipients});
-        total_ += recipients;
     }
     std::sort(entries_.begin(), entries_.end(),
               [](const Entry& a, const Entry& b) { return a.atMs < b.atMs; });
@@ -58,7 +56,6 @@ void DailyCap::load(std::int64_t nowMs) {
 
 void DailyCap::dropBefore(std::int64_t sinceMs) {
     while (!entries_.empty() && entries_.front().atMs <= sinceMs) {
-        total_ -= entries_.front().recipients;
         entries_.pop_front();
     }
 }
@@ -87,7 +84,6 @@ bool DailyCap::sent(std::int64_t nowMs, long recipients, bool sync) {
     if (recipients <= 0) return true;
     dropBefore(nowMs - kDayMs);
     entries_.push_back({nowMs, recipients});
-    total_ += recipients;
     if (path_.empty()) return true;
     const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return false;

@@ -51,7 +51,6 @@ private:
         long recipients;
     };
     std::deque<Entry> entries_;  // the earliest first
-    long total_ = 0;             // recipients of entries_
     std::size_t linesInFile_ = 0;
 };
 
