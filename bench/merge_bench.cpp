@@ -75,13 +75,8 @@ void BM_LoadMatchAndComposeEveryMail(benchmark::State& state) {
                        {qc::setting::Mail::FromName.name, "Quill Club"},
                        {qc::setting::Mail::FromMail.name, "me@example.org"},
                        {qc::setting::Send::Priority.name, "1"}};
-    qc::transport::T_SMTP smtp;
-    qc::transport::T_Mail mail;
-    qc::transport::T_Mime mime;
-    qc::sending::TLogFile log;
-    mail.SMTP = &smtp;
-    mime.Mail = &mail;
-    qc::sending::MailComponents components{smtp, mail, mime, log};
+    qc::sending::OwnMailComponents own;
+    qc::transport::T_Mail& mail = own.mail;
     double seconds = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -90,7 +85,7 @@ void BM_LoadMatchAndComposeEveryMail(benchmark::State& state) {
         message.data = qc::merge::openDataFile(dir.file("members.csv"));
         bytes = 0;
         for (const std::string& r : recipients) {
-            qc::sending::composeMail(r, components, settings, message);
+            qc::sending::composeMail(r, own.all, settings, message);
             for (const auto& line : mail.Body) bytes += line.size();
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

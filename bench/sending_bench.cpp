@@ -102,32 +102,40 @@ SEND_BENCHMARK(BM_RecipientsPage32000SmallMailsKeptSession, 1, Front::Recipients
 SEND_BENCHMARK(BM_RecipientsPage200MailsWith1MbAttachment, 3, Front::Recipients, 200, 1 << 20,
                kOneConnectionPerMail);
 
-// The same mailing without and with a data file's fields, in the order
-// without, with, with, without, so that a machine growing busier or quieter
-// meanwhile weighs on both alike. The program's own CPU time per mailing is
-// shown too.
-void BM_RecipientsPage1000MailsFieldsAgainstNone(benchmark::State& state) {
+// The same 1000-mail mailing twice, the second changed by `change`, in the
+// order first, second, second, first, so that a machine growing busier or
+// quieter meanwhile weighs on both alike. The rates, the second's against the
+// first's and the program's own CPU time per mailing are shown.
+template <class Change>
+void mailingAgainstMailing(benchmark::State& state, const std::string& firstName,
+                           const std::string& secondName, bool fields, Change change) {
     Sink* sink = &theSink();
     if (!sink->running()) {
         state.SkipWithError("smtp-sink is not available (postfix)");
         return;
     }
-    qc::bench::MailingTotals plain, fields;
+    qc::bench::MailingTotals first, second;
     for (auto _ : state) {
-        qc::bench::Mailing without;
-        without.server = "127.0.0.1:" + std::to_string(sink->port());
-        without.settings = "KeepConnection=0\r\n";
-        qc::bench::Mailing with = without;
-        with.fields = true;
-        std::tie(plain, fields) = qc::bench::runInterleaved(without, with);
-        if (!plain.completed || !fields.completed) state.SkipWithError("not every mail arrived");
-        state.SetIterationTime(fields.seconds / 2);
+        qc::bench::Mailing a;
+        a.server = "127.0.0.1:" + std::to_string(sink->port());
+        a.settings = "KeepConnection=0\r\n";
+        a.fields = fields;
+        qc::bench::Mailing b = a;
+        change(b);
+        std::tie(first, second) = qc::bench::runInterleaved(a, b);
+        if (!first.completed || !second.completed) state.SkipWithError("not every mail arrived");
+        state.SetIterationTime(second.seconds / 2);
     }
-    state.counters["plain_mails_per_s"] = 2 * 1001 / plain.seconds;
-    state.counters["fields_mails_per_s"] = 2 * 1001 / fields.seconds;
-    state.counters["fields_ratio"] = plain.seconds / fields.seconds;
-    state.counters["plain_cpu_ms"] = plain.cpuSeconds / 2 * 1000;
-    state.counters["fields_cpu_ms"] = fields.cpuSeconds / 2 * 1000;
+    state.counters[firstName + "_mails_per_s"] = 2 * 1001 / first.seconds;
+    state.counters[secondName + "_mails_per_s"] = 2 * 1001 / second.seconds;
+    state.counters[secondName + "_ratio"] = first.seconds / second.seconds;
+    state.counters[firstName + "_cpu_ms"] = first.cpuSeconds / 2 * 1000;
+    state.counters[secondName + "_cpu_ms"] = second.cpuSeconds / 2 * 1000;
+}
+
+// Without and with a data file's fields.
+void BM_RecipientsPage1000MailsFieldsAgainstNone(benchmark::State& state) {
+    mailingAgainstMailing(state, "plain", "fields", false, [](qc::bench::Mailing& m) { m.fields = true; });
 }
 BENCHMARK(BM_RecipientsPage1000MailsFieldsAgainstNone)
     ->Unit(benchmark::kMillisecond)
@@ -135,32 +143,12 @@ BENCHMARK(BM_RecipientsPage1000MailsFieldsAgainstNone)
     ->Repetitions(5)
     ->UseManualTime();
 
-// The same mailing with fields in plain text and written in Markdown, where
-// each mail also carries its HTML rendering, rendered for its recipient;
-// interleaved as above. The target: formatted at least 0.9 of plain.
+// With fields, in plain text and written in Markdown, where each mail also
+// carries its HTML rendering, rendered for its recipient. The target:
+// formatted at least 0.9 of plain.
 void BM_RecipientsPage1000FormattedMailsAgainstPlain(benchmark::State& state) {
-    Sink* sink = &theSink();
-    if (!sink->running()) {
-        state.SkipWithError("smtp-sink is not available (postfix)");
-        return;
-    }
-    qc::bench::MailingTotals plain, formatted;
-    for (auto _ : state) {
-        qc::bench::Mailing text;
-        text.server = "127.0.0.1:" + std::to_string(sink->port());
-        text.settings = "KeepConnection=0\r\n";
-        text.fields = true;
-        qc::bench::Mailing markdown = text;
-        markdown.markdown = true;
-        std::tie(plain, formatted) = qc::bench::runInterleaved(text, markdown);
-        if (!plain.completed || !formatted.completed) state.SkipWithError("not every mail arrived");
-        state.SetIterationTime(formatted.seconds / 2);
-    }
-    state.counters["plain_mails_per_s"] = 2 * 1001 / plain.seconds;
-    state.counters["formatted_mails_per_s"] = 2 * 1001 / formatted.seconds;
-    state.counters["formatted_ratio"] = plain.seconds / formatted.seconds;
-    state.counters["plain_cpu_ms"] = plain.cpuSeconds / 2 * 1000;
-    state.counters["formatted_cpu_ms"] = formatted.cpuSeconds / 2 * 1000;
+    mailingAgainstMailing(state, "plain", "formatted", true,
+                          [](qc::bench::Mailing& m) { m.markdown = true; });
 }
 BENCHMARK(BM_RecipientsPage1000FormattedMailsAgainstPlain)
     ->Unit(benchmark::kMillisecond)

@@ -307,19 +307,13 @@ std::string composeMail(const std::string& recipient, MailComponents& mail, cons
     m.Sender = addressField(settings.text(setting::Mail::Sender));
 
     m.Body.clear();
-    if (message.markdown()) {
-        // The text part is the text as typed, whatever the editor's word wrap shows.
-        const bool macros = settings.boolean(setting::Macro::UseMacros);
-        m.Body =
-            splitLines(macros ? expand(message.bodyText(), recipient, settings, row) : message.bodyText());
-        m.Subject = macros ? expand(message.subject(), recipient, settings, row, nullptr, kSubject)
-                           : message.subject();
-    } else if (settings.boolean(setting::Macro::UseMacros)) {
+    if (settings.boolean(setting::Macro::UseMacros)) {
         // Expanded as one text, so a paragraph the editor only wraps on screen stays one line.
         m.Body = splitLines(expand(message.bodyText(), recipient, settings, row));
         m.Subject = expand(message.subject(), recipient, settings, row, nullptr, kSubject);
     } else {
-        m.Body = message.bodyLines();
+        // Markdown goes as typed, whatever the editor's word wrap shows.
+        m.Body = message.markdown() ? splitLines(message.bodyText()) : message.bodyLines();
         m.Subject = message.subject();
     }
 

@@ -23,6 +23,24 @@ struct MailComponents {
     const addresses::DoNotMailList* doNotMail = nullptr;
 };
 
+// Mail components of their own, linked as the send job links its own, for a
+// mail composed apart from a job (the preview, the guide's pictures, the
+// benchmarks); its log is never written.
+struct OwnMailComponents {
+    transport::T_SMTP smtp;
+    transport::T_Mail mail;
+    transport::T_Mime mime;
+    TLogFile log;
+    addresses::DoNotMailList doNotMail;
+    MailComponents all{smtp, mail, mime, log, &doNotMail};
+    OwnMailComponents() {
+        mail.SMTP = &smtp;
+        mime.Mail = &mail;
+    }
+    OwnMailComponents(const OwnMailComponents&) = delete;
+    OwnMailComponents& operator=(const OwnMailComponents&) = delete;
+};
+
 // The lines of a text at its line breaks ("\n" or "\r\n"); text after the last
 // break is one more line, an empty text none.
 std::vector<std::string> splitLines(const std::string& text);

@@ -30,7 +30,18 @@ std::string lineOf(std::int64_t atMs, long recipients) {
 
 DailyCap::DailyCap(std::string path) : path_(std::move(path)) {}
 
+DailyCap::~DailyCap() {
+    closeFile();
+}
+
+void DailyCap::closeFile() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
 void DailyCap::load(std::int64_t nowMs) {
+    // The file may be written anew below: the next mail appends to that one.
+    closeFile();
     entries_.clear();
     linesInFile_ = 0;
     if (path_.empty()) return;
@@ -53,7 +64,9 @@ void DailyCap::load(std::int64_t nowMs) {
 }
 
 void DailyCap::dropBefore(std::int64_t sinceMs) {
-    while (!entries_.empty() && entries_.front().atMs <= sinceMs) entries_.pop_front();
+    while (!entries_.empty() && entries_.front().atMs <= sinceMs) {
+        entries_.pop_front();
+    }
 }
 
 long DailyCap::countInDay(std::int64_t nowMs) const {
@@ -81,12 +94,12 @@ bool DailyCap::sent(std::int64_t nowMs, long recipients, bool sync) {
     dropBefore(nowMs - kDayMs);
     entries_.push_back({nowMs, recipients});
     if (path_.empty()) return true;
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    // Opened once for the mails of a job, not once a mail.
+    if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd_ < 0) return false;
     const std::string line = lineOf(nowMs, recipients);
-    bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    if (ok && sync) ok = ::fdatasync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    bool ok = ::write(fd_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    if (ok && sync) ok = ::fdatasync(fd_) == 0;
     ++linesInFile_;
     return ok;
 }

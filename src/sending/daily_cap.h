@@ -20,6 +20,9 @@ public:
 
     // An empty path keeps no file (the history lives as long as the object).
     explicit DailyCap(std::string path = kHistoryName);
+    ~DailyCap();
+    DailyCap(const DailyCap&) = delete;
+    DailyCap& operator=(const DailyCap&) = delete;
 
     // Reads the file: every whole line of the last day before nowMs; a torn or
     // garbled line is passed over. A missing file is an empty history.
@@ -43,6 +46,7 @@ public:
 private:
     void dropBefore(std::int64_t sinceMs);
     void rewrite();
+    void closeFile();
 
     std::string path_;
     long perDay_ = 0;
@@ -52,6 +56,7 @@ private:
     };
     std::deque<Entry> entries_;  // the earliest first
     std::size_t linesInFile_ = 0;
+    int fd_ = -1;  // the file, open for appending once a mail went
 };
 
 }  // namespace qc::sending

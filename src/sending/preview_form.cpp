@@ -24,18 +24,7 @@
 namespace qc::sending {
 
 // The preview's own mail components: composing here leaves the send job's alone.
-struct TPreviewForm::Components {
-    transport::T_SMTP smtp;
-    transport::T_Mail mail;
-    transport::T_Mime mime;
-    TLogFile log;  // never written: nothing is sent from here
-    addresses::DoNotMailList doNotMail;
-    MailComponents all{smtp, mail, mime, log, &doNotMail};
-    Components() {
-        mail.SMTP = &smtp;
-        mime.Mail = &mail;
-    }
-};
+struct TPreviewForm::Components : OwnMailComponents {};
 
 TPreviewForm::TPreviewForm(Prompts& prompts, const SettingsView& settings, const MessageView& message,
                            const RecipientListView& recipients, QWidget* parent)
@@ -195,17 +184,12 @@ void TPreviewForm::showRecipient(int index) {
     for (std::size_t i = 0; i < mail.Body.size(); ++i) body += (i ? "\n" : "") + mail.Body[i];
     body_->setPlainText(toQString(body));
     const transport::T_Mime& mime = components_->mime;
-    QString html;
-    for (const std::string& line : mime.HtmlLines) html += toQString(line) + '\n';
     // The pictures the HTML names by Content-ID come from the mail's own parts.
-    for (const auto& picture : mime.Pictures) {
-        QByteArray encoded;
-        for (const std::string& line : picture->Base64Lines) encoded += QByteArray::fromStdString(line);
+    for (const auto& picture : mime.Pictures)
         html_->document()->addResource(QTextDocument::ImageResource,
                                        QUrl("cid:" + toQString(picture->ContentId)),
-                                       QImage::fromData(QByteArray::fromBase64(encoded)));
-    }
-    html_->setHtml(html);
+                                       QImage::fromData(pictureBytes(*picture)));
+    html_->setHtml(htmlPart(mime));
     plain_->setVisible(!mime.HtmlLines.empty());
     showForm();
     const auto& parts = components_->mime.Attachments;
@@ -218,6 +202,18 @@ void TPreviewForm::showRecipient(int index) {
     }
     if (!failure.empty()) files_->addItem(toQString(failure));
     for (const std::string& warning : hiddenColumns(settings_, message_)) files_->addItem(toQString(warning));
+}
+
+QString htmlPart(const transport::T_Mime& mime) {
+    QString html;
+    for (const std::string& line : mime.HtmlLines) html += toQString(line) + '\n';
+    return html;
+}
+
+QByteArray pictureBytes(const transport::T_InlinePicture& picture) {
+    QByteArray encoded;
+    for (const std::string& line : picture.Base64Lines) encoded += QByteArray::fromStdString(line);
+    return QByteArray::fromBase64(encoded);
 }
 
 void TPreviewForm::showForm() {

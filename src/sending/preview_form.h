@@ -5,6 +5,8 @@
 // components of its own. "Previous" and "Next" walk the recipient list. A
 // formatted message shows as a mail reader shows its HTML part, pictures
 // included; "Plain text" shows its text part instead.
+#include <QByteArray>
+#include <QString>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -22,6 +24,11 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace qc::sending {
+
+// A formatted mail's HTML part as one text, and a picture's bytes as the
+// mail carries them.
+QString htmlPart(const transport::T_Mime& mime);
+QByteArray pictureBytes(const transport::T_InlinePicture& picture);
 
 class TPreviewForm : public QWidget {
     Q_OBJECT

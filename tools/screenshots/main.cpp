@@ -25,6 +25,7 @@
 #include "config/settings_page.h"
 #include "message/message_page.h"
 #include "sending/compose.h"
+#include "sending/preview_form.h"
 #include "sending/send_job.h"
 
 namespace {
@@ -74,27 +75,19 @@ T* control(QWidget* window, const char* name) {
 void writeFormattedMail(qc::app::TMainForm& mainForm, const QString& out) {
     QDir().mkpath(out);
     mainForm.messagePage().LoadMessage("Newsletter.qcm");
-    qc::transport::T_SMTP smtp;
-    qc::transport::T_Mail mail;
-    qc::transport::T_Mime mime;
-    qc::sending::TLogFile log;
-    mail.SMTP = &smtp;
-    mime.Mail = &mail;
-    qc::sending::MailComponents components{smtp, mail, mime, log};
+    qc::sending::OwnMailComponents components;
     auto* groups = control<QAbstractItemView>(&mainForm, "gList");
     const std::string first = groups->model()->index(0, 0).data().toString().toStdString();
-    qc::sending::composeMail(first, components, mainForm.settingsPage().settingsView(),
+    qc::sending::composeMail(first, components.all, mainForm.settingsPage().settingsView(),
                              mainForm.messagePage());
-    QString html;
-    for (const std::string& line : mime.HtmlLines) html += qc::toQString(line) + '\n';
+    QString html = qc::sending::htmlPart(components.mime);
     int n = 0;
-    for (const auto& picture : mime.Pictures) {
-        QByteArray encoded;
-        for (const std::string& line : picture->Base64Lines) encoded += QByteArray::fromStdString(line);
+    for (const auto& picture : components.mime.Pictures) {
         const QString name =
             QString("picture%1%2").arg(++n).arg(picture->ContentType == "image/svg+xml" ? ".svg" : "");
         QFile file(out + "/" + name);
-        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromBase64(encoded)) < 0) ++failures;
+        if (!file.open(QIODevice::WriteOnly) || file.write(qc::sending::pictureBytes(*picture)) < 0)
+            ++failures;
         html.replace("cid:" + qc::toQString(picture->ContentId), name);
     }
     QFile page(out + "/formatted-mail.html");
