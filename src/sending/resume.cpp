@@ -21,7 +21,9 @@ std::string resumeQuestion(const JournalState& state, const std::string& digest,
             ? "A mailing is set to start at " + startTimeText(state.startAt, nowMs) + ". Keep waiting?"
             : "A mailing was interrupted: " + std::to_string(state.sent) + " of " +
                   std::to_string(state.total) + " mails were sent. Put the " +
-                  std::to_string(state.remaining.size()) + " remaining recipients into the recipient list?";
+                  std::to_string(state.remaining.size()) +
+                  (state.remaining.size() == 1 ? " remaining recipient" : " remaining recipients") +
+                  " into the recipient list?";
     if (!state.digest.empty() && !digest.empty() && digest != state.digest)
         text += "\n" + messageChangedNote(state.subject);
     return text;

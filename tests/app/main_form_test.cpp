@@ -176,7 +176,7 @@ TEST_F(MainFormTest, TheResumeQuestionSaysWhenTheMessageChangedSince) {
     start();
     ASSERT_EQ(prompts.messages().size(), 1u);
     EXPECT_EQ(prompts.messages()[0].text,
-              "A mailing was interrupted: 0 of 1 mails were sent. Put the 1 remaining recipients into the "
+              "A mailing was interrupted: 0 of 1 mails were sent. Put the 1 remaining recipient into the "
               "recipient list?\nThe message has changed since: the mailing sent \"Club news\".");
 }
 

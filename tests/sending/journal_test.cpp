@@ -193,6 +193,13 @@ TEST(ResumeQuestion, CountsTheMailsAndSaysWhenTheMessageChanged) {
     EXPECT_EQ(resumeQuestion(s, "d1"), asked);
     EXPECT_EQ(resumeQuestion(s, "d2"),
               asked + "\nThe message has changed since: the mailing sent \"Club news\".");
+    // One recipient left is one recipient.
+    s.sent = 9999;
+    s.remaining.assign(1, "x@y.z");
+    EXPECT_EQ(
+        resumeQuestion(s, ""),
+        "A mailing was interrupted: 9999 of 10000 mails were sent. Put the 1 remaining recipient into the "
+        "recipient list?");
     EXPECT_EQ(inDoubtQuestion("Bob <bob@x.y>"),
               "The mail to Bob <bob@x.y> may have been delivered: the connection ended before the server "
               "confirmed it. Send it again?");
