@@ -55,6 +55,14 @@ struct Message : qc::MessageView {
     }
 };
 
+// The bytes of a mail's text lines, its files left out.
+std::size_t textBytes(const qc::transport::MimePart& part) {
+    std::size_t bytes = 0;
+    for (const auto& line : part.lines) bytes += line.size();
+    for (const auto& child : part.children) bytes += textBytes(child);
+    return bytes;
+}
+
 void BM_LoadMatchAndComposeEveryMail(benchmark::State& state) {
     qc::test::TempDir dir;
     dir.write("members.csv", dataFileText());
@@ -76,7 +84,6 @@ void BM_LoadMatchAndComposeEveryMail(benchmark::State& state) {
                        {qc::setting::Mail::FromMail.name, "me@example.org"},
                        {qc::setting::Send::Priority.name, "1"}};
     qc::sending::OwnMailComponents own;
-    qc::transport::T_Mail& mail = own.mail;
     double seconds = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -85,8 +92,10 @@ void BM_LoadMatchAndComposeEveryMail(benchmark::State& state) {
         message.data = qc::merge::openDataFile(dir.file("members.csv"));
         bytes = 0;
         for (const std::string& r : recipients) {
-            qc::sending::composeMail(r, own.all, settings, message);
-            for (const auto& line : mail.Body) bytes += line.size();
+            const qc::sending::PreparedDraft& draft = own.all.draft(message);
+            const qc::transport::ComposedMail mail = qc::sending::composeMail(
+                draft, qc::sending::recordFor(r, draft.draft.data, settings, &own.doNotMail), settings);
+            bytes += textBytes(mail.message);
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(bytes);

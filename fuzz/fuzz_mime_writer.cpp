@@ -7,6 +7,7 @@
 
 #include "common/list_file.h"
 #include "fuzz_support.h"
+#include "transport/address_header.h"
 #include "transport/tcpip.h"
 
 namespace {
@@ -14,15 +15,10 @@ namespace {
 using namespace qc::fuzz;
 using namespace qc::transport;
 
-// Takes the mail where the SMTP dialogue would send it.
+// Sends nothing: the mail is read where the message writer keeps it.
 class CaptureSmtp : public T_SMTP {
 public:
-    std::vector<std::string> lines;
-    std::vector<std::string> envelope;
-    void Execute() override {
-        lines = MessageLines;
-        envelope = EnvelopeRecipients;
-    }
+    void Execute() override {}
 };
 
 bool startsWith(std::string_view s, std::string_view p) {
@@ -75,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::remove(path.c_str());
     mime.Execute();
 
-    const auto& lines = smtp.lines;
+    const std::vector<std::string> lines = messageLines(mail.lastMail().message);
     for (const auto& line : lines) {
         check(line.size() <= 998, "line longer than 998 characters", line);
         check(line.find_first_of("\r\n") == std::string::npos, "line holds a CR or LF", line);
@@ -121,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     it = std::find(it, lines.end(), std::string());
     for (++it; it != lines.end() && !it->empty(); ++it) encoded.push_back(*it);
     check(decode_base64(encoded) == f[7], "file part decodes to other bytes");
-    check(smtp.envelope == mail.Recipients, "envelope recipients changed");
+    check(mail.lastMail().envelopeRecipients == headerAddresses(mail.Recipients.front()),
+          "envelope recipients changed");
     return 0;
 }

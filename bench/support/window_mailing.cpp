@@ -125,7 +125,7 @@ MailingResult runMailing(const Mailing& mailing) {
 
     auto& job = form.sendJob();
     result.completed = job.sendForm().message() == "Completed!";
-    for (const auto& line : job.SmtpClient.MessageLines)
+    for (const auto& line : qc::transport::messageLines(job.lastMail().message))
         result.lastMailSize += static_cast<long>(line.size()) + 2;
     return result;
 }

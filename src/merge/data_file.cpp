@@ -98,8 +98,7 @@ std::vector<std::string> rowEntries(const DataTable& table) {
 
 std::vector<std::string> rowAttachments(const DataTable& table, std::size_t row) {
     std::vector<std::string> files;
-    std::size_t column = table.column("attachment");
-    if (column == DataTable::npos) column = table.column("attachments");
+    const std::size_t column = table.roles().files;
     if (column == DataTable::npos || row == DataTable::npos) return files;
     std::string_view rest = table.value(row, column);
     while (!rest.empty()) {

@@ -25,18 +25,24 @@ DataTable::DataTable(CsvTable cells) : cells_(std::move(cells)) {
         names_.push_back(addresses::trimBlanks(cells_.header(c)));
         if (!names_.back().empty()) byName_.emplace(lowerCase(names_.back()), c);
     }
+    roles_.files = column("attachment");
+    if (roles_.files == npos) roles_.files = column("attachments");
+    roles_.cc = column("Cc");
+    roles_.bcc = column("Bcc");
+    roles_.replyTo = column("Reply-To");
+    std::size_t& address = roles_.address;
     for (const char* name : {"email", "e-mail", "mail", "address"}) {
-        address_ = column(name);
-        if (address_ != npos) break;
+        address = column(name);
+        if (address != npos) break;
     }
-    for (std::size_t c = 0; address_ == npos && c < cells_.columns(); ++c)
-        if (allHoldAt(cells_, c)) address_ = c;
-    if (address_ == npos) return;
+    for (std::size_t c = 0; address == npos && c < cells_.columns(); ++c)
+        if (allHoldAt(cells_, c)) address = c;
+    if (address == npos) return;
 
     byKey_.reserve(rows());
     std::unordered_map<std::string_view, bool> counted;  // the keys already counted twice
     for (std::size_t r = 0; r < rows(); ++r) {
-        std::string key = addresses::AddressKey(value(r, address_));
+        std::string key = addresses::AddressKey(value(r, roles_.address));
         if (key.empty()) continue;
         auto [it, added] = byKey_.emplace(std::move(key), r);
         if (!added && counted.emplace(it->first, true).second) ++twice_;

@@ -13,6 +13,17 @@
 
 namespace qc::merge {
 
+// What the columns of a data file are for, worked out once when it is read:
+// npos for a role no column has. Every other column is a field.
+struct ColumnRoles {
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t address = none;
+    std::size_t files = none;  // "attachment", else "attachments"
+    std::size_t cc = none;
+    std::size_t bcc = none;
+    std::size_t replyTo = none;
+};
+
 class DataTable {
 public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
@@ -30,7 +41,8 @@ public:
     std::size_t column(std::string_view name) const;
     // The column headed "email", "e-mail", "mail" or "address", or else the
     // first column whose values all hold an "@"; npos when there is none.
-    std::size_t addressColumn() const { return address_; }
+    std::size_t addressColumn() const { return roles_.address; }
+    const ColumnRoles& roles() const { return roles_; }
     // The row of the recipient entry's address; the first of two rows with
     // one address. npos when no row names it.
     std::size_t rowFor(std::string_view entry) const;
@@ -41,7 +53,7 @@ private:
     CsvTable cells_;
     std::vector<std::string_view> names_;
     std::unordered_map<std::string, std::size_t> byName_;  // lower-cased header → first column
-    std::size_t address_ = npos;
+    ColumnRoles roles_;
     std::unordered_map<std::string, std::size_t> byKey_;  // address key → first row
     std::size_t twice_ = 0;
 };

@@ -2,41 +2,44 @@
 // One mail per recipient: the current message and settings composed into the
 // mail components for one address entry, sent unless sending is simulated,
 // and logged.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "addresses/do_not_mail.h"
 #include "common/views.h"
 #include "sending/log_file.h"
-#include "transport/tcpip.h"
+#include "sending/message_draft.h"
+#include "sending/recipient_record.h"
+#include "transport/mail.h"
+#include "transport/mime.h"
+#include "transport/smtp.h"
 
 namespace qc::sending {
 
-// The components every mail is composed into; MailClient.SMTP refers to
-// SmtpClient and MimeClient.Mail to MailClient.
+// What every mail of a job goes through: the SMTP component, the log, and
+// the draft of the mails so far, whose files are encoded once for them all.
 struct MailComponents {
     transport::T_SMTP& SmtpClient;
-    transport::T_Mail& MailClient;
-    transport::T_Mime& MimeClient;
     const TLogFile& LogFile;
     // The addresses a mail leaves out of its To, Cc and Bcc; none when not given.
     const addresses::DoNotMailList* doNotMail = nullptr;
+    PreparedDraft prepared{};
+    // The mail last composed, sent or simulated, until the next.
+    transport::ComposedMail composed{};
+
+    // The prepared draft of the message as it stands now.
+    const PreparedDraft& draft(const MessageView& message);
 };
 
-// Mail components of their own, linked as the send job links its own, for a
-// mail composed apart from a job (the preview, the guide's pictures, the
-// benchmarks); its log is never written.
+// Mail components of their own for a mail composed apart from a job (the
+// preview, the guide's pictures, the benchmarks); its log is never written.
 struct OwnMailComponents {
     transport::T_SMTP smtp;
-    transport::T_Mail mail;
-    transport::T_Mime mime;
     TLogFile log;
     addresses::DoNotMailList doNotMail;
-    MailComponents all{smtp, mail, mime, log, &doNotMail};
-    OwnMailComponents() {
-        mail.SMTP = &smtp;
-        mime.Mail = &mail;
-    }
+    MailComponents all{smtp, log, &doNotMail};
+    OwnMailComponents() = default;
     OwnMailComponents(const OwnMailComponents&) = delete;
     OwnMailComponents& operator=(const OwnMailComponents&) = delete;
 };
@@ -48,10 +51,6 @@ std::vector<std::string> splitLines(const std::string& text);
 // The server, its security and the login name from the settings.
 void applyServerSettings(transport::T_SMTP& smtp, const SettingsView& settings);
 
-// Why an address text cannot go into a mail, naming it: the entry of a
-// recipient, or a setting by its label, holds a part that is no e-mail
-// address. Empty when every part is one.
-std::string recipientAddressError(const std::string& entry);
 // Before a job: the first fault of the recipients' entries, the From address
 // and the Sender and Reply-To settings; empty when there is none.
 std::string addressesError(const RecipientListView& recipients, const SettingsView& settings);
@@ -78,17 +77,35 @@ std::string blocksError(const SettingsView& settings, const MessageView& message
 // "The column tn is reached as the macro {tn}, not as a field.".
 std::vector<std::string> hiddenColumns(const SettingsView& settings, const MessageView& message);
 
-// Composes the mail to one recipient entry into the components, without
-// sending it: the entry's addresses as the To field and the envelope, the header,
-// the subject and body after the macros and the data file's fields, the
-// message's files that exist and then the recipient's own files from the data
-// file. Throws FileError "Attachment for %s not found: %s." for a missing file
-// of the recipient's own, and EAddressError for an entry with a part that is
-// no e-mail address, before anything is sent to them. Returns the recipient
-// text (brackets made angle brackets, as the log writes it); attached, when given, receives the path of each
-// file as it is attached, in the order of MimeClient.Attachments.
-std::string composeMail(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
-                        const MessageView& message, std::vector<std::string>* attached = nullptr);
+// One recipient's mail before it is a tree: the header's fields, the blind
+// copies, the text, the HTML with its pictures and the files, in order.
+struct MailParts {
+    transport::MailHeader header;
+    std::vector<std::string> bcc;
+    std::vector<std::string> text;
+    std::vector<std::string> html;
+    std::vector<std::shared_ptr<const transport::T_InlinePicture>> pictures;
+    struct File {
+        std::string path;
+        std::string name;
+        std::shared_ptr<const transport::EncodedFile> encoded;
+    };
+    std::vector<File> files;
+};
+
+// Composes the recipient's mail into parts: the entry's addresses as the To
+// field and the envelope, the header, the subject and body after the macros
+// and the data file's fields, the message's files that exist and then the
+// recipient's own files from the data file. Throws FileError "Attachment for
+// %s not found: %s." for a missing file of the recipient's own, before
+// anything is sent to them; what was composed before an error stays in parts.
+void composeParts(const PreparedDraft& draft, const RecipientRecord& record, const SettingsView& settings,
+                  MailParts& parts);
+// The parts as a mail: its content as a MIME tree under the header.
+transport::ComposedMail mailOf(MailParts parts);
+// The mail to the recipient, as composeParts and mailOf make it.
+transport::ComposedMail composeMail(const PreparedDraft& draft, const RecipientRecord& record,
+                                    const SettingsView& settings);
 
 // Before a job: the recipient entries whose every address is on the
 // do-not-mail list leave the recipient list, each logged (with the log kept)
@@ -105,5 +122,15 @@ std::string leftOutText(int count);
 // once the server took it).
 void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
                          const MessageView& message);
+
+// composeParts for the entry and the message as it stands now, apart from
+// any job: the preview, the guide's pictures and the benchmarks.
+void composeFor(const std::string& entry, MailComponents& mail, const SettingsView& settings,
+                const MessageView& message, MailParts& parts);
+
+// The mail to the entry as a test to `self` alone, never to the entry's
+// copies, its subject marked "[Test] "; sent, never logged.
+void sendTestMail(const std::string& entry, const std::string& self, MailComponents& mail,
+                  const SettingsView& settings, const MessageView& message);
 
 }  // namespace qc::sending

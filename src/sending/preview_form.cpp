@@ -24,7 +24,9 @@
 namespace qc::sending {
 
 // The preview's own mail components: composing here leaves the send job's alone.
-struct TPreviewForm::Components : OwnMailComponents {};
+struct TPreviewForm::Components : OwnMailComponents {
+    MailParts parts;
+};
 
 TPreviewForm::TPreviewForm(Prompts& prompts, const SettingsView& settings, const MessageView& message,
                            const RecipientListView& recipients, QWidget* parent)
@@ -151,12 +153,9 @@ void TPreviewForm::showRecipient(int index) {
     files_->clear();
     if (count == 0) return;
 
-    transport::T_Mail& mail = components_->mail;
-    mail.From.clear();
-    mail.Subject.clear();
-    mail.Body.clear();
+    MailParts& mail = components_->parts;
+    mail = MailParts();
     std::string failure;
-    std::vector<std::string> attached;
     const std::string entry = recipients_.entry(index_);
     try {
         // The copies leave out whom the do-not-mail list holds, as a job's do;
@@ -167,57 +166,54 @@ void TPreviewForm::showRecipient(int index) {
                                      : addresses::DoNotMailList(loadListFile(listPath));
         if (components_->doNotMail.holdsEntry(entry))
             failure = "On the do-not-mail list: a mailing leaves this recipient out.";
-        composeMail(entry, components_->all, settings_, message_, &attached);
+        composeFor(entry, components_->all, settings_, message_, mail);
     } catch (const std::exception& e) {
         // What would halt the job on this recipient shows here instead; the
         // fields composed before it still show.
         failure = e.what();
     }
-    from_->setText(toQString(mail.From));
+    const transport::MailHeader& header = mail.header;
+    from_->setText(toQString(header.from));
     // The copies the recipient's row gives show beside the recipient, as the log names them.
-    std::string to = mail.Recipients.empty() ? std::string() : mail.Recipients.front();
-    for (const auto& [label, copies] : {std::pair{" (cc: ", &mail.CC}, std::pair{" (bcc: ", &mail.BCC}})
+    std::string to = header.to.empty() ? std::string() : header.to.front();
+    for (const auto& [label, copies] :
+         {std::pair{" (cc: ", &header.cc}, std::pair{" (bcc: ", &std::as_const(mail.bcc)}})
         if (!copies->empty()) to += label + copies->front() + ")";
     to_->setText(toQString(to));
-    subject_->setText(toQString(mail.Subject));
+    subject_->setText(toQString(header.subject));
     std::string body;
-    for (std::size_t i = 0; i < mail.Body.size(); ++i) body += (i ? "\n" : "") + mail.Body[i];
+    for (std::size_t i = 0; i < mail.text.size(); ++i) body += (i ? "\n" : "") + mail.text[i];
     body_->setPlainText(toQString(body));
-    const transport::T_Mime& mime = components_->mime;
     // The pictures the HTML names by Content-ID come from the mail's own parts.
-    for (const auto& picture : mime.Pictures)
+    for (const auto& picture : mail.pictures)
         html_->document()->addResource(QTextDocument::ImageResource,
                                        QUrl("cid:" + toQString(picture->ContentId)),
                                        QImage::fromData(pictureBytes(*picture)));
-    html_->setHtml(htmlPart(mime));
-    plain_->setVisible(!mime.HtmlLines.empty());
+    html_->setHtml(htmlPart(mail));
+    plain_->setVisible(!mail.html.empty());
     showForm();
-    const auto& parts = components_->mime.Attachments;
-    for (std::size_t i = 0; i < attached.size() && i < parts.size(); ++i) {
-        const std::string& path = attached[i];
-        const std::size_t slash = path.rfind('/');
-        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (const MailParts::File& file : mail.files) {
+        const std::size_t slash = file.path.rfind('/');
+        const std::string name = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
         files_->addItem(
-            toQString(name + " (" + toDecimal(static_cast<long long>(parts[i].Data.size())) + " bytes)"));
+            toQString(name + " (" + toDecimal(static_cast<long long>(file.encoded->bytes)) + " bytes)"));
     }
     if (!failure.empty()) files_->addItem(toQString(failure));
     for (const std::string& warning : hiddenColumns(settings_, message_)) files_->addItem(toQString(warning));
 }
 
-QString htmlPart(const transport::T_Mime& mime) {
+QString htmlPart(const MailParts& mail) {
     QString html;
-    for (const std::string& line : mime.HtmlLines) html += toQString(line) + '\n';
+    for (const std::string& line : mail.html) html += toQString(line) + '\n';
     return html;
 }
 
 QByteArray pictureBytes(const transport::T_InlinePicture& picture) {
-    QByteArray encoded;
-    for (const std::string& line : picture.Base64Lines) encoded += QByteArray::fromStdString(line);
-    return QByteArray::fromBase64(encoded);
+    return QByteArray::fromBase64(QByteArray::fromStdString(picture.Encoded->base64));
 }
 
 void TPreviewForm::showForm() {
-    const bool formatted = !components_->mime.HtmlLines.empty() && !plain_->isChecked();
+    const bool formatted = !components_->parts.html.empty() && !plain_->isChecked();
     html_->setVisible(formatted);
     body_->setVisible(!formatted);
 }

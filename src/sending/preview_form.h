@@ -27,7 +27,7 @@ namespace qc::sending {
 
 // A formatted mail's HTML part as one text, and a picture's bytes as the
 // mail carries them.
-QString htmlPart(const transport::T_Mime& mime);
+QString htmlPart(const MailParts& mail);
 QByteArray pictureBytes(const transport::T_InlinePicture& picture);
 
 class TPreviewForm : public QWidget {

@@ -43,7 +43,7 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
       mainWindow_(mainWindow),
       // No parent: disabling the main window must leave this window usable.
       sendForm_(std::make_unique<TSendForm>()),
-      components_{SmtpClient, MailClient, MimeClient, LogFile},
+      components_{SmtpClient, LogFile},
       clock_(steadySeconds),
       nowMs_(steadyMilliseconds),
       wait_([this](std::int64_t untilMs, const std::function<bool()>& goOn) {
@@ -54,8 +54,6 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
           waitServingEvents(wallMs_, untilMs, goOn);
       }),
       worker_([this] { mailWait_.wake(); }) {
-    MailClient.SMTP = &SmtpClient;
-    MimeClient.Mail = &MailClient;
     LogFile.LogFile = kLogName;
     // The mail whose end went with the next one's envelope: taken, it is done
     // on the window's thread before the next one goes on; not taken, the
@@ -434,13 +432,7 @@ void SendJob::rSendTestClick() {
     try {
         onWorker([this, entry, self, copies] {
             try {
-                composeMail(entry, components_, *copies.settings, *copies.message);
-                // The test goes to the sender alone, never to the entry's copies.
-                MailClient.Recipients = {self};
-                MailClient.CC.clear();
-                MailClient.BCC.clear();
-                MailClient.Subject = "[Test] " + MailClient.Subject;
-                MimeClient.Execute();
+                sendTestMail(entry, self, components_, *copies.settings, *copies.message);
             } catch (...) {
                 SmtpClient.endSession();
                 throw;

@@ -75,8 +75,8 @@ public:
     // The mail components: the mail worker uses them while a mail is on the
     // wire, the window's thread only between two mails.
     transport::T_SMTP SmtpClient;
-    transport::T_Mail MailClient;
-    transport::T_Mime MimeClient;
+    // The mail last composed, sent or simulated.
+    const transport::ComposedMail& lastMail() const { return components_.composed; }
     TLogFile LogFile;
 
     // Where the login's password comes from.

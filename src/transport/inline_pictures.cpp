@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "transport/file_error.h"
 #include "transport/ip_misc.h"
@@ -12,6 +11,18 @@
 namespace qc::transport {
 
 namespace {
+
+struct FileTime {
+    std::int64_t size = -1;
+    std::int64_t modified = 0;
+};
+
+FileTime regularFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) throw EFileError::cannotOpen(path);
+    return {static_cast<std::int64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
 
 std::string lowerExtension(const std::string& fileName) {
     const std::size_t dot = fileName.rfind('.');
@@ -29,18 +40,41 @@ std::string pictureContentType(const std::string& fileName) {
     return it == types.end() ? "application/octet-stream" : it->second;
 }
 
-std::shared_ptr<const T_InlinePicture> PictureCache::picture(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) throw EFileError::cannotOpen(path);
-    const std::int64_t modified =
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    Entry& entry = entries_[path];
-    if (entry.picture && entry.size == info.st_size && entry.modified == modified) return entry.picture;
-
+std::shared_ptr<const EncodedFile> encodeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw EFileError::cannotOpen(path);
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto file = std::make_shared<EncodedFile>();
+    // A whole number of three-byte groups a piece, so the pieces' base64 joins up.
+    std::string piece(3 * 21 * 1024, '\0');
+    while (in) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got == 0) break;
+        const std::size_t at = file->base64.size();
+        file->base64.resize(at + base64Length(got));
+        encodeBase64Chunk(std::string_view(piece).substr(0, got), file->base64.data() + at);
+        file->bytes += got;
+    }
     if (in.bad()) throw EFileError::cannotOpen(path);
+    file->base64.shrink_to_fit();
+    return file;
+}
+
+std::shared_ptr<const EncodedFile> FileCache::file(const std::string& path) {
+    const FileTime time = regularFile(path);
+    Entry& entry = entries_[path];
+    if (entry.file && entry.size == time.size && entry.modified == time.modified) return entry.file;
+    // The old encoding goes before the new one is made: one file's worth at a time.
+    entry = {};
+    entry = {time.size, time.modified, encodeFile(path)};
+    return entry.file;
+}
+
+std::shared_ptr<const T_InlinePicture> PictureCache::picture(const std::string& path) {
+    const FileTime time = regularFile(path);
+    Entry& entry = entries_[path];
+    if (entry.picture && entry.size == time.size && entry.modified == time.modified) return entry.picture;
+    std::shared_ptr<const EncodedFile> encoded = encodeFile(path);
 
     // The Content-ID stays the same for the file while the cache lives, so a
     // mail's HTML may name it before the mail is written.
@@ -59,9 +93,9 @@ std::shared_ptr<const T_InlinePicture> PictureCache::picture(const std::string& 
     picture->Disposition = disposition.starts_with(kAttachment)
                                ? "inline" + disposition.substr(kAttachment.size())
                                : disposition;
-    picture->Bytes = data.size();
-    picture->Base64Lines = encode_base64(data);
-    entry = {info.st_size, modified, std::move(picture)};
+    picture->Bytes = encoded->bytes;
+    picture->Encoded = std::move(encoded);
+    entry = {time.size, time.modified, std::move(picture)};
     return entry.picture;
 }
 

@@ -1,14 +1,13 @@
-// The RFC 822 message writer: header and body lines of one mail.
+// The RFC 5322 header writer and the mail components around it.
 #include "transport/mail.h"
 
 #include <atomic>
 #include <cstdio>
-#include <iterator>
 #include <random>
 
 #include "transport/address_header.h"
+#include "transport/ip_misc.h"
 #include "transport/mail_header.h"
-#include "transport/scope_end.h"
 #include "transport/smtp.h"
 
 namespace qc::transport {
@@ -36,75 +35,110 @@ std::string messageId(std::int64_t now, std::string_view from) {
     return "<" + std::to_string(now) + unique + headerSafe(domain) + ">";
 }
 
+using Kind = HeaderField::Kind;
+
 }  // namespace
 
-void T_MailNews::Execute() {
-    TComposedMail mail = compose(std::vector<std::string>(Body));
-    deliver(mail);
+std::vector<HeaderField> headerFields(const MailHeader& header, std::int64_t now) {
+    std::vector<HeaderField> fields;
+    fields.push_back({"From", header.from, Kind::Address});
+    fields.push_back({"Message-ID", messageId(now, header.from), Kind::AsIs});
+    fields.push_back({"Date", internet_date(now), Kind::AsIs});
+    fields.push_back({"Subject", header.subject, Kind::Text});
+    for (const std::string& line : header.written) fields.push_back({{}, line, Kind::Line});
+    if (header.discloseReceipts)
+        fields.push_back({"To", "disclosed recipients list", Kind::AsIs});
+    else
+        for (const std::string& to : header.to) fields.push_back({"To", to, Kind::Address});
+    for (const std::string& cc : header.cc) fields.push_back({"CC", cc, Kind::Address});
+    if (!header.sender.empty()) fields.push_back({"Sender", header.sender, Kind::Address});
+    if (!header.references.empty()) fields.push_back({"References", header.references, Kind::Text});
+    if (!header.replyTo.empty()) fields.push_back({"Reply-To", header.replyTo, Kind::Address});
+    for (const std::string& line : header.extra) fields.push_back({{}, line, Kind::Line});
+    return fields;
 }
 
-TComposedMail T_MailNews::compose(std::vector<std::string>&& body) {
-    const std::int64_t now = localNow();
-    std::vector<std::string> lines;
-    appendHeader(lines, "From", From, HeaderKind::Address);
-    lines.push_back("Message-ID: " + messageId(now, From));
-    lines.push_back("Date: " + internet_date(now));
-    appendHeader(lines, "Subject", Subject, HeaderKind::Text);
-    // Lines already composed (the To and CC lines) follow the Subject.
-    for (auto& line : ComposedLines) lines.push_back(std::move(line));
-    ComposedLines.clear();
-    if (!Sender.empty()) appendHeader(lines, "Sender", Sender, HeaderKind::Address);
-    if (!References.empty()) appendHeader(lines, "References", References, HeaderKind::Text);
-    if (!ReplyTo.empty()) appendHeader(lines, "Reply-To", ReplyTo, HeaderKind::Address);
-    for (const auto& line : Header) appendHeaderLine(lines, line);
-    lines.emplace_back();
-    // The header goes in front of the body lines, in their list: a large
-    // body's lines are moved once, never copied.
-    TComposedMail mail;
-    mail.Lines = std::move(body);
-    mail.Lines.insert(mail.Lines.begin(), std::make_move_iterator(lines.begin()),
-                      std::make_move_iterator(lines.end()));
+ComposedMail composedMail(const MailHeader& header, MimePart content, const std::vector<std::string>& bcc) {
+    ComposedMail mail;
+    std::vector<HeaderField> fields = headerFields(header, localNow());
+    fields.insert(fields.end(), std::make_move_iterator(content.headers.begin()),
+                  std::make_move_iterator(content.headers.end()));
+    mail.message = std::move(content);
+    mail.message.headers = std::move(fields);
+    // The envelope reads its fields as the header does.
+    const std::vector<std::string> senders =
+        headerAddresses(header.sender.empty() ? header.from : header.sender);
+    if (!senders.empty()) mail.envelopeSender = senders.front();
+    for (const auto* list : {&header.to, &header.cc, &bcc})
+        for (const std::string& field : *list)
+            for (std::string& address : headerAddresses(field))
+                mail.envelopeRecipients.push_back(std::move(address));
     return mail;
 }
 
-void T_MailNews::deliver(TComposedMail& mail) {
-    ComposedLines = std::move(mail.Lines);
-    mail.Lines.clear();
+MimePart plainContent(std::vector<std::string> lines) {
+    MimePart part;
+    part.encoding = BodyEncoding::AsIs;
+    part.lines = std::move(lines);
+    return part;
+}
+
+MailHeader T_MailNews::header() const {
+    MailHeader fields;
+    fields.from = From;
+    fields.subject = Subject;
+    fields.written = ComposedLines;
+    fields.sender = Sender;
+    fields.references = References;
+    fields.replyTo = ReplyTo;
+    fields.extra = Header;
+    return fields;
+}
+
+ComposedMail T_MailNews::compose(MimePart content) {
+    ComposedMail mail = composedMail(header(), std::move(content));
+    ComposedLines.clear();
+    return mail;
+}
+
+void T_MailNews::deliver(const ComposedMail& mail) {
+    ComposedLines = messageLines(mail.message);
+}
+
+void T_MailNews::deliverContent(MimePart content) {
+    lastMail_ = compose(std::move(content));
+    deliver(lastMail_);
+}
+
+void T_MailNews::Execute() {
+    deliverContent(plainContent(Body));
 }
 
 bool T_Mail::deliverable() const {
     return SMTP && !Recipients.empty() && !From.empty();
 }
 
-TComposedMail T_Mail::compose(std::vector<std::string>&& body) {
-    const AtScopeEnd reset([&] { ComposedLines.clear(); });
-    if (Disclose_Receipts) {
-        ComposedLines.push_back("To: disclosed recipients list");
-    } else {
-        for (const auto& recipient : Recipients)
-            appendHeader(ComposedLines, "To", recipient, HeaderKind::Address);
-    }
-    std::vector<std::string> envelope = Recipients;
-    for (const auto& entry : CC) {
-        appendHeader(ComposedLines, "CC", entry, HeaderKind::Address);
-        envelope.push_back(entry);
-    }
-    envelope.insert(envelope.end(), BCC.begin(), BCC.end());
-    TComposedMail mail = T_MailNews::compose(std::move(body));
-    // The SMTP component's own envelope sender, when it has one, wins as it sends.
-    mail.EnvelopeSender = Sender.empty() ? From : Sender;
-    mail.EnvelopeRecipients = std::move(envelope);
+MailHeader T_Mail::header() const {
+    MailHeader fields = T_MailNews::header();
+    fields.to = Recipients;
+    fields.cc = CC;
+    fields.discloseReceipts = Disclose_Receipts;
+    return fields;
+}
+
+ComposedMail T_Mail::compose(MimePart content) {
+    ComposedMail mail = composedMail(header(), std::move(content), BCC);
+    ComposedLines.clear();
     return mail;
 }
 
-void T_Mail::deliver(TComposedMail& mail) {
+void T_Mail::deliver(const ComposedMail& mail) {
     SMTP->send(mail);
 }
 
 void T_Mail::Execute() {
     if (!deliverable()) return;
-    TComposedMail mail = compose(std::vector<std::string>(Body));
-    deliver(mail);
+    deliverContent(plainContent(Body));
 }
 
 }  // namespace qc::transport

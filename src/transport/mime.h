@@ -1,18 +1,44 @@
 #pragma once
-// T_Mime: the MIME writer that turns a T_MailNews into multipart/mixed, with
-// file parts in base64 and a text part in quoted-printable. An attachment it
-// cannot read is an EFileError. A formatted mail carries its text twice, as
-// written and rendered as HTML, with the pictures the HTML shows.
+// The MIME writer's parts: the tree of a mail's content (multipart/mixed with
+// file parts in base64 and a text part in quoted-printable; a formatted mail
+// carries its text twice, as written and rendered as HTML, with the pictures
+// the HTML shows), and T_Mime, which builds that tree from the files it is
+// given and hands it to its message writer. An attachment it cannot read is
+// an EFileError.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "transport/file_error.h"
 #include "transport/inline_pictures.h"
+#include "transport/mime_part.h"
 
 namespace qc::transport {
 
 class T_MailNews;
+
+// What a mail carries, before it is a tree.
+struct MailContent {
+    // The text, a line each; empty for none.
+    std::vector<std::string> text;
+    // The text rendered as an HTML document, a line each. With it the text
+    // and the HTML go as multipart/alternative, the text first; that goes
+    // inside multipart/related with the pictures it shows, and inside
+    // multipart/mixed with the files; only the levels needed. Empty, or
+    // without a text: a plain mail.
+    std::vector<std::string> html;
+    std::vector<std::shared_ptr<const T_InlinePicture>> pictures;
+    // The file parts, in order (filePart).
+    std::vector<MimePart> files;
+};
+
+// A boundary unique to this host and second; nested ones start with a letter
+// of their own, so that no boundary begins with another.
+std::string mailBoundary();
+// The content as a tree whose top carries MIME-Version and its type.
+MimePart mimeContent(MailContent content, const std::string& boundary);
+// A file part named `name` (its type and disposition from the name).
+MimePart filePart(const std::string& name, std::shared_ptr<const EncodedFile> file);
 
 enum TPartEncoding { peBase64 = 0, peQuotedPrintable = 1 };
 
@@ -27,7 +53,6 @@ struct T_Attachment {
 class T_Mime {
 public:
     T_Mime() = default;
-    ~T_Mime();
     T_Mime(const T_Mime&) = delete;
     T_Mime& operator=(const T_Mime&) = delete;
 
@@ -35,11 +60,7 @@ public:
     std::string Boundary;
     std::vector<T_Attachment> Attachments;
 
-    // The body rendered as an HTML document, a line each. With it the text
-    // part and the HTML go as multipart/alternative, the text first; that
-    // goes inside multipart/related with the pictures it shows, and inside
-    // multipart/mixed with the files; only the levels needed. Empty: a plain
-    // mail.
+    // The body rendered as an HTML document, a line each (MailContent::html).
     std::vector<std::string> HtmlLines;
     // The pictures this mail's HTML shows, each once.
     std::vector<std::shared_ptr<const T_InlinePicture>> Pictures;
@@ -57,18 +78,10 @@ public:
     int AddTextPart(const std::vector<std::string>& lines);
     int AddTextPart(std::vector<std::string>&& lines);
     void DeleteAttachment(int index);
-    // Rewrites Mail into a multipart/mixed message and sends it.
+    // Sends Mail's body and these parts as a multipart/mixed message through Mail.
     void Execute();
-    // The lines of a mail that went out: the next Execute writes its lines
-    // into their storage instead of allocating each line anew (what they
-    // hold does not matter).
-    void reuseLines(std::vector<std::string>&& spent);
 
 private:
-    std::vector<std::string> spare_;
-    // The byte buffers of cleared file parts, which the next AddAttachment
-    // reads into; Execute lets go of those left over.
-    std::vector<std::string> spareData_;
     PictureCache pictures_;
 };
 

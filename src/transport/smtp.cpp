@@ -70,22 +70,25 @@ void T_SMTP::greet() {
     setState(readyState());
 }
 
-void T_SMTP::send(TComposedMail& mail) {
-    const bool borrowed = EnvelopeSender.empty();
-    if (borrowed) EnvelopeSender = mail.EnvelopeSender;
-    const AtScopeEnd reset([&] {
-        if (borrowed) EnvelopeSender.clear();
-    });
-    EnvelopeRecipients = mail.EnvelopeRecipients;
-    // The lines go into MessageLines, and the storage MessageLines held goes
-    // to the mail, to be dropped with it.
-    MessageLines.swap(mail.Lines);
-    try {
-        Execute();
-    } catch (...) {
-        mail.Lines = MessageLines;
-        throw;
-    }
+void T_SMTP::send(const ComposedMail& mail) {
+    sendingMail_ = &mail;
+    const AtScopeEnd reset([&] { sendingMail_ = nullptr; });
+    Execute();
+}
+
+std::string T_SMTP::envelopeSender() const {
+    // The envelope reads its fields as the header does: the first address of the sender.
+    if (sendingMail_ && EnvelopeSender.empty()) return sendingMail_->envelopeSender;
+    const std::vector<std::string> senders = headerAddresses(EnvelopeSender);
+    return senders.empty() ? std::string() : senders.front();
+}
+
+std::vector<std::string> T_SMTP::envelopeRecipients() const {
+    if (sendingMail_) return sendingMail_->envelopeRecipients;
+    std::vector<std::string> recipients;
+    for (const auto& recipient : EnvelopeRecipients)
+        for (std::string& address : headerAddresses(recipient)) recipients.push_back(std::move(address));
+    return recipients;
 }
 
 namespace {
@@ -95,11 +98,19 @@ namespace {
 // is left outside ASCII.
 std::vector<std::string> addressesOutsideAscii(const std::string& sender,
                                                const std::vector<std::string>& recipients,
-                                               const std::vector<std::string>& lines) {
+                                               const std::vector<std::string>& lines,
+                                               const ComposedMail* mail) {
     std::vector<std::string> found;
     if (!isAscii(sender)) found.push_back(sender);
     for (const auto& address : recipients)
         if (!isAscii(address)) found.push_back(address);
+    if (mail) {
+        for (const HeaderField& field : mail->message.headers)
+            if (field.kind == HeaderField::Kind::Address && !isAscii(field.value))
+                for (std::string& address : headerAddresses(field.value))
+                    if (!isAscii(address)) found.push_back(std::move(address));
+        return found;
+    }
     for (const auto& line : lines) {
         if (line.empty()) break;
         if (isAscii(line)) continue;
@@ -118,15 +129,12 @@ void T_SMTP::transfer() {
 }
 
 void T_SMTP::transfer(bool holdEnd) {
-    // The envelope reads its fields as the header does: the first address of the sender.
-    const std::vector<std::string> senders = headerAddresses(EnvelopeSender);
-    const std::string sender = senders.empty() ? std::string() : senders.front();
-    std::vector<std::string> recipients;
-    for (const auto& recipient : EnvelopeRecipients)
-        for (std::string& address : headerAddresses(recipient)) recipients.push_back(std::move(address));
+    const std::string sender = envelopeSender();
+    const std::vector<std::string> recipients = envelopeRecipients();
     // An address outside ASCII goes as it stands, in UTF-8, and only to a
     // server that announces SMTPUTF8 (RFC 6531); no server is asked otherwise.
-    const std::vector<std::string> wide = addressesOutsideAscii(sender, recipients, MessageLines);
+    const std::vector<std::string> wide =
+        addressesOutsideAscii(sender, recipients, MessageLines, sendingMail_);
     const bool utf8 = !wide.empty();
     if (utf8 && !hasExtension("SMTPUTF8"))
         throw EAddressError(
@@ -219,7 +227,7 @@ void T_SMTP::transfer(bool holdEnd) {
             throw;
         }
     }
-    for (const auto& line : MessageLines) sendMessageLine(line);
+    sendMessage();
     // The next mail of the session carries this one's end.
     if (holdEnd && KeepSession && pipelining && mailsInSession_ + 1 < MailsPerSession) {
         setState(SmtpState::EndHeld);
@@ -352,6 +360,24 @@ std::size_t lineBreakIn(std::string_view text) {
 }
 
 }  // namespace
+
+void T_SMTP::sendMessage() {
+    if (!sendingMail_) {
+        for (const auto& line : MessageLines) sendMessageLine(line);
+        return;
+    }
+    // The lines go to the connection as the writer makes them: a large file
+    // is never held twice, once encoded and once as the mail's lines.
+    class Wire : public LineSink {
+    public:
+        explicit Wire(T_SMTP& smtp) : smtp_(smtp) {}
+        void line(std::string_view text) override { smtp_.sendMessageLine(text); }
+
+    private:
+        T_SMTP& smtp_;
+    } wire(*this);
+    writeMessage(sendingMail_->message, wire);
+}
 
 // A line that starts with "." goes with the dot doubled, so the server keeps it
 // as written and no line of the message can end the data early. A line break

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "transport/composed_mail.h"
+#include "transport/mime_part.h"
 #include "transport/smtp_extensions.h"
 #include "transport/smtp_sasl.h"
 #include "transport/tcp_connection.h"
@@ -224,11 +224,10 @@ public:
     // raises the protocol error and leaves the connection open until the
     // next Connect or Disconnect (or, kept, for the next mail after RSET).
     void Execute() override;
-    // Execute for one composed mail: its recipients and lines go into
-    // EnvelopeRecipients and MessageLines, where they stay, and its sender
-    // into EnvelopeSender for the time of the send when that is empty. After
-    // an error the mail holds its lines again.
-    void send(TComposedMail& mail);
+    // Execute for one composed mail: its envelope, and its lines as the
+    // writer writes them from its tree, in place of EnvelopeRecipients and
+    // MessageLines; its sender unless EnvelopeSender names one.
+    void send(const ComposedMail& mail);
     void ReadReply();
 
     // The steps of Execute, for a caller that keeps the session between mails.
@@ -280,6 +279,13 @@ private:
     // The transaction over a kept session; false when the session turned out
     // to have ended before the server took the mail's data.
     bool transferKept(bool reused, bool holdEnd);
+
+    // The mail send runs Execute for, in place of the fields above; null outside send.
+    const ComposedMail* sendingMail_ = nullptr;
+    // The mail's envelope sender and recipients, addresses alone.
+    std::string envelopeSender() const;
+    std::vector<std::string> envelopeRecipients() const;
+    void sendMessage();
 
     SmtpState state_ = SmtpState::Ended;
     bool loggedIn_ = false;

@@ -21,7 +21,9 @@ std::string T_SMTP::sessionKey() const {
 void T_SMTP::Execute() {
     const bool holdEnd = std::exchange(HoldEnd, false);
     endUnanswered_ = false;
-    if (EnvelopeRecipients.empty() || MessageLines.empty() || EnvelopeSender.empty()) return;
+    if (sendingMail_ ? sendingMail_->envelopeRecipients.empty() || envelopeSender().empty()
+                     : EnvelopeRecipients.empty() || MessageLines.empty() || EnvelopeSender.empty())
+        return;
     if (!KeepSession) {
         ownConnection_ = true;
         const AtScopeEnd own([this] { ownConnection_ = false; });

@@ -25,28 +25,28 @@ protected:
     }
 };
 
-TEST_F(ComposeTest, FillsTheComponentsForOneRecipient) {
+TEST_F(ComposeTest, ComposesTheMailForOneRecipient) {
     settings.values[setting::Mail::ReplyTo] = "reply@example.org";
     settings.values[setting::Mail::Sender] = "sender@example.org";
     compose("Ann Lee [ann@example.org]");
-    EXPECT_EQ(mail.Recipients, Lines{"Ann Lee <ann@example.org>"});
-    EXPECT_EQ(mail.Header, Lines{}) << "the priority Normal writes no X-Priority";
-    EXPECT_EQ(mail.From, "Quill Sender <me@example.org>");
+    EXPECT_EQ(fields("To"), Lines{"Ann Lee <ann@example.org>"});
+    EXPECT_EQ(extraLines(), Lines{}) << "the priority Normal writes no X-Priority";
+    EXPECT_EQ(fields("From"), Lines{"Quill Sender <me@example.org>"});
     EXPECT_EQ(smtp.Hostname, "unreachable.invalid");
-    EXPECT_EQ(mail.ReplyTo, "reply@example.org");
-    EXPECT_EQ(mail.Sender, "sender@example.org");
-    EXPECT_EQ(mail.Subject, "News for Ann Lee");
-    EXPECT_EQ(mail.Body, (Lines{"Dear Ann Lee,", "your address is ann@example.org."}));
-    EXPECT_EQ(mail.CC, Lines{});
-    EXPECT_EQ(mail.BCC, Lines{});
-    EXPECT_FALSE(mail.Disclose_Receipts);
+    EXPECT_EQ(fields("Reply-To"), Lines{"reply@example.org"});
+    EXPECT_EQ(fields("Sender"), Lines{"sender@example.org"});
+    EXPECT_EQ(fields("Subject"), Lines{"News for Ann Lee"});
+    EXPECT_EQ(text(), (Lines{"Dear Ann Lee,", "your address is ann@example.org."}));
+    EXPECT_EQ(fields("CC"), Lines{});
+    EXPECT_EQ(mail().envelopeRecipients, Lines{"ann@example.org"}) << "no copies, no blind copies";
+    EXPECT_EQ(mail().envelopeSender, "sender@example.org");
     EXPECT_EQ(dir.read("Quillcast.log"), "Send: Ann Lee <ann@example.org>\r\n");
 }
 
 TEST_F(ComposeTest, TheLogWritesEveryBracketAsAnAngleBracket) {
     compose("Team [A] <t@x.y>");
-    EXPECT_EQ(mail.Recipients, Lines{"\"Team [A]\" <t@x.y>"});
-    EXPECT_EQ(mail.Body, (Lines{"Dear Team [A],", "your address is t@x.y."}));
+    EXPECT_EQ(fields("To"), Lines{"\"Team [A]\" <t@x.y>"});
+    EXPECT_EQ(text(), (Lines{"Dear Team [A],", "your address is t@x.y."}));
     EXPECT_EQ(dir.read("Quillcast.log"), "Send: Team <A> <t@x.y>\r\n");
 }
 
@@ -83,8 +83,8 @@ TEST_F(ComposeTest, PriorityAndOrganizationHeaderLines) {
         settings.values[setting::Send::Priority] = priority;
         settings.values[setting::Mail::Organization] = organization;
         compose("a@x");
-        EXPECT_EQ(mail.Header, header) << priority << " '" << organization << "'";
-        EXPECT_EQ(mail.Recipients, Lines{"a@x"}) << "one recipient each time";
+        EXPECT_EQ(extraLines(), header) << priority << " '" << organization << "'";
+        EXPECT_EQ(fields("To"), Lines{"a@x"}) << "one recipient each time";
     }
 }
 
@@ -93,12 +93,12 @@ TEST_F(ComposeTest, WithoutMacrosTheEditorsLinesAndSubjectAsTheyStand) {
     message.body = "A long paragraph that the editor wraps for {tn}\n";
     message.shownLines = {"A long paragraph that the", "editor wraps for {tn}"};
     compose("Ann <a@x>");
-    EXPECT_EQ(mail.Body, message.shownLines);
-    EXPECT_EQ(mail.Subject, "News for {tn}");
+    EXPECT_EQ(text(), message.shownLines);
+    EXPECT_EQ(fields("Subject"), Lines{"News for {tn}"});
 
     settings.values[setting::Macro::UseMacros] = "1";
     compose("Ann <a@x>");
-    EXPECT_EQ(mail.Body, Lines{"A long paragraph that the editor wraps for Ann"});
+    EXPECT_EQ(text(), Lines{"A long paragraph that the editor wraps for Ann"});
 }
 
 TEST_F(ComposeTest, AttachmentsThatExistNowInListOrder) {
@@ -106,14 +106,12 @@ TEST_F(ComposeTest, AttachmentsThatExistNowInListOrder) {
     dir.write("a.bin", std::string("\0\xff\r\n", 4));
     message.files = {dir.file("b.txt"), dir.file("gone.txt"), dir.file("a.bin")};
     compose("a@x");
-    ASSERT_EQ(mime.Attachments.size(), 2u);
-    EXPECT_EQ(mime.Attachments[0].Data, "second");
-    EXPECT_EQ(mime.Attachments[1].Data, std::string("\0\xff\r\n", 4));
+    EXPECT_EQ(files(), (Lines{"second", std::string("\0\xff\r\n", 4)}));
 
     // The next mail after the list was emptied carries none.
     message.files.clear();
     compose("a@x");
-    EXPECT_TRUE(mime.Attachments.empty());
+    EXPECT_TRUE(files().empty());
 }
 
 TEST_F(ComposeTest, LogOnlyWhenKept) {

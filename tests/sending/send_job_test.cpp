@@ -189,8 +189,10 @@ TEST_F(SimulatedSendTest, ThreeRecipientsAndTheBackupInFourSteps) {
               "Send: Bob <bob@example.org>\r\n"
               "Send: carl@example.org\r\n"
               "Send: me@example.org\r\n");
-    EXPECT_EQ(job->MailClient.Recipients, std::vector<std::string>{"me@example.org"});
-    EXPECT_EQ(job->MailClient.Subject, "Hello Member");
+    EXPECT_EQ(job->lastMail().envelopeRecipients, std::vector<std::string>{"me@example.org"});
+    const transport::HeaderField* subject = job->lastMail().message.field("Subject");
+    ASSERT_NE(subject, nullptr);
+    EXPECT_EQ(subject->value, "Hello Member");
 }
 
 TEST_F(SimulatedSendTest, WithoutBackupTheLastStepIsCountedButSendsNothing) {

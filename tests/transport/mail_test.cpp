@@ -47,7 +47,7 @@ protected:
     }
 
     std::vector<std::string> headerLines() const {
-        const auto& lines = smtp_.MessageLines;
+        const std::vector<std::string> lines = messageLines(mail_.lastMail().message);
         return {lines.begin(), std::find(lines.begin(), lines.end(), std::string())};
     }
 };
@@ -82,8 +82,9 @@ TEST_F(Mail, HeaderOrderWithEveryFieldSet) {
         ElementsAre("From: Ann Smith <ann@x.y>", kMessageId, "Date: Fri, 31 Dec 1999 09:04:05 +0100",
                     "Subject: ", "To: Bob <bob@x.y>", "To: cy@x.y, dee@x.y", "CC: Eve <eve@x.y>",
                     "Sender: office@x.y", "References: <1@x.y>", "Reply-To: desk@x.y", "X-Priority: 3"));
-    EXPECT_THAT(smtp_.EnvelopeRecipients,
-                ElementsAre("Bob <bob@x.y>", "cy@x.y, dee@x.y", "Eve <eve@x.y>", "fay@x.y"));
+    EXPECT_THAT(mail_.lastMail().envelopeRecipients,
+                ElementsAre("bob@x.y", "cy@x.y", "dee@x.y", "eve@x.y", "fay@x.y"));
+    EXPECT_EQ(mail_.lastMail().envelopeSender, "office@x.y");
 }
 
 TEST_F(Mail, DisclosedRecipientsShareOnePlaceholderLine) {
@@ -92,36 +93,36 @@ TEST_F(Mail, DisclosedRecipientsShareOnePlaceholderLine) {
     composeOnly();
     EXPECT_EQ(headerLines()[4], "To: disclosed recipients list");
     EXPECT_EQ(headerLines()[5], "X-Priority: 3");
-    EXPECT_THAT(smtp_.EnvelopeRecipients, ElementsAre("a@x.y", "b@x.y", "c@x.y"));
+    EXPECT_THAT(mail_.lastMail().envelopeRecipients, ElementsAre("a@x.y", "b@x.y", "c@x.y"));
 }
 
 TEST_F(Mail, EnvelopeSenderIsBorrowedOnlyWhenUnset) {
     struct Case {
         const char* sender;
         const char* preset;
-        const char* during;
-        const char* after;
+        const char* mailFrom;
     };
-    const Case cases[] = {{"", "", "Ann Smith <ann@x.y>", ""},
-                          {"office@x.y", "", "office@x.y", ""},
-                          {"office@x.y", "boss@x.y", "boss@x.y", "boss@x.y"}};
+    const Case cases[] = {
+        {"", "", "ann@x.y"}, {"office@x.y", "", "office@x.y"}, {"office@x.y", "Boss <boss@x.y>", "boss@x.y"}};
     for (const auto& c : cases) {
         mail_.Sender = c.sender;
         smtp_.EnvelopeSender = c.preset;
-        std::string during;
-        smtp_.OnTrace = [&](const std::string&, TTraceLevel) { during = smtp_.EnvelopeSender; };
-        composeOnly();
-        EXPECT_EQ(during, c.during);
-        EXPECT_EQ(smtp_.EnvelopeSender, c.after);
+        qc::test::SmtpScriptServer server(qc::test::acceptingDialogue("pc1.x.y", c.mailFrom, {"bob@x.y"}));
+        smtp_.Hostname = server.hostname();
+        mail_.Execute();
+        smtp_.Disconnect();
+        server.finish();
+        EXPECT_THAT(server.mismatches(), IsEmpty()) << c.sender << " / " << c.preset;
+        EXPECT_EQ(smtp_.EnvelopeSender, c.preset) << "the SMTP component's own stays";
         EXPECT_THAT(mail_.ComposedLines, IsEmpty());
     }
 }
 
 TEST_F(Mail, AFailedDeliveryLeavesNothingForTheNextMail) {
     composeOnly();
-    const auto first = test::withoutMessageId(smtp_.MessageLines);
+    const auto first = test::withoutMessageId(messageLines(mail_.lastMail().message));
     composeOnly();
-    EXPECT_EQ(test::withoutMessageId(smtp_.MessageLines), first);
+    EXPECT_EQ(test::withoutMessageId(messageLines(mail_.lastMail().message)), first);
 }
 
 TEST_F(Mail, NothingHappensWithoutLinkRecipientsOrFrom) {
@@ -132,7 +133,7 @@ TEST_F(Mail, NothingHappensWithoutLinkRecipientsOrFrom) {
         if (missing == 2) mail_.From.clear();
         smtp_.Hostname = "no-such-host.invalid";
         EXPECT_NO_THROW(mail_.Execute());
-        EXPECT_THAT(smtp_.MessageLines, IsEmpty());
+        EXPECT_THAT(mail_.lastMail().message.headers, IsEmpty());
     }
 }
 

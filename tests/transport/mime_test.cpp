@@ -76,7 +76,8 @@ TEST_F(Mime, ExampleMessageArrivesLineByLine) {
     EXPECT_EQ(mime_.Boundary, kBoundary);
     EXPECT_THAT(mail.Body, ElementsAre("Hi Bob,", "Grüße"));
     EXPECT_EQ(mime_.Attachments.size(), 1u);
-    EXPECT_EQ(mail.Header.size(), 4u);
+    // The MIME fields are the tree's own: the header writer's fields stay as they were.
+    EXPECT_THAT(mail.Header, ElementsAre("X-Priority: 3"));
 }
 
 TEST_F(Mime, AMailWithoutBodyOrFilesIsStillMultipart) {
@@ -88,8 +89,9 @@ TEST_F(Mime, AMailWithoutBodyOrFilesIsStillMultipart) {
     EXPECT_THAT(composedBody(), ElementsAre("", "--" + kBoundary, "Content-Type: text/plain",
                                             "Content-Transfer-Encoding: quoted-printable", "", "plain", "",
                                             "--" + kBoundary + "--"));
-    // Two sends without emptying the header leave two sets of MIME lines.
-    EXPECT_EQ(std::count(news_.Header.begin(), news_.Header.end(), "MIME-Version: 1.0"), 2);
+    // Each mail carries its own MIME fields once; none is left in the header writer's fields.
+    EXPECT_EQ(std::count(news_.ComposedLines.begin(), news_.ComposedLines.end(), "MIME-Version: 1.0"), 1);
+    EXPECT_THAT(news_.Header, IsEmpty());
     EXPECT_THAT(news_.Body, ElementsAre("plain"));
     EXPECT_THAT(mime_.Attachments, IsEmpty());
 }
@@ -113,7 +115,7 @@ TEST_F(Mime, FilePartsComeInTheOrderAddedAndTheTextLast) {
     EXPECT_EQ(mime_.Attachments.size(), 2u);
 }
 
-TEST_F(Mime, LinesWrittenIntoAnEarlierMailsStorageAreTheSame) {
+TEST_F(Mime, EveryMailOfTheSameContentHasTheSameLines) {
     std::string bytes(1000, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 13);
     dir_.write("a.bin", bytes);
@@ -122,16 +124,10 @@ TEST_F(Mime, LinesWrittenIntoAnEarlierMailsStorageAreTheSame) {
     news_.Body = body;
     mime_.Execute();
     const std::vector<std::string> fresh = test::withoutMessageId(news_.ComposedLines);
-    // Storage with more lines than needed, longer ones, and fewer than needed.
-    const std::vector<std::vector<std::string>> spent = {
-        std::vector<std::string>(fresh.size() + 40, std::string(200, '#')), {"x", ""}, {}};
-    for (const auto& lines : spent) {
+    for (int mail = 0; mail < 3; ++mail) {
         news_.ComposedLines.clear();
-        news_.Header.clear();
-        news_.Body = body;
-        mime_.reuseLines(std::vector<std::string>(lines));
         mime_.Execute();
-        EXPECT_EQ(test::withoutMessageId(news_.ComposedLines), fresh) << lines.size();
+        EXPECT_EQ(test::withoutMessageId(news_.ComposedLines), fresh) << mail;
         EXPECT_EQ(news_.Body, body);
     }
 }
@@ -258,7 +254,7 @@ TEST_F(Mime, TextLinesKeepWithinTheLineLimitAndDecodeExactly) {
     EXPECT_EQ(composedBody()[5], "a=3Db");
 }
 
-TEST_F(Mime, AFailedSendLeavesTheMultipartLinesInTheMail) {
+TEST_F(Mime, AFailedSendLeavesTheMailWholeAndItsFieldsAsTheyWere) {
     T_SMTP smtp;
     T_Mail mail;
     linkMail(mail, smtp);
@@ -271,15 +267,19 @@ TEST_F(Mime, AFailedSendLeavesTheMultipartLinesInTheMail) {
     smtp.Hostname = server.hostname();
     EXPECT_THROW(mime_.Execute(), EProtocolError);
     const std::string part = "--" + kBoundary;
+    const std::vector<std::string> lines = messageLines(mail.lastMail().message);
     EXPECT_THAT(
-        mail.Body,
+        std::vector<std::string>(std::find(lines.begin(), lines.end(), std::string()) + 1, lines.end()),
         ElementsAre("", part, "Content-Type: application/octet-stream; name=\"a.txt\"",
                     "Content-Disposition: attachment; filename=\"a.txt\"",
                     "Content-Transfer-Encoding: base64", "", "YWJj", "", part, "Content-Type: text/plain",
                     "Content-Transfer-Encoding: quoted-printable", "", "Hi", "", part + "--"));
-    EXPECT_THAT(mail.Header, ElementsAre("MIME-Version: 1.0",
-                                         "Content-Type: multipart/mixed; boundary=\"" + kBoundary + "\"",
-                                         "Content-Transfer-Encoding: 7bit"));
+    EXPECT_THAT(lines,
+                ::testing::IsSupersetOf(std::vector<std::string>{
+                    "MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"" + kBoundary + "\"",
+                    "Content-Transfer-Encoding: 7bit"}));
+    EXPECT_THAT(mail.Body, ElementsAre("Hi"));
+    EXPECT_THAT(mail.Header, IsEmpty());
     EXPECT_EQ(mime_.Attachments.size(), 1u);
     EXPECT_THAT(mail.ComposedLines, IsEmpty());
 }

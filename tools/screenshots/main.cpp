@@ -78,11 +78,12 @@ void writeFormattedMail(qc::app::TMainForm& mainForm, const QString& out) {
     qc::sending::OwnMailComponents components;
     auto* groups = control<QAbstractItemView>(&mainForm, "gList");
     const std::string first = groups->model()->index(0, 0).data().toString().toStdString();
-    qc::sending::composeMail(first, components.all, mainForm.settingsPage().settingsView(),
-                             mainForm.messagePage());
-    QString html = qc::sending::htmlPart(components.mime);
+    qc::sending::MailParts mail;
+    qc::sending::composeFor(first, components.all, mainForm.settingsPage().settingsView(),
+                            mainForm.messagePage(), mail);
+    QString html = qc::sending::htmlPart(mail);
     int n = 0;
-    for (const auto& picture : components.mime.Pictures) {
+    for (const auto& picture : mail.pictures) {
         const QString name =
             QString("picture%1%2").arg(++n).arg(picture->ContentType == "image/svg+xml" ? ".svg" : "");
         QFile file(out + "/" + name);
