@@ -55,14 +55,6 @@ struct Message : qc::MessageView {
     }
 };
 
-// The bytes of a mail's text lines, its files left out.
-std::size_t textBytes(const qc::transport::MimePart& part) {
-    std::size_t bytes = 0;
-    for (const auto& line : part.lines) bytes += line.size();
-    for (const auto& child : part.children) bytes += textBytes(child);
-    return bytes;
-}
-
 void BM_LoadMatchAndComposeEveryMail(benchmark::State& state) {
     qc::test::TempDir dir;
     dir.write("members.csv", dataFileText());
@@ -92,10 +84,9 @@ void BM_LoadMatchAndComposeEveryMail(benchmark::State& state) {
         message.data = qc::merge::openDataFile(dir.file("members.csv"));
         bytes = 0;
         for (const std::string& r : recipients) {
-            const qc::sending::PreparedDraft& draft = own.all.draft(message);
-            const qc::transport::ComposedMail mail = qc::sending::composeMail(
-                draft, qc::sending::recordFor(r, draft.draft.data, settings, &own.doNotMail), settings);
-            bytes += textBytes(mail.message);
+            qc::sending::MailParts parts;
+            qc::sending::composeFor(r, own.all, settings, message, parts);
+            for (const auto& line : parts.text) bytes += line.size();
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(bytes);

@@ -10,6 +10,8 @@
   html_errors the parse errors html5lib (strict) finds in it, one a line
   cid         for each cid: address in the HTML, "name ok" or "name missing"
   pictures    each inline part's Content-ID, file name and size
+  headers     From, To, Cc, Reply-To and Subject as a reader shows them, one a line
+  files       each attached file's name, size and first bytes in hex
 """
 import email
 import email.policy
@@ -61,6 +63,14 @@ def main(path, out):
     cids = re.findall(r'src="cid:([^"]+)"', html)
     write(out, "cid", "\n".join("%s %s" % (c, "ok" if c in pictures else "missing") for c in cids))
     write(out, "pictures", "\n".join("%s %s %d" % (c, n, s) for c, (n, s) in pictures.items()))
+    write(out, "headers", "\n".join("%s: %s" % (name, msg[name]) for name in
+                                    ("From", "To", "Cc", "Reply-To", "Subject") if msg[name] is not None))
+    files = []
+    for part in msg.walk():
+        if part.get_content_disposition() == "attachment":
+            data = part.get_payload(decode=True)
+            files.append("%s %d %s" % (part.get_filename(), len(data), data[:4].hex()))
+    write(out, "files", "\n".join(files))
 
 
 if __name__ == "__main__":
