@@ -176,8 +176,9 @@ void logSent(const MailComponents& mail, const SettingsView& settings, const Mes
              const std::string& recipient) {
     if (!settings.boolean(setting::Program::KeepLog)) return;
     const merge::DataFile* data = message.dataFile();
+    // The entry was checked when its mail was composed, or before the job.
     const RecipientRecord record =
-        recordFor(recipient, data ? *data : merge::DataFile(), settings, mail.doNotMail);
+        recordFor(recipient, data ? *data : merge::DataFile(), settings, mail.doNotMail, EntryCheck::Checked);
     std::string line = "Send: " + record.shown;
     std::string copies;
     if (!record.cc.empty()) copies = "cc: " + record.cc;
@@ -189,8 +190,9 @@ void logSent(const MailComponents& mail, const SettingsView& settings, const Mes
 long envelopeCount(const std::string& recipient, const MailComponents& mail, const SettingsView& settings,
                    const MessageView& message) {
     const merge::DataFile* data = message.dataFile();
+    // The entry was checked when its mail was composed, or before the job.
     const RecipientRecord record =
-        recordFor(recipient, data ? *data : merge::DataFile(), settings, mail.doNotMail);
+        recordFor(recipient, data ? *data : merge::DataFile(), settings, mail.doNotMail, EntryCheck::Checked);
     long count = 0;
     for (const std::string& field : {record.to, record.cc, record.bcc})
         count += static_cast<long>(transport::headerAddresses(field).size());

@@ -49,9 +49,10 @@ std::string recipientAddressError(const std::string& entry) {
 }
 
 RecipientRecord recordFor(const std::string& entry, const merge::DataFile& data, const SettingsView& settings,
-                          const addresses::DoNotMailList* skip) {
+                          const addresses::DoNotMailList* skip, EntryCheck check) {
     // The envelope is read from the To field, so both name the entry's addresses.
-    if (std::string error = recipientAddressError(entry); !error.empty())
+    if (std::string error = check == EntryCheck::Check ? recipientAddressError(entry) : std::string();
+        !error.empty())
         throw transport::EAddressError(error);
     RecipientRecord record;
     record.entry = entry;

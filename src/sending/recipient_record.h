@@ -35,11 +35,13 @@ struct RecipientRecord {
     std::vector<std::string> files;
 };
 
-// The record of an entry. Throws EAddressError for an entry, or a copy of
-// its row, with a part that is no e-mail address, and FileError when the
-// data file could not be read.
+// The record of an entry. Throws EAddressError for an entry (unless told it
+// was checked already), or a copy of its row, with a part that is no e-mail
+// address, and FileError when the data file could not be read.
+enum class EntryCheck { Check, Checked };
 RecipientRecord recordFor(const std::string& entry, const merge::DataFile& data, const SettingsView& settings,
-                          const addresses::DoNotMailList* skip = nullptr);
+                          const addresses::DoNotMailList* skip = nullptr,
+                          EntryCheck check = EntryCheck::Check);
 
 // An entry written NAME [MAIL] as the log writes it, NAME <MAIL>.
 std::string mailedAs(const std::string& recipient);

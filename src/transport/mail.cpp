@@ -110,6 +110,11 @@ void T_MailNews::deliverContent(MimePart content) {
     deliver(lastMail_);
 }
 
+void T_MailNews::deliverParts(MailContent parts, const std::string& boundary) {
+    parts.text = Body;
+    deliverContent(mimeContent(std::move(parts), boundary));
+}
+
 void T_MailNews::Execute() {
     deliverContent(plainContent(Body));
 }

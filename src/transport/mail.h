@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "transport/mime.h"
 #include "transport/mime_part.h"
 
 namespace qc::transport {
@@ -72,6 +73,8 @@ public:
     virtual void deliver(const ComposedMail& mail);
     // Composes the mail around the content and delivers it.
     void deliverContent(MimePart content);
+    // The same for a MIME writer's parts, with this mail's Body as their text.
+    void deliverParts(MailContent parts, const std::string& boundary);
     // The mail last composed, delivered or not, until the next.
     const ComposedMail& lastMail() const { return lastMail_; }
 

@@ -167,7 +167,6 @@ void T_Mime::Execute() {
     Boundary = mailBoundary();
     if (!Mail->deliverable()) return;
     MailContent content;
-    content.text = Mail->Body;
     content.html = HtmlLines;
     content.pictures = Pictures;
     for (const T_Attachment& attachment : Attachments) {
@@ -188,7 +187,8 @@ void T_Mime::Execute() {
         }
         content.files.push_back(std::move(part));
     }
-    Mail->deliverContent(mimeContent(std::move(content), Boundary));
+    // The message writer adds its own text; neither reaches into the other's fields.
+    Mail->deliverParts(std::move(content), Boundary);
 }
 
 }  // namespace qc::transport

@@ -78,7 +78,7 @@ public:
     int AddTextPart(const std::vector<std::string>& lines);
     int AddTextPart(std::vector<std::string>&& lines);
     void DeleteAttachment(int index);
-    // Sends Mail's body and these parts as a multipart/mixed message through Mail.
+    // Hands these parts to Mail, which sends them with its body as the text.
     void Execute();
 
 private:
