@@ -9,31 +9,26 @@
 
 #include "common/views.h"
 #include "merge/data_file.h"
+#include "sending/message_draft.h"
 
 namespace qc::sending {
 
 class MessageCopy : public MessageView {
 public:
-    explicit MessageCopy(const MessageView& message);
+    explicit MessageCopy(const MessageView& message) : draft_(draftOf(message)) {}
 
-    std::string subject() const override { return subject_; }
-    std::string bodyText() const override { return bodyText_; }
-    std::vector<std::string> bodyLines() const override { return bodyLines_; }
-    std::vector<std::string> attachments() const override { return attachments_; }
+    std::string subject() const override { return draft_.subject; }
+    std::string bodyText() const override { return draft_.bodyText; }
+    std::vector<std::string> bodyLines() const override { return draft_.bodyLines; }
+    std::vector<std::string> attachments() const override { return draft_.attachments; }
     // The data file as it was read; its table is never changed, so the worker
     // reads it while the page may read the file anew.
-    const merge::DataFile* dataFile() const override { return &data_; }
-    bool markdown() const override { return markdown_; }
-    std::string pictureFolder() const override { return pictureFolder_; }
+    const merge::DataFile* dataFile() const override { return &draft_.data; }
+    bool markdown() const override { return draft_.markdown; }
+    std::string pictureFolder() const override { return draft_.pictureFolder; }
 
 private:
-    std::string subject_;
-    std::string bodyText_;
-    std::vector<std::string> bodyLines_;
-    std::vector<std::string> attachments_;
-    merge::DataFile data_;
-    bool markdown_ = false;
-    std::string pictureFolder_;
+    MessageDraft draft_;
 };
 
 struct DocumentCopies {

@@ -105,10 +105,17 @@ std::vector<std::string> addressesOutsideAscii(const std::string& sender,
     for (const auto& address : recipients)
         if (!isAscii(address)) found.push_back(address);
     if (mail) {
-        for (const HeaderField& field : mail->message.headers)
-            if (field.kind == HeaderField::Kind::Address && !isAscii(field.value))
-                for (std::string& address : headerAddresses(field.value))
-                    if (!isAscii(address)) found.push_back(std::move(address));
+        // An address field, or a whole extra line ("List-Unsubscribe: <mailto:...>") after its name.
+        for (const HeaderField& field : mail->message.headers) {
+            if (isAscii(field.value)) continue;
+            std::string_view value = field.value;
+            if (field.kind == HeaderField::Kind::Line)
+                value.remove_prefix(std::min(value.size(), value.find(':') + 1));
+            else if (field.kind != HeaderField::Kind::Address)
+                continue;
+            for (std::string& address : headerAddresses(value))
+                if (!isAscii(address)) found.push_back(std::move(address));
+        }
         return found;
     }
     for (const auto& line : lines) {
