@@ -292,6 +292,8 @@ std::string leftOutText(int count) {
 void ComposeForRecipient(const std::string& recipient, MailComponents& mail, const SettingsView& settings,
                          const MessageView& message) {
     applyServerSettings(mail.SmtpClient, settings);
+    // The last mail goes first: a recipient's own large file is never held twice.
+    mail.composed = {};
     const PreparedDraft& draft = mail.draft(message);
     mail.composed =
         composeMail(draft, recordFor(recipient, draft.draft.data, settings, mail.doNotMail), settings);
@@ -314,6 +316,7 @@ void composeFor(const std::string& entry, MailComponents& mail, const SettingsVi
 void sendTestMail(const std::string& entry, const std::string& self, MailComponents& mail,
                   const SettingsView& settings, const MessageView& message) {
     applyServerSettings(mail.SmtpClient, settings);
+    mail.composed = {};
     const PreparedDraft& draft = mail.draft(message);
     MailParts parts;
     composeParts(draft, recordFor(entry, draft.draft.data, settings, mail.doNotMail), settings, parts);

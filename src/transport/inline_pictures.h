@@ -1,6 +1,7 @@
 #pragma once
-// The pictures a formatted mail shows inside its text: each file is read and
-// encoded once, however many mails show it, and again only when it changed.
+// The pictures a formatted mail shows inside its text, and the files a
+// mailing attaches: each file is read and encoded once, however many mails
+// carry it, and again only when it changed.
 #include <cstdint>
 #include <map>
 #include <memory>
