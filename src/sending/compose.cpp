@@ -54,7 +54,7 @@ namespace {
 // The recipient's unsubscribe address: the mailto address of the mail's
 // Reply-To, else of the From address; the page with the recipient's macros
 // and fields, each value percent-encoded.
-UnsubscribeAddress unsubscribeOf(const std::string& to, const SettingsView& settings,
+UnsubscribeAddress unsubscribeOf(const std::string& to, const SettingsView& settings, const MacroSet& macros,
                                  const RecipientRecord& record, const std::string& replyToText) {
     const std::vector<addresses::EntryAddress> replyTo = addresses::EntryAddresses(replyToText);
     UnsubscribeAddress address;
@@ -62,7 +62,7 @@ UnsubscribeAddress unsubscribeOf(const std::string& to, const SettingsView& sett
                                                        : replyTo.front().mail);
     const std::string page = std::string(addresses::trimBlanks(settings.text(setting::Send::UnsubscribeUrl)));
     if (!page.empty())
-        address.url = uriText(merge::expandFields(ExpandMacros(page, to, settings, percentEncoded),
+        address.url = uriText(merge::expandFields(ExpandMacros(page, to, macros, percentEncoded),
                                                   record.table.get(), record.row, percentEncoded));
     return address;
 }
@@ -76,17 +76,18 @@ std::string replyToText(const SettingsView& settings, const RecipientRecord& rec
 // text, then the unsubscribe address, the macros and the fields, whose values
 // are never read as blocks. In Markdown the address goes as an autolink,
 // which reads alike as text and as a link's target ("[Leave](<...>)").
-std::string expand(const std::string& text, const SettingsView& settings, const RecipientRecord& record,
-                   merge::ValueEscape escape = nullptr, std::string_view where = {}) {
+std::string expand(const std::string& text, const SettingsView& settings, const MacroSet& macros,
+                   const RecipientRecord& record, merge::ValueEscape escape = nullptr,
+                   std::string_view where = {}) {
     const merge::DataTable* table = record.table.get();
     std::string out = merge::resolveBlocks(text, table, record.row, where);
     const std::string token = settings.text(setting::Macro::Unsubscribe);
     if (!token.empty() && out.find(token) != std::string::npos) {
         const std::string address =
-            unsubscribeOf(record.entry, settings, record, replyToText(settings, record)).shown();
+            unsubscribeOf(record.entry, settings, macros, record, replyToText(settings, record)).shown();
         out = addresses::ReplaceAll(out, token, escape ? "<" + address + ">" : address);
     }
-    return merge::expandFields(ExpandMacros(out, record.entry, settings, escape), table, record.row, escape);
+    return merge::expandFields(ExpandMacros(out, record.entry, macros, escape), table, record.row, escape);
 }
 
 constexpr std::string_view kSubject = "Subject";
@@ -99,11 +100,10 @@ std::string escapeMarkdownValue(std::string_view value) {
 // Markdown, rendered for this recipient, with the pictures it shows. A
 // picture that is not there stops the mail before anything is sent.
 void composeHtml(const PreparedDraft& prepared, const RecipientRecord& record, const SettingsView& settings,
-                 MailParts& parts) {
+                 const MacroSet* macros, MailParts& parts) {
     const MessageDraft& draft = prepared.draft;
-    const bool macros = settings.boolean(setting::Macro::UseMacros);
     const std::string text =
-        macros ? expand(draft.bodyText, settings, record, escapeMarkdownValue) : draft.bodyText;
+        macros ? expand(draft.bodyText, settings, *macros, record, escapeMarkdownValue) : draft.bodyText;
     const std::string& folder = draft.pictureFolder;
     const auto pictureId = [&](const std::string& written) {
         const std::string path =
@@ -217,22 +217,26 @@ void composeParts(const PreparedDraft& prepared, const RecipientRecord& record, 
                                     fromAddress(settings.text(setting::Mail::FromMail)));
     const std::string replyTo = replyToText(settings, record);
     m.replyTo = addressField(replyTo);
-    if (settings.boolean(setting::Send::Unsubscribe))
-        for (std::string& line : unsubscribeOf(record.entry, settings, record, replyTo).headerLines())
+    // The macros' tokens and values are read once for every text of the mail.
+    const bool useMacros = settings.boolean(setting::Macro::UseMacros);
+    const bool unsubscribe = settings.boolean(setting::Send::Unsubscribe);
+    const MacroSet macros = useMacros || unsubscribe ? macroSet(settings) : MacroSet();
+    if (unsubscribe)
+        for (std::string& line : unsubscribeOf(record.entry, settings, macros, record, replyTo).headerLines())
             m.extra.push_back(std::move(line));
     m.sender = addressField(settings.text(setting::Mail::Sender));
 
-    if (settings.boolean(setting::Macro::UseMacros)) {
+    if (useMacros) {
         // Expanded as one text, so a paragraph the editor only wraps on screen stays one line.
-        parts.text = splitLines(expand(draft.bodyText, settings, record));
-        m.subject = expand(draft.subject, settings, record, nullptr, kSubject);
+        parts.text = splitLines(expand(draft.bodyText, settings, macros, record));
+        m.subject = expand(draft.subject, settings, macros, record, nullptr, kSubject);
     } else {
         // Markdown goes as typed, whatever the editor's word wrap shows.
         parts.text = draft.markdown ? splitLines(draft.bodyText) : draft.bodyLines;
         m.subject = draft.subject;
     }
 
-    if (draft.markdown) composeHtml(prepared, record, settings, parts);
+    if (draft.markdown) composeHtml(prepared, record, settings, useMacros ? &macros : nullptr, parts);
     const auto attach = [&](const std::string& path, std::shared_ptr<const transport::EncodedFile> encoded) {
         // An older file's attachment may be named on disk in Windows-1252
         // bytes; the mail names it by its text, which is always UTF-8.
