@@ -1,7 +1,7 @@
 #pragma once
-// One mail per recipient: the current message and settings composed into the
-// mail components for one address entry, sent unless sending is simulated,
-// and logged.
+// One mail per recipient: the message's draft, the recipient's record and the
+// settings composed into one mail as a value, sent unless sending is
+// simulated, and logged.
 #include <memory>
 #include <string>
 #include <vector>

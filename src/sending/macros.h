@@ -22,7 +22,7 @@ MacroSet macroSet(const SettingsView& settings);
 
 // The text with the seven macro tokens replaced, in their fixed order, for the
 // recipient's address entry. The tokens and values are read from the settings
-// at each call; an empty token leaves its macro off.
+// (macroSet); an empty token leaves its macro off.
 // escape, when given, is applied to each value.
 std::string ExpandMacros(const std::string& text, const std::string& entry, const SettingsView& settings,
                          merge::ValueEscape escape = nullptr);
