@@ -25,6 +25,7 @@
 #include "sending/mail_failure.h"
 #include "sending/mail_wait.h"
 #include "sending/mail_worker.h"
+#include "sending/mailing_run.h"
 #include "sending/rate_limit.h"
 #include "sending/resume.h"
 #include "sending/send_form.h"
@@ -66,11 +67,11 @@ public:
 
     TSendForm& sendForm() { return *sendForm_; }
 
-    bool SendRunning() const { return sendRunning_; }
+    bool SendRunning() const { return run_.running(); }
     // A job runs, is paused or is halted by an error.
-    bool jobInProgress() const { return jobActive_; }
-    std::int32_t SentCount() const { return sentCount_; }
-    std::int32_t TotalCount() const { return totalCount_; }
+    bool jobInProgress() const { return run_.active(); }
+    std::int32_t SentCount() const { return run_.sentCount(); }
+    std::int32_t TotalCount() const { return run_.totalCount(); }
 
     // The mail components: the mail worker uses them while a mail is on the
     // wire, the window's thread only between two mails.
@@ -176,10 +177,7 @@ private:
     // the one begun behind it as on the wire, which then goes on at once.
     void noteAhead();
     bool aheadNoted() const { return ahead_ && ahead_->noted; }
-    // Held: the mail's data went without its final ".", which goes with the
-    // next mail; its entry stays first until the server took it. Deferred:
-    // the held mail before this one was not taken, and this one did not go.
-    enum class Outcome { Sent, SetAside, Interrupted, Held, Deferred };
+    using Outcome = MailingRun::Outcome;
     // One mail, tried again after temporary failures as the settings allow;
     // an error that halts the job leaves as an exception. Interrupted also
     // when Stop ended the mail on the wire: its entry stays, with no log line.
@@ -187,21 +185,16 @@ private:
     Outcome sendMail(const std::string& to, bool recipient, FramePacer& pacer, const WhileOnWire& whileOnWire,
                      const std::optional<std::string>& next = std::nullopt, bool endOnly = false,
                      std::optional<Attempt> earlier = {});
-    // The held mail of the first entry was taken (on the window's thread,
-    // while the next mail waits at its envelope): its log line, its entry
-    // removed, its step counted, and the next mail's start in the journal.
-    void heldMailTaken();
-    // A mail's entry goes from the list after its step.
-    void finishStep(Outcome outcome);
-    // The step's texts; the step is counted.
-    void countStep();
+    // Does what the mailing's run says, in order.
+    void carryOut(const MailingRun::Commands& commands);
     // The step's events, then a frame of what changed.
     void eventStep(FramePacer& pacer);
     // The held "." goes alone before anything else happens (a pause, the
     // backup copy, the end); after a Stop it never goes.
     void settleHeld(FramePacer& pacer, const WhileOnWire& whileOnWire);
-    // The time text of the step as it reads if the step ends now.
-    std::string stepTime() const;
+    // The time text of the step with `sent` steps before it as it reads if the step ends now.
+    std::string stepTime(std::int32_t sent) const;
+    std::string stepTime() const { return stepTime(run_.sentCount()); }
     void setAside(const std::string& entry, const std::string& reply);
     // The job ended (complete or stopped): the journal goes unless kept (or a
     // mail is in doubt), the refused are saved.
@@ -246,7 +239,6 @@ private:
     // or a Stop ends, on the clock given.
     void waitServingEvents(const std::function<std::int64_t()>& nowMs, std::int64_t untilMs,
                            const std::function<bool()>& goOn);
-    void complete();
     void enableMainWindow(bool enabled);
     // The settings the running job took when it began (each loop takes them
     // afresh); the window's own settings may be edited meanwhile.
@@ -288,17 +280,8 @@ private:
     // Declared after what its tasks use, so that it ends first.
     MailWorker worker_;
 
-    bool sendRunning_ = false;
-    std::int32_t sentCount_ = 0;
-    std::int32_t totalCount_ = 0;
-    // Between the start of a job and its completion or Stop.
-    bool jobActive_ = false;
-    // A loop is running (possibly inside the events it lets run).
-    bool loopActive_ = false;
-    // The worker is on a mail and the window waits for it.
-    bool mailOnWire_ = false;
-    // The first entry's mail waits for its final ".", held by the transport.
-    bool endHeld_ = false;
+    // The job's state, its order of steps and its Pause, Stop and quit rules.
+    MailingRun run_;
     // The held mail's failure, found while the next mail's envelope went.
     std::optional<Attempt> heldFailure_;
     // On the worker: the mail on the wire reported the held end it carried.
@@ -313,12 +296,9 @@ private:
     // and once that one is let go on, the mail begun behind it.
     std::shared_ptr<MailRun> ahead_;
     std::shared_ptr<MailRun> afterAhead_;
-    // The journal took the first entry's mail as sent already.
-    bool sentNoted_ = false;
+    // The mail let go on behind the last one when a Stop ended it, until settled.
+    std::shared_ptr<MailRun> stoppedAhead_;
     std::optional<std::string> inDoubt_;
-    // Stopped while a mail was on the wire: the job ends once its outcome is known.
-    bool endPending_ = false;
-    bool endKeepsJournal_ = false;
     // The mailing the next Send continues.
     struct Continued {
         std::string subject;

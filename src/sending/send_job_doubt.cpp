@@ -61,7 +61,7 @@ void SendJob::askAboutInDoubt(bool beforeJob) {
     if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine("Send?: " + entry);
     journal_.sent();
     journal_.sync();
-    countStep();
+    carryOut(run_.stepCounted());
 }
 
 void SendJob::leaveInDoubt(const std::string& entry) {

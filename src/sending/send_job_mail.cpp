@@ -96,7 +96,7 @@ void SendJob::dropAhead(bool alsoLetGoOn) {
 
 void SendJob::noteAhead() {
     journal_.sent();
-    sentNoted_ = true;
+    run_.sentNotedAhead();
     try {
         journal_.beforeMail();
     } catch (...) {
@@ -117,8 +117,8 @@ std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipi
                                                        const std::optional<std::string>& next, bool endOnly) {
     if (!endOnly) rateLimit_.started(nowMs_());
     // A simulated mail goes nowhere: there is nothing to wait for on the way.
-    const bool lookAhead =
-        mayLookAhead_ && next && !endOnly && sendRunning_ && !jobSettings().boolean(setting::Send::Simulate);
+    const bool lookAhead = mayLookAhead_ && next && !endOnly && run_.running() &&
+                           !jobSettings().boolean(setting::Send::Simulate);
     std::shared_ptr<MailRun> run;
     if (!endOnly && ahead_ && ahead_->recipient == recipient) {
         run = std::exchange(ahead_, std::exchange(afterAhead_, nullptr));
@@ -127,7 +127,7 @@ std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipi
         run = startMail(recipient, next && !lookAhead, endOnly, false);
     }
     worker_.letGoOn(run->ticket);
-    mailOnWire_ = true;
+    run_.mailBegins();
     // The next mail's dialogue goes on while the window does this one's step.
     if (lookAhead && !ahead_) ahead_ = startMail(*next, false, false, true);
     std::exception_ptr error;
@@ -137,12 +137,12 @@ std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipi
     } catch (...) {
         error = std::current_exception();
     }
-    mailOnWire_ = false;
+    run_.mailEnds();
     if (error || run->failed || run->withdrawn) dropAhead();
     if (error) std::rethrow_exception(error);
     if (!run->failed && !run->withdrawn) {
         mayLookAhead_ = !run->serverPipelines || !jobSettings().boolean(setting::Send::KeepConnection);
-        if (ahead_ && sendRunning_ && jobActive_) noteAhead();
+        if (ahead_ && run_.running() && run_.active()) noteAhead();
     }
     return run;
 }
@@ -155,23 +155,24 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
         // A session ended after a Stop may still be saying goodbye; the mail
         // begun behind the previous one goes on.
         if (!ahead_ || ahead_->recipient != to) freeWorker();
-        if (!jobActive_) return Outcome::Interrupted;
+        if (!run_.active()) return Outcome::Interrupted;
         std::optional<Attempt> failed = std::exchange(earlier, std::nullopt);
         // A try again sends the whole mail.
         const bool justTheEnd = endOnly && retries == 0;
         if (!failed) {
             // Behind a held mail the journal records this one once that one is
             // taken; a mail let go on behind the previous one it has already.
-            if (recipient && !endHeld_ && !justTheEnd && !aheadNoted()) journal_.beforeMail();
+            if (recipient && !run_.endHeld() && !justTheEnd && !aheadNoted()) journal_.beforeMail();
             std::shared_ptr<MailRun> run;
             try {
                 run = sendOneMail(to, whileOnWire, next, justTheEnd);
             } catch (...) {
                 // The held mail's end went out and was not answered before the Stop.
-                if (!jobActive_ && heldFailure_ && heldFailure_->inDoubt) leaveInDoubt(recipients_.entry(0));
+                if (!run_.active() && heldFailure_ && heldFailure_->inDoubt)
+                    leaveInDoubt(recipients_.entry(0));
                 // After a Stop the mail's error is the stop's doing; unless in
                 // doubt, its end never went.
-                if (!jobActive_) {
+                if (!run_.active()) {
                     if (!inDoubt_) journal_.notSent();
                     return Outcome::Interrupted;
                 }
@@ -184,10 +185,7 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
             if (!failed) {
                 limitReplies_ = 0;
                 // Its end waits for the next mail; with a Stop meanwhile it is not sent.
-                if (run->endHeld) {
-                    endHeld_ = true;
-                    return Outcome::Held;
-                }
+                if (run->endHeld) return Outcome::Held;
                 if (justTheEnd) logSent(components_, jobSettings(), message_, to);
                 // A mail that got through before a Stop is done, and its entry goes.
                 return Outcome::Sent;
@@ -198,7 +196,7 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
         if (failed->inDoubt) {
             if (recipient) leaveInDoubt(to);
             endSession();
-            if (!jobActive_) return Outcome::Interrupted;
+            if (!run_.active()) return Outcome::Interrupted;
             std::rethrow_exception(failed->error);
         }
         const std::optional<int> wait =
@@ -212,8 +210,8 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
         // follows on it after RSET. A retry, and a Continue after a halt,
         // start on a fresh connection; after a Stop the mail's connection
         // was shut down, and nothing more goes out on it.
-        if (!jobActive_ || action != FailureAction::SetAside) endSession();
-        if (!jobActive_) return Outcome::Interrupted;
+        if (!run_.active() || action != FailureAction::SetAside) endSession();
+        if (!run_.active()) return Outcome::Interrupted;
         if (action == FailureAction::SetAside) {
             try {
                 setAside(to, failed->failure.reply);
@@ -225,7 +223,7 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
         }
         if (action == FailureAction::Halt) {
             if (!awaitAfterLimitReply(failed->failure, pacer)) std::rethrow_exception(failed->error);
-            if (!sendRunning_ || !jobActive_) return Outcome::Interrupted;
+            if (!run_.running() || !run_.active()) return Outcome::Interrupted;
             sinceLimit = retries + 1;
             continue;
         }
@@ -233,9 +231,9 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
         sendForm_->setMessage("Waiting to retry: " + failed->failure.reply);
         // The windows draw as usual while the job waits.
         pacer.drawNow();
-        wait_(nowMs_() + std::int64_t{*wait} * 1000, [this] { return sendRunning_ && jobActive_; });
+        wait_(nowMs_() + std::int64_t{*wait} * 1000, [this] { return run_.running() && run_.active(); });
         pacer.stepDone();
-        if (!sendRunning_ || !jobActive_) return Outcome::Interrupted;
+        if (!run_.running() || !run_.active()) return Outcome::Interrupted;
         sendForm_->setMessage(sending);
     }
 }
@@ -252,39 +250,23 @@ bool SendJob::awaitAfterLimitReply(const MailFailure& failure, FramePacer& pacer
                           clockTime(until) + ".");
     // The windows draw as usual while the job waits.
     pacer.drawNow();
-    wallWait_(until, [this] { return sendRunning_ && jobActive_; });
+    wallWait_(until, [this] { return run_.running() && run_.active(); });
     pacer.stepDone();
-    if (sendRunning_ && jobActive_) sendForm_->setMessage(sending);
+    if (run_.running() && run_.active()) sendForm_->setMessage(sending);
     return true;
 }
 
-void SendJob::heldMailTaken() {
-    endHeld_ = false;
-    logSent(components_, jobSettings(), message_, recipients_.entry(0));
-    finishStep(Outcome::Sent);
-    countStep();
-    // The mail that carried the end goes on to its data.
-    journal_.beforeMail();
-}
-
-void SendJob::finishStep(Outcome outcome) {
-    if (outcome == Outcome::Sent) countAgainstDay(recipients_.entry(0));
-    recipients_.remove(0);
-    if (outcome == Outcome::Sent && !std::exchange(sentNoted_, false)) journal_.sent();
-}
-
 void SendJob::settleHeld(FramePacer& pacer, const WhileOnWire& whileOnWire) {
-    if (!std::exchange(endHeld_, false)) return;
+    const MailingRun::HeldEnd held = run_.settleHeld();
+    if (held == MailingRun::HeldEnd::None) return;
     heldFailure_.reset();
-    if (!jobActive_) {
+    if (held == MailingRun::HeldEnd::Dropped) {
         // Stopped: the held mail is not sent, its entry stays.
         endSession();
         return;
     }
     const Outcome outcome = sendMail(recipients_.entry(0), true, pacer, whileOnWire, std::nullopt, true);
-    if (outcome == Outcome::Interrupted) return;
-    finishStep(outcome);
-    countStep();
+    if (outcome != Outcome::Interrupted) carryOut(run_.recipientDone(outcome));
 }
 
 void SendJob::setAside(const std::string& entry, const std::string& reply) {

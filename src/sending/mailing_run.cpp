@@ -1,0 +1,162 @@
+#include "sending/mailing_run.h"
+
+#include <utility>
+
+#include "sending/send_progress.h"
+
+namespace qc::sending {
+
+using Kind = MailingRun::Command::Kind;
+
+MailingRun::Commands MailingRun::start(int recipients) {
+    sent_ = 0;
+    total_ = recipients + 1;
+    running_ = true;
+    active_ = true;
+    endHeld_ = false;
+    endPending_ = -1;
+    return {{Kind::EnableMainWindow, {}, 0}, {Kind::ShowWindow}};
+}
+
+bool MailingRun::enterLoop() {
+    if (inLoop_) return false;
+    inLoop_ = true;
+    sentNoted_ = false;
+    return true;
+}
+
+MailingRun::Commands MailingRun::loopBegins(bool backup) {
+    backup_ = backup;
+    return {{Kind::ShowCount, countText(0, total_)},
+            {Kind::ShowTime, "First message is being send."},
+            {Kind::ShowProgress, {}, 0}};
+}
+
+MailingRun::Step MailingRun::nextStep(bool mailAheadOnWire) const {
+    if ((!running_ && !mailAheadOnWire) || sent_ >= total_) return {};
+    if (sent_ == total_ - 1) return {Step::Kind::Backup, 0, backup_};
+    // Behind a mail whose end is held, the next entry's mail carries that end.
+    return {Step::Kind::Recipient, endHeld_ ? 1 : 0, true};
+}
+
+void MailingRun::countStep(Commands& out) {
+    out.push_back({Kind::ShowProgress, {}, barPosition(sent_, total_)});
+    out.push_back({Kind::ShowCount, countText(sent_ + 1, total_)});
+    out.push_back({Kind::ShowStepTime, {}, sent_});
+    out.push_back({Kind::UpdateStatus});
+    ++sent_;
+}
+
+void MailingRun::finishStep(Outcome outcome, Commands& out) {
+    const bool sent = outcome == Outcome::Sent;
+    if (sent) out.push_back({Kind::CountAgainstDay});
+    out.push_back({Kind::RemoveEntry});
+    // A mail let go on behind it had the journal take this one as sent already.
+    if (sent && !std::exchange(sentNoted_, false)) out.push_back({Kind::NoteSent});
+}
+
+MailingRun::Commands MailingRun::recipientDone(Outcome outcome) {
+    Commands out;
+    switch (outcome) {
+        case Outcome::Sent:
+        case Outcome::SetAside:
+            finishStep(outcome, out);
+            countStep(out);
+            break;
+        case Outcome::Held: endHeld_ = true; break;
+        case Outcome::Deferred: endHeld_ = false; break;
+        case Outcome::Interrupted: break;
+    }
+    return out;
+}
+
+MailingRun::Commands MailingRun::heldTaken() {
+    endHeld_ = false;
+    Commands out{{Kind::LogSent}};
+    finishStep(Outcome::Sent, out);
+    countStep(out);
+    // The mail that carried the end goes on to its data.
+    out.push_back({Kind::NoteMailBegins});
+    return out;
+}
+
+MailingRun::Commands MailingRun::backupDone() {
+    running_ = false;
+    Commands out;
+    countStep(out);
+    return out;
+}
+
+MailingRun::HeldEnd MailingRun::settleHeld() {
+    if (!std::exchange(endHeld_, false)) return HeldEnd::None;
+    return active_ ? HeldEnd::Goes : HeldEnd::Dropped;
+}
+
+MailingRun::Commands MailingRun::stepCounted() {
+    Commands out;
+    countStep(out);
+    return out;
+}
+
+MailingRun::Commands MailingRun::loopEnds(bool logout) {
+    Commands out;
+    // Stopped while a mail was on the wire: its outcome is known now.
+    if (endPending_ >= 0) out.push_back({Kind::EndJob, {}, std::exchange(endPending_, -1)});
+    if (sent_ != total_) {
+        out.push_back({Kind::ShowMessage, "Paused!"});
+        return out;
+    }
+    running_ = false;
+    active_ = false;
+    out.push_back({Kind::ShowMessage, "Completed!"});
+    out.push_back({Kind::ShowProgress, {}, 1000});
+    if (logout) out.push_back({Kind::EndSession});
+    out.push_back({Kind::HideWindow});
+    out.push_back({Kind::EnableMainWindow, {}, 1});
+    out.push_back({Kind::EndJob, {}, 0});
+    return out;
+}
+
+MailingRun::Commands MailingRun::pauseContinue() {
+    if (!active_) return {};  // a click that was queued behind Stop
+    if (running_) {
+        running_ = false;
+        // The mail on the wire ends as it goes; the next one does not begin.
+        return {{Kind::DropAhead, {}, 0}, {Kind::RecheckWaits}};
+    }
+    running_ = true;
+    // A Continue handled inside the running loop's event step cancels the
+    // pause it follows; the loop goes on and no second one starts.
+    return {{Kind::RunLoop}};
+}
+
+MailingRun::Commands MailingRun::stop(bool keepJournal) {
+    const bool wasActive = active_;
+    running_ = false;
+    active_ = false;
+    // A mail let go on behind the last one is on the wire too, and ended here.
+    Commands out{{Kind::DropAhead, {}, 1}, {Kind::RecheckWaits}};
+    // The mail on the wire ends now: its connection is closed, with no QUIT
+    // and no end of data.
+    if (onWire_) out.push_back({Kind::AbortMail});
+    out.push_back({Kind::HideWindow});
+    out.push_back({Kind::EnableMainWindow, {}, 1});
+    // An idle kept session ends with QUIT, while the window answers.
+    if (!onWire_) out.push_back({Kind::EndSession});
+    out.push_back({Kind::SettleStoppedAhead});
+    if (!wasActive) return out;
+    // The mail on the wire tells once it has ended whether it is in doubt.
+    if (onWire_)
+        endPending_ = keepJournal ? 1 : 0;
+    else
+        out.push_back({Kind::EndJob, {}, keepJournal ? 1 : 0});
+    return out;
+}
+
+MailingRun::Phase MailingRun::phase() const {
+    if (!active_) return Phase::Idle;
+    if (!running_) return Phase::Paused;
+    return inLoop_ ? Phase::Running : Phase::Halted;
+}
+
+}  // namespace qc::sending

@@ -1,0 +1,172 @@
+#pragma once
+// The run of a mailing as a state machine, apart from the windows and the
+// wire: whether the job runs, is paused, halted or stopped, how many steps
+// are done, which step comes next (the first entry's mail, the entry behind a
+// held end, the backup copy), what a mail's outcome does to the list, the
+// counts and the bar, and what Pause, Continue, Stop and a quit mean at any
+// moment. Events come in as calls; what the job is to do comes out as
+// commands, in order, which the send job carries out (the worker, the waits,
+// the windows). One mail is on the wire at a time; its entry leaves the list
+// only once its mail is done.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qc::sending {
+
+class MailingRun {
+public:
+    struct Command {
+        enum class Kind {
+            // The progress window.
+            ShowWindow,
+            HideWindow,
+            ShowMessage,   // text
+            ShowSending,   // "Sending: " and the entry at value
+            ShowCount,     // text
+            ShowTime,      // text
+            ShowStepTime,  // the time text of the step with value steps done before it
+            ShowProgress,  // value, 0 to 1000
+            // The main window: value 1 enables it.
+            EnableMainWindow,
+            UpdateStatus,
+            // The loop goes on from where it stood (a Continue).
+            RunLoop,
+            // The mails begun behind the one on the wire do not go; value 1:
+            // also the one already let go on, which ends as a Stop ends a mail.
+            DropAhead,
+            // Every wait looks again at once whether it is over.
+            RecheckWaits,
+            // The mail on the wire ends now: its connection closed, no end of data.
+            AbortMail,
+            // The session ends with QUIT.
+            EndSession,
+            // The mail let go on behind the last one, ended by a Stop, is settled.
+            SettleStoppedAhead,
+            // The daily limit counts the first entry's mail.
+            CountAgainstDay,
+            // The first entry's mail went: its log line.
+            LogSent,
+            RemoveEntry,
+            // The journal takes the first entry's mail as sent.
+            NoteSent,
+            // The journal has the next mail on the wire.
+            NoteMailBegins,
+            // The journal goes (value 1: it is kept, as the program quits).
+            EndJob,
+        };
+        Kind kind;
+        std::string text = {};
+        int value = 0;
+        bool operator==(const Command&) const = default;
+    };
+    using Commands = std::vector<Command>;
+
+    enum class Phase {
+        Idle,
+        // The loop runs or is about to.
+        Running,
+        // Paused between two mails.
+        Paused,
+        // A mail's error left the job as it stood: the entry still first.
+        Halted,
+    };
+
+    // What the loop does next.
+    struct Step {
+        enum class Kind {
+            // The loop ends.
+            None,
+            // The mail of the entry at `at` (1 behind a held end).
+            Recipient,
+            // The last step: the backup copy when `mails`, else only counted.
+            Backup,
+        };
+        Kind kind = Kind::None;
+        int at = 0;
+        bool mails = false;
+        bool operator==(const Step&) const = default;
+    };
+
+    // How a recipient's mail ended. Held: its data went without the final
+    // ".", which goes with the next mail; its entry stays first until the
+    // server took it. Deferred: the held mail before this one was not
+    // taken, and this one did not go.
+    enum class Outcome { Sent, SetAside, Interrupted, Held, Deferred };
+
+    // A job over that many recipient entries begins.
+    Commands start(int recipients);
+    // The loop is entered (a start or a Continue); false while one runs.
+    bool enterLoop();
+    // The loop begins its steps, with the backup setting it took.
+    Commands loopBegins(bool backup);
+    // Asked at the top of each step; mailAheadOnWire: a mail let go on
+    // behind the last one is on the wire, so that a Pause takes effect after it.
+    Step nextStep(bool mailAheadOnWire) const;
+    // The recipient's mail ended: sent or set aside, the entry goes and the
+    // step is counted; held, its entry stays first behind the next mail;
+    // deferred, the next mail goes as the first entry's own; interrupted,
+    // nothing changes.
+    Commands recipientDone(Outcome outcome);
+    // The held mail was taken while the next one waits at its envelope.
+    Commands heldTaken();
+    // The backup step, mailed or only counted: the loop ends after it
+    // whatever a click in its event step did.
+    Commands backupDone();
+    // The held end, if any, is settled before the loop ends: it goes alone
+    // while the job runs; after a Stop the held mail is never sent (its
+    // entry stays) and the session ends.
+    enum class HeldEnd { None, Goes, Dropped };
+    HeldEnd settleHeld();
+    // The loop ends: paused, or complete (logout: the session ends after the
+    // backup copy).
+    Commands loopEnds(bool logout);
+    // The loop was left by an error.
+    void loopLeft() { inLoop_ = false; }
+    // A step counted without a mail of this loop (the mail in doubt that the
+    // person counted as sent before a Continue).
+    Commands stepCounted();
+
+    // The progress window's buttons.
+    Commands pauseContinue();
+    // keepJournal: the program quits; the journal stays, so that the next
+    // start offers the mailing back.
+    Commands stop(bool keepJournal = false);
+    // The program quits during a wait: the job pauses there.
+    void quitDuringWait() { running_ = false; }
+
+    // A mail is on the wire (the worker has it and the window waits).
+    void mailBegins() { onWire_ = true; }
+    void mailEnds() { onWire_ = false; }
+    // A mail begun behind the one on the wire was let go on: the journal
+    // took the first entry's mail as sent already.
+    void sentNotedAhead() { sentNoted_ = true; }
+
+    Phase phase() const;
+    bool running() const { return running_; }
+    bool active() const { return active_; }
+    bool inLoop() const { return inLoop_; }
+    bool mailOnWire() const { return onWire_; }
+    bool endHeld() const { return endHeld_; }
+    std::int32_t sentCount() const { return sent_; }
+    std::int32_t totalCount() const { return total_; }
+
+private:
+    void countStep(Commands& out);
+    void finishStep(Outcome outcome, Commands& out);
+
+    bool running_ = false;
+    bool active_ = false;
+    bool inLoop_ = false;
+    bool onWire_ = false;
+    bool endHeld_ = false;
+    bool sentNoted_ = false;
+    bool backup_ = false;
+    // Stopped while a mail was on the wire: the job ends once its outcome is
+    // known; 1 keeps the journal.
+    int endPending_ = -1;
+    std::int32_t sent_ = 0;
+    std::int32_t total_ = 0;
+};
+
+}  // namespace qc::sending
