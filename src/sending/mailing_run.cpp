@@ -25,8 +25,8 @@ bool MailingRun::enterLoop() {
     return true;
 }
 
-MailingRun::Commands MailingRun::loopBegins(bool backup) {
-    backup_ = backup;
+MailingRun::Commands MailingRun::loopBegins(const Rules& rules) {
+    rules_ = rules;
     return {{Kind::ShowCount, countText(0, total_)},
             {Kind::ShowTime, "First message is being send."},
             {Kind::ShowProgress, {}, 0}};
@@ -34,7 +34,7 @@ MailingRun::Commands MailingRun::loopBegins(bool backup) {
 
 MailingRun::Step MailingRun::nextStep(bool mailAheadOnWire) const {
     if ((!running_ && !mailAheadOnWire) || sent_ >= total_) return {};
-    if (sent_ == total_ - 1) return {Step::Kind::Backup, 0, backup_};
+    if (sent_ == total_ - 1) return {Step::Kind::Backup, 0, rules_.backup};
     // Behind a mail whose end is held, the next entry's mail carries that end.
     return {Step::Kind::Recipient, endHeld_ ? 1 : 0, true};
 }
@@ -151,6 +151,58 @@ MailingRun::Commands MailingRun::stop(bool keepJournal) {
     else
         out.push_back({Kind::EndJob, {}, keepJournal ? 1 : 0});
     return out;
+}
+
+MailingRun::Commands MailingRun::mailFailed(const Failure& failed) {
+    using Then = AfterFailure::Then;
+    Commands out;
+    pending_ = {};
+    pendingLimitWait_.reset();
+    // The mail may have been delivered: it is not tried again by itself; the
+    // person decides at the next Send or Continue.
+    if (failed.inDoubt) {
+        if (failed.recipient) out.push_back({Kind::LeaveInDoubt, failed.entry});
+        out.push_back({Kind::EndSession});
+        return out;
+    }
+    const std::optional<int> wait = retryWait(rules_.retryMinutes, tries_ - sinceLimit_);
+    const FailureAction action =
+        decideFailure(failed.failure, failed.recipient && rules_.skipRefused, wait.has_value());
+    // Its end never went: the journal has it off the wire again.
+    if (failed.recipient && action != FailureAction::SetAside) out.push_back({Kind::NoteNotSent});
+    // A refused transaction leaves a kept session open: the next mail follows
+    // on it after RSET. A retry, and a Continue after a halt, start on a fresh
+    // connection; after a Stop the mail's connection was shut down, and
+    // nothing more goes out on it.
+    if (!active_ || action != FailureAction::SetAside) out.push_back({Kind::EndSession});
+    if (action == FailureAction::SetAside) {
+        pending_.then = Then::SetAside;
+    } else if (action == FailureAction::Retry) {
+        pending_ = {Then::Retry, *wait};
+    } else if (failed.failure.concern == ReplyConcern::Account) {
+        // A reply about the account's limits waits, longer with each in a row.
+        if (const std::optional<long> minutes = limitWaitMinutes(rules_.limitMinutes, limitReplies_ + 1))
+            pendingLimitWait_ = *minutes;
+    }
+    return out;
+}
+
+MailingRun::AfterFailure MailingRun::afterFailure() {
+    using Then = AfterFailure::Then;
+    if (!active_) return {Then::Interrupted, 0};
+    if (pendingLimitWait_) {
+        ++limitReplies_;
+        return {Then::WaitAfterLimit, *std::exchange(pendingLimitWait_, std::nullopt)};
+    }
+    return pending_;
+}
+
+bool MailingRun::waitEnded(AfterFailure::Then waited) {
+    if (!goesOn()) return false;
+    ++tries_;
+    // The retries after a wait for a limit reply begin their waits anew.
+    if (waited == AfterFailure::Then::WaitAfterLimit) sinceLimit_ = tries_;
+    return true;
 }
 
 MailingRun::Phase MailingRun::phase() const {

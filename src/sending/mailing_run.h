@@ -9,8 +9,11 @@
 // the windows). One mail is on the wire at a time; its entry leaves the list
 // only once its mail is done.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "sending/mail_failure.h"
 
 namespace qc::sending {
 
@@ -41,6 +44,11 @@ public:
             AbortMail,
             // The session ends with QUIT.
             EndSession,
+            // The mail to the entry in text may have been delivered: the
+            // journal keeps it on the wire, and the next Send or Continue asks.
+            LeaveInDoubt,
+            // The journal has the first entry's mail off the wire again.
+            NoteNotSent,
             // The mail let go on behind the last one, ended by a Stop, is settled.
             SettleStoppedAhead,
             // The daily limit counts the first entry's mail.
@@ -94,12 +102,51 @@ public:
     // taken, and this one did not go.
     enum class Outcome { Sent, SetAside, Interrupted, Held, Deferred };
 
+    // The settings a loop takes when it begins.
+    struct Rules {
+        bool backup = true;
+        // The minutes that the waits before tries again after temporary
+        // failures may take together.
+        long retryMinutes = 0;
+        // A recipient the server refuses is set aside and the job goes on.
+        bool skipRefused = false;
+        // The wait after a reply about the account's limits; 0 halts.
+        long limitMinutes = 0;
+    };
+
+    // A mail that failed, as its try found it.
+    struct Failure {
+        std::string entry;
+        // A recipient's mail, not the backup copy.
+        bool recipient = true;
+        // Its end went out without a reply: it is never tried again by itself.
+        bool inDoubt = false;
+        MailFailure failure;
+    };
+    // What comes of a failed mail once its commands are done.
+    struct AfterFailure {
+        enum class Then {
+            // The error is raised: the job halts with the entry still first.
+            Halt,
+            SetAside,
+            // Waits `wait` seconds, then tries the mail again.
+            Retry,
+            // Waits `wait` minutes of the wall clock, then tries again.
+            WaitAfterLimit,
+            // A Stop ended the mail: its entry stays, nothing more goes.
+            Interrupted,
+        };
+        Then then = Then::Halt;
+        long wait = 0;
+        bool operator==(const AfterFailure&) const = default;
+    };
+
     // A job over that many recipient entries begins.
     Commands start(int recipients);
     // The loop is entered (a start or a Continue); false while one runs.
     bool enterLoop();
-    // The loop begins its steps, with the backup setting it took.
-    Commands loopBegins(bool backup);
+    // The loop begins its steps, with the settings it took.
+    Commands loopBegins(const Rules& rules);
     // Asked at the top of each step; mailAheadOnWire: a mail let go on
     // behind the last one is on the wire, so that a Pause takes effect after it.
     Step nextStep(bool mailAheadOnWire) const;
@@ -132,6 +179,22 @@ public:
     // keepJournal: the program quits; the journal stays, so that the next
     // start offers the mailing back.
     Commands stop(bool keepJournal = false);
+    // A mail's tries begin; the first try of a held end sends just that end.
+    void triesBegin() { tries_ = 0, sinceLimit_ = 0; }
+    bool firstTry() const { return tries_ == 0; }
+    // A mail went through: replies about limits are counted anew.
+    void wentThrough() { limitReplies_ = 0; }
+    // A mail failed: what is done at once (the session ended, the journal
+    // told); afterFailure then says what comes of it, a Stop meanwhile
+    // (while the session said goodbye) included.
+    Commands mailFailed(const Failure& failed);
+    AfterFailure afterFailure();
+    // The wait a failure asked for has ended: true when the mail is tried
+    // again, false when a Pause or Stop ended the wait.
+    bool waitEnded(AfterFailure::Then waited);
+    // The job goes on: neither paused nor stopped.
+    bool goesOn() const { return running_ && active_; }
+
     // The program quits during a wait: the job pauses there.
     void quitDuringWait() { running_ = false; }
 
@@ -161,7 +224,17 @@ private:
     bool onWire_ = false;
     bool endHeld_ = false;
     bool sentNoted_ = false;
-    bool backup_ = false;
+    Rules rules_;
+    // The tries of the mail on its way, and the first try after the last
+    // wait for a limit reply (the retries' waits begin anew from there).
+    int tries_ = 0;
+    int sinceLimit_ = 0;
+    // Replies about the account's limits since a mail last went through.
+    int limitReplies_ = 0;
+    // What the last failed mail leads to while the job goes on; a limit
+    // wait is counted once it begins.
+    AfterFailure pending_;
+    std::optional<long> pendingLimitWait_;
     // Stopped while a mail was on the wire: the job ends once its outcome is
     // known; 1 keeps the journal.
     int endPending_ = -1;

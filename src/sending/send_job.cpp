@@ -220,7 +220,10 @@ void SendJob::RunSendLoop() {
                                   },
                                   [&] { pacer.drawNow(); }};
     copies_ = copyDocuments(settings_, message_);
-    carryOut(run_.loopBegins(jobSettings().boolean(setting::Send::Backup)));
+    carryOut(run_.loopBegins({jobSettings().boolean(setting::Send::Backup),
+                              jobSettings().integer(setting::Send::RetryMinutes),
+                              jobSettings().boolean(setting::Send::SkipRefused),
+                              jobSettings().integer(setting::Send::ContinueAfterLimitMinutes)}));
     using Step = MailingRun::Step;
     for (Step step; (step = run_.nextStep(aheadNoted())).kind != Step::Kind::None;) {
         const bool backupStep = step.kind == Step::Kind::Backup;
@@ -288,6 +291,8 @@ void SendJob::carryOut(const MailingRun::Commands& commands) {
             case Kind::RecheckWaits: mailWait_.recheck(); break;
             case Kind::AbortMail: SmtpClient.abort(); break;
             case Kind::EndSession: endSession(); break;
+            case Kind::LeaveInDoubt: leaveInDoubt(c.text); break;
+            case Kind::NoteNotSent: journal_.notSent(); break;
             case Kind::SettleStoppedAhead:
                 if (const std::shared_ptr<MailRun> run = std::exchange(stoppedAhead_, nullptr))
                     stoppedAhead(*run);

@@ -223,11 +223,6 @@ private:
     // Waits, when the rate limit asks, before the next mail; false when the
     // job was paused or stopped during the wait.
     bool awaitRateLimit(FramePacer& pacer);
-    // After a failure that halts the job: when it is a reply about the
-    // account's limits and the settings say to continue, waits (longer with
-    // each such reply in a row) and returns true for another try; false
-    // halts. Pause and Stop end the wait at once.
-    bool awaitAfterLimitReply(const MailFailure& failure, FramePacer& pacer);
     // Waits, when the daily limit asks, before the mail to the entry; false
     // when the job was paused or stopped during the wait.
     bool awaitDailyCap(FramePacer& pacer, const std::string& entry);
@@ -263,8 +258,6 @@ private:
     std::optional<std::int64_t> capUntil_;
     // The time a mailing set for later starts at, until it has started.
     std::optional<std::int64_t> startAt_;
-    // Replies about the account's limits since a mail last went through.
-    int limitReplies_ = 0;
     JobLock lock_;
     JobJournal journal_;
     std::vector<Refusal> refused_;

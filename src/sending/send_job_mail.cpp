@@ -150,15 +150,14 @@ std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipi
 SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FramePacer& pacer,
                                    const WhileOnWire& whileOnWire, const std::optional<std::string>& next,
                                    bool endOnly, std::optional<Attempt> earlier) {
-    // The retries after a wait for a limit reply begin their waits anew.
-    for (int retries = 0, sinceLimit = 0;; ++retries) {
+    for (run_.triesBegin();;) {
         // A session ended after a Stop may still be saying goodbye; the mail
         // begun behind the previous one goes on.
         if (!ahead_ || ahead_->recipient != to) freeWorker();
         if (!run_.active()) return Outcome::Interrupted;
         std::optional<Attempt> failed = std::exchange(earlier, std::nullopt);
         // A try again sends the whole mail.
-        const bool justTheEnd = endOnly && retries == 0;
+        const bool justTheEnd = endOnly && run_.firstTry();
         if (!failed) {
             // Behind a held mail the journal records this one once that one is
             // taken; a mail let go on behind the previous one it has already.
@@ -183,7 +182,7 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
             if (run->withdrawn) return Outcome::Interrupted;
             failed = std::move(run->failed);
             if (!failed) {
-                limitReplies_ = 0;
+                run_.wentThrough();
                 // Its end waits for the next mail; with a Stop meanwhile it is not sent.
                 if (run->endHeld) return Outcome::Held;
                 if (justTheEnd) logSent(components_, jobSettings(), message_, to);
@@ -191,69 +190,37 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
                 return Outcome::Sent;
             }
         }
-        // The mail may have been delivered: it is not tried again by itself;
-        // the person decides at the next Send or Continue.
-        if (failed->inDoubt) {
-            if (recipient) leaveInDoubt(to);
-            endSession();
-            if (!run_.active()) return Outcome::Interrupted;
-            std::rethrow_exception(failed->error);
-        }
-        const std::optional<int> wait =
-            retryWait(jobSettings().integer(setting::Send::RetryMinutes), retries - sinceLimit);
-        const FailureAction action =
-            decideFailure(failed->failure, recipient && jobSettings().boolean(setting::Send::SkipRefused),
-                          wait.has_value());
-        // Its end never went: the journal has it off the wire again.
-        if (recipient && action != FailureAction::SetAside) journal_.notSent();
-        // A refused transaction leaves a kept session open: the next mail
-        // follows on it after RSET. A retry, and a Continue after a halt,
-        // start on a fresh connection; after a Stop the mail's connection
-        // was shut down, and nothing more goes out on it.
-        if (!run_.active() || action != FailureAction::SetAside) endSession();
-        if (!run_.active()) return Outcome::Interrupted;
-        if (action == FailureAction::SetAside) {
-            try {
-                setAside(to, failed->failure.reply);
-            } catch (...) {
-                endSession();
-                throw;
+        carryOut(run_.mailFailed({to, recipient, failed->inDoubt, failed->failure}));
+        using Then = MailingRun::AfterFailure::Then;
+        const MailingRun::AfterFailure after = run_.afterFailure();
+        switch (after.then) {
+            case Then::Interrupted: return Outcome::Interrupted;
+            case Then::Halt: std::rethrow_exception(failed->error);
+            case Then::SetAside: try { setAside(to, failed->failure.reply);
+                } catch (...) {
+                    endSession();
+                    throw;
+                }
+                return Outcome::SetAside;
+            case Then::WaitAfterLimit:
+            case Then::Retry: {
+                const bool wall = after.then == Then::WaitAfterLimit;
+                const std::int64_t until =
+                    wall ? wallMs_() + after.wait * 60000 : nowMs_() + after.wait * 1000;
+                const std::string sending = sendForm_->message();
+                sendForm_->setMessage(wall ? "Waiting after a limit reply (" + failed->failure.reply +
+                                                 "): the next try is at " + clockTime(until) + "."
+                                           : "Waiting to retry: " + failed->failure.reply);
+                // The windows draw as usual while the job waits.
+                pacer.drawNow();
+                (wall ? wallWait_ : wait_)(until, [this] { return run_.goesOn(); });
+                pacer.stepDone();
+                if (!run_.waitEnded(after.then)) return Outcome::Interrupted;
+                sendForm_->setMessage(sending);
+                break;
             }
-            return Outcome::SetAside;
         }
-        if (action == FailureAction::Halt) {
-            if (!awaitAfterLimitReply(failed->failure, pacer)) std::rethrow_exception(failed->error);
-            if (!run_.running() || !run_.active()) return Outcome::Interrupted;
-            sinceLimit = retries + 1;
-            continue;
-        }
-        const std::string sending = sendForm_->message();
-        sendForm_->setMessage("Waiting to retry: " + failed->failure.reply);
-        // The windows draw as usual while the job waits.
-        pacer.drawNow();
-        wait_(nowMs_() + std::int64_t{*wait} * 1000, [this] { return run_.running() && run_.active(); });
-        pacer.stepDone();
-        if (!run_.running() || !run_.active()) return Outcome::Interrupted;
-        sendForm_->setMessage(sending);
     }
-}
-
-bool SendJob::awaitAfterLimitReply(const MailFailure& failure, FramePacer& pacer) {
-    if (failure.concern != ReplyConcern::Account) return false;
-    const std::optional<long> minutes =
-        limitWaitMinutes(jobSettings().integer(setting::Send::ContinueAfterLimitMinutes), limitReplies_ + 1);
-    if (!minutes) return false;
-    ++limitReplies_;
-    const std::int64_t until = wallMs_() + *minutes * 60000;
-    const std::string sending = sendForm_->message();
-    sendForm_->setMessage("Waiting after a limit reply (" + failure.reply + "): the next try is at " +
-                          clockTime(until) + ".");
-    // The windows draw as usual while the job waits.
-    pacer.drawNow();
-    wallWait_(until, [this] { return run_.running() && run_.active(); });
-    pacer.stepDone();
-    if (run_.running() && run_.active()) sendForm_->setMessage(sending);
-    return true;
 }
 
 void SendJob::settleHeld(FramePacer& pacer, const WhileOnWire& whileOnWire) {

@@ -29,6 +29,8 @@ std::string kindName(Kind kind) {
         case Kind::RecheckWaits: return "recheck waits";
         case Kind::AbortMail: return "abort mail";
         case Kind::EndSession: return "end session";
+        case Kind::LeaveInDoubt: return "in doubt";
+        case Kind::NoteNotSent: return "journal not sent";
         case Kind::SettleStoppedAhead: return "settle stopped ahead";
         case Kind::CountAgainstDay: return "count against day";
         case Kind::LogSent: return "log sent";
@@ -45,7 +47,8 @@ std::string line(const MailingRun::Command& c) {
     switch (c.kind) {
         case Kind::ShowMessage:
         case Kind::ShowCount:
-        case Kind::ShowTime: return kindName(c.kind) + " " + c.text;
+        case Kind::ShowTime:
+        case Kind::LeaveInDoubt: return kindName(c.kind) + " " + c.text;
         case Kind::ShowSending:
         case Kind::ShowStepTime:
         case Kind::ShowProgress:
@@ -78,9 +81,9 @@ std::vector<std::string> play(const std::vector<std::string>& events, MailingRun
         else if (name == "enter")
             out.push_back(run.enterLoop() ? "loop entered" : "loop refused");
         else if (name == "begin")
-            add(run.loopBegins(true));
+            add(run.loopBegins({}));
         else if (name == "begin-nobackup")
-            add(run.loopBegins(false));
+            add(run.loopBegins({.backup = false}));
         else if (name == "next" || name == "next-ahead") {
             const MailingRun::Step step = run.nextStep(name == "next-ahead");
             switch (step.kind) {
@@ -310,6 +313,134 @@ TEST(MailingRun, PhasesFollowTheJob) {
         play(c.events, run);
         EXPECT_EQ(run.phase(), c.phase) << c.what;
         EXPECT_EQ(run.sentCount(), c.sent) << c.what;
+    }
+}
+
+using Then = MailingRun::AfterFailure::Then;
+
+const MailFailure kBusy{450, "RCPT", false, "450 busy", ReplyConcern::Unknown};
+const MailFailure kLost{0, "", true, "connection lost", ReplyConcern::Unknown};
+const MailFailure kNoSuchUser{550, "RCPT", false, "550 no such user", ReplyConcern::Recipient};
+const MailFailure kQuota{554, "MAIL", false, "554 quota exceeded", ReplyConcern::Account};
+const MailFailure kRejected{554, "DATA", false, "554 rejected", ReplyConcern::Unknown};
+
+TEST(MailingRun, FailedMailsWaitTryAgainSetAsideOrHalt) {
+    enum Stop { Never, BeforeFailure, DuringGoodbye, DuringWait };
+    struct Try {
+        MailFailure failure;
+        bool inDoubt;
+        std::vector<std::string> commands;
+        MailingRun::AfterFailure after;
+        // The mail went through between this try and the next.
+        bool thenWentThrough = false;
+    };
+    struct Case {
+        const char* what;
+        MailingRun::Rules rules;
+        bool recipient;
+        Stop stop;
+        std::vector<Try> tries;
+    };
+    const std::vector<std::string> offTheWire = {"journal not sent", "end session"};
+    const Case cases[] = {
+        {"temporary failures are tried again after 1, 2 ... minutes within the limit, then halt",
+         {.retryMinutes = 3},
+         true,
+         Never,
+         {{kBusy, false, offTheWire, {Then::Retry, 60}},
+          {kLost, false, offTheWire, {Then::Retry, 120}},
+          {kBusy, false, offTheWire, {Then::Halt, 0}}}},
+        {"without retries a temporary failure halts the job with the entry kept",
+         {},
+         true,
+         Never,
+         {{kBusy, false, offTheWire, {Then::Halt, 0}}}},
+        {"a refused recipient is set aside and the kept session goes on",
+         {.skipRefused = true},
+         true,
+         Never,
+         {{kNoSuchUser, false, {}, {Then::SetAside, 0}}}},
+        {"a refused recipient halts the job unless the settings set it aside",
+         {},
+         true,
+         Never,
+         {{kNoSuchUser, false, offTheWire, {Then::Halt, 0}}}},
+        {"the backup copy is never set aside and leaves the journal alone",
+         {.skipRefused = true},
+         false,
+         Never,
+         {{kNoSuchUser, false, {"end session"}, {Then::Halt, 0}}}},
+        {"a mail whose end went unanswered is in doubt: never tried again by itself",
+         {.retryMinutes = 60},
+         true,
+         Never,
+         {{kLost, true, {"in doubt ann@example.org", "end session"}, {Then::Halt, 0}}}},
+        {"in doubt after a Stop: kept in doubt, the job not halted",
+         {},
+         true,
+         BeforeFailure,
+         {{kLost, true, {"in doubt ann@example.org", "end session"}, {Then::Interrupted, 0}}}},
+        {"a refused recipient after a Stop ends the stopped session and is not set aside",
+         {.skipRefused = true},
+         true,
+         BeforeFailure,
+         {{kNoSuchUser, false, {"end session"}, {Then::Interrupted, 0}}}},
+        {"a Stop while the session says goodbye: no wait and no halt",
+         {.retryMinutes = 3},
+         true,
+         DuringGoodbye,
+         {{kBusy, false, offTheWire, {Then::Interrupted, 0}}}},
+        {"a Stop during the wait ends the tries",
+         {.retryMinutes = 3},
+         true,
+         DuringWait,
+         {{kBusy, false, offTheWire, {Then::Retry, 60}}}},
+        {"replies about the account's limits wait longer each in a row, anew once a mail went through",
+         {.limitMinutes = 10},
+         true,
+         Never,
+         {{kQuota, false, offTheWire, {Then::WaitAfterLimit, 10}},
+          {kQuota, false, offTheWire, {Then::WaitAfterLimit, 20}, true},
+          {kQuota, false, offTheWire, {Then::WaitAfterLimit, 10}}}},
+        {"a reply about limits halts when the settings do not wait; other permanent replies always halt",
+         {.retryMinutes = 60},
+         true,
+         Never,
+         {{kQuota, false, offTheWire, {Then::Halt, 0}}, {kRejected, false, offTheWire, {Then::Halt, 0}}}},
+        {"after a wait for the limits the retries' waits begin anew",
+         {.retryMinutes = 1, .limitMinutes = 10},
+         true,
+         Never,
+         {{kBusy, false, offTheWire, {Then::Retry, 60}},
+          {kQuota, false, offTheWire, {Then::WaitAfterLimit, 10}},
+          {kBusy, false, offTheWire, {Then::Retry, 60}},
+          {kBusy, false, offTheWire, {Then::Halt, 0}}}},
+    };
+    for (const Case& c : cases) {
+        MailingRun run;
+        run.start(1);
+        run.enterLoop();
+        run.loopBegins(c.rules);
+        run.triesBegin();
+        if (c.stop == BeforeFailure) run.stop();
+        for (std::size_t i = 0; i < c.tries.size(); ++i) {
+            const Try& t = c.tries[i];
+            std::vector<std::string> commands;
+            for (const MailingRun::Command& command :
+                 run.mailFailed({"ann@example.org", c.recipient, t.inDoubt, t.failure}))
+                commands.push_back(line(command));
+            EXPECT_EQ(commands, t.commands) << c.what << ", try " << i + 1;
+            if (c.stop == DuringGoodbye) run.stop();
+            EXPECT_EQ(run.afterFailure(), t.after) << c.what << ", try " << i + 1;
+            if (c.stop == DuringWait) run.stop();
+            if (t.after.then == Then::Retry || t.after.then == Then::WaitAfterLimit) {
+                EXPECT_EQ(run.waitEnded(t.after.then), c.stop != DuringWait) << c.what << ", try " << i + 1;
+            }
+            if (t.thenWentThrough) {
+                run.wentThrough();
+                run.triesBegin();
+            }
+        }
     }
 }
 
