@@ -92,8 +92,23 @@ MailingRun::HeldEnd MailingRun::settleHeld() {
     return active_ ? HeldEnd::Goes : HeldEnd::Dropped;
 }
 
-MailingRun::Commands MailingRun::stepCounted() {
-    Commands out;
+MailingRun::Commands MailingRun::leaveInDoubt(const std::string& entry) {
+    inDoubt_ = entry;
+    return {{Kind::SyncJournal}};
+}
+
+MailingRun::Commands MailingRun::inDoubtAnswered(const std::string& entry, int at, bool beforeJob,
+                                                 bool sendAgain, bool keepLog) {
+    if (sendAgain) return {{Kind::NoteNotSent, {}, 1}};
+    Commands out{{Kind::RemoveEntry, {}, at}};
+    // The job's log begins after this question; its line goes there.
+    if (beforeJob) {
+        out.push_back({Kind::CountSentBeforeJob, entry});
+        return out;
+    }
+    if (keepLog) out.push_back({Kind::WriteLog, "Send?: " + entry});
+    out.push_back({Kind::NoteSent});
+    out.push_back({Kind::SyncJournal});
     countStep(out);
     return out;
 }
@@ -161,7 +176,7 @@ MailingRun::Commands MailingRun::mailFailed(const Failure& failed) {
     // The mail may have been delivered: it is not tried again by itself; the
     // person decides at the next Send or Continue.
     if (failed.inDoubt) {
-        if (failed.recipient) out.push_back({Kind::LeaveInDoubt, failed.entry});
+        if (failed.recipient) out = leaveInDoubt(failed.entry);
         out.push_back({Kind::EndSession});
         return out;
     }

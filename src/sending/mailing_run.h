@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sending/mail_failure.h"
@@ -44,17 +45,22 @@ public:
             AbortMail,
             // The session ends with QUIT.
             EndSession,
-            // The mail to the entry in text may have been delivered: the
-            // journal keeps it on the wire, and the next Send or Continue asks.
-            LeaveInDoubt,
-            // The journal has the first entry's mail off the wire again.
+            // The journal has the first entry's mail off the wire again
+            // (value 1: on disk at once).
             NoteNotSent,
+            // What the journal holds lasts.
+            SyncJournal,
+            // The log line in text.
+            WriteLog,
+            // The mail to the entry in text is counted as sent before the job begins.
+            CountSentBeforeJob,
             // The mail let go on behind the last one, ended by a Stop, is settled.
             SettleStoppedAhead,
             // The daily limit counts the first entry's mail.
             CountAgainstDay,
             // The first entry's mail went: its log line.
             LogSent,
+            // The entry at value leaves the list.
             RemoveEntry,
             // The journal takes the first entry's mail as sent.
             NoteSent,
@@ -141,6 +147,18 @@ public:
         bool operator==(const AfterFailure&) const = default;
     };
 
+    // The mail that may have been delivered without the server saying so:
+    // the journal keeps it on the wire, and the next Send or Continue asks
+    // about it before anything is sent.
+    Commands leaveInDoubt(const std::string& entry);
+    const std::optional<std::string>& inDoubt() const { return inDoubt_; }
+    // The question about it, asked once, when the job found it in the list
+    // (at the place `at`); before a Continue it is the first entry.
+    std::optional<std::string> takeInDoubt() { return std::exchange(inDoubt_, std::nullopt); }
+    // sendAgain: it goes again; otherwise it counts as sent, before a job
+    // as the job's first log line, before a Continue as a step of its own.
+    Commands inDoubtAnswered(const std::string& entry, int at, bool beforeJob, bool sendAgain, bool keepLog);
+
     // A job over that many recipient entries begins.
     Commands start(int recipients);
     // The loop is entered (a start or a Continue); false while one runs.
@@ -170,9 +188,6 @@ public:
     Commands loopEnds(bool logout);
     // The loop was left by an error.
     void loopLeft() { inLoop_ = false; }
-    // A step counted without a mail of this loop (the mail in doubt that the
-    // person counted as sent before a Continue).
-    Commands stepCounted();
 
     // The progress window's buttons.
     Commands pauseContinue();
@@ -218,6 +233,7 @@ private:
     void countStep(Commands& out);
     void finishStep(Outcome outcome, Commands& out);
 
+    std::optional<std::string> inDoubt_;
     bool running_ = false;
     bool active_ = false;
     bool inLoop_ = false;

@@ -291,15 +291,17 @@ void SendJob::carryOut(const MailingRun::Commands& commands) {
             case Kind::RecheckWaits: mailWait_.recheck(); break;
             case Kind::AbortMail: SmtpClient.abort(); break;
             case Kind::EndSession: endSession(); break;
-            case Kind::LeaveInDoubt: leaveInDoubt(c.text); break;
-            case Kind::NoteNotSent: journal_.notSent(); break;
+            case Kind::NoteNotSent: journal_.notSent(c.value != 0); break;
+            case Kind::SyncJournal: journal_.sync(); break;
+            case Kind::WriteLog: LogFile.WriteLine(c.text); break;
+            case Kind::CountSentBeforeJob: countedSent_.push_back(c.text); break;
             case Kind::SettleStoppedAhead:
                 if (const std::shared_ptr<MailRun> run = std::exchange(stoppedAhead_, nullptr))
                     stoppedAhead(*run);
                 break;
             case Kind::CountAgainstDay: countAgainstDay(recipients_.entry(0)); break;
             case Kind::LogSent: logSent(components_, jobSettings(), message_, recipients_.entry(0)); break;
-            case Kind::RemoveEntry: recipients_.remove(0); break;
+            case Kind::RemoveEntry: recipients_.remove(c.value); break;
             case Kind::NoteSent: journal_.sent(); break;
             case Kind::NoteMailBegins: journal_.beforeMail(); break;
             case Kind::EndJob: endJob(c.value != 0); break;

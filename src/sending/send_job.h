@@ -121,7 +121,7 @@ public:
     void carryMailing(const ResumedMailing& resumed);
     // The entry whose mail may have been delivered without the server saying
     // so; the next Send or Continue asks about it before anything is sent.
-    const std::optional<std::string>& mailInDoubt() const { return inDoubt_; }
+    const std::optional<std::string>& mailInDoubt() const { return run_.inDoubt(); }
 
 private:
     // The send button's job, with the time it waits for when it has one.
@@ -199,8 +199,6 @@ private:
     // The job ended (complete or stopped): the journal goes unless kept (or a
     // mail is in doubt), the refused are saved.
     void endJob(bool keepJournal = false);
-    // The mail to the entry may have been delivered: the journal keeps it on the wire.
-    void leaveInDoubt(const std::string& entry);
     // Asks about the mail in doubt when its entry is in the list, before a
     // job (which then begins without it when counted as sent) or before a
     // Continue (where it is the first entry).
@@ -291,7 +289,6 @@ private:
     std::shared_ptr<MailRun> afterAhead_;
     // The mail let go on behind the last one when a Stop ended it, until settled.
     std::shared_ptr<MailRun> stoppedAhead_;
-    std::optional<std::string> inDoubt_;
     // The mailing the next Send continues.
     struct Continued {
         std::string subject;

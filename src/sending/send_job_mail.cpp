@@ -168,11 +168,11 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
             } catch (...) {
                 // The held mail's end went out and was not answered before the Stop.
                 if (!run_.active() && heldFailure_ && heldFailure_->inDoubt)
-                    leaveInDoubt(recipients_.entry(0));
+                    carryOut(run_.leaveInDoubt(recipients_.entry(0)));
                 // After a Stop the mail's error is the stop's doing; unless in
                 // doubt, its end never went.
                 if (!run_.active()) {
-                    if (!inDoubt_) journal_.notSent();
+                    if (!run_.inDoubt()) journal_.notSent();
                     return Outcome::Interrupted;
                 }
                 if (heldFailure_) return Outcome::Deferred;
@@ -250,7 +250,7 @@ void SendJob::endJob(bool keepJournal) {
     // through is recorded as sent; the lock goes with the program.
     if (!keepJournal) {
         // A mail in doubt keeps the journal, so that a start of the program asks about it too.
-        if (inDoubt_) {
+        if (run_.inDoubt()) {
             journal_.keep();
             continued_ = mailing_;
         } else {

@@ -29,8 +29,10 @@ std::string kindName(Kind kind) {
         case Kind::RecheckWaits: return "recheck waits";
         case Kind::AbortMail: return "abort mail";
         case Kind::EndSession: return "end session";
-        case Kind::LeaveInDoubt: return "in doubt";
         case Kind::NoteNotSent: return "journal not sent";
+        case Kind::SyncJournal: return "sync journal";
+        case Kind::WriteLog: return "log";
+        case Kind::CountSentBeforeJob: return "counted sent before job";
         case Kind::SettleStoppedAhead: return "settle stopped ahead";
         case Kind::CountAgainstDay: return "count against day";
         case Kind::LogSent: return "log sent";
@@ -48,13 +50,16 @@ std::string line(const MailingRun::Command& c) {
         case Kind::ShowMessage:
         case Kind::ShowCount:
         case Kind::ShowTime:
-        case Kind::LeaveInDoubt: return kindName(c.kind) + " " + c.text;
+        case Kind::WriteLog:
+        case Kind::CountSentBeforeJob: return kindName(c.kind) + " " + c.text;
         case Kind::ShowSending:
         case Kind::ShowStepTime:
         case Kind::ShowProgress:
         case Kind::EnableMainWindow:
         case Kind::DropAhead:
-        case Kind::EndJob: return kindName(c.kind) + " " + std::to_string(c.value);
+        case Kind::EndJob:
+        case Kind::RemoveEntry:
+        case Kind::NoteNotSent: return kindName(c.kind) + " " + std::to_string(c.value);
         default: return kindName(c.kind);
     }
 }
@@ -65,7 +70,9 @@ std::string line(const MailingRun::Command& c) {
 // mail let go on behind the last one is on the wire), "sent", "aside",
 // "held", "deferred", "interrupted", "taken", "backup", "settle", "end",
 // "end-logout", "pause", "stop", "quit" (a stop that keeps the journal),
-// "wire", "unwire", "noted", "counted", "left".
+// "wire", "unwire", "noted", "left"; "doubt-sent", "doubt-sent-before" and
+// "doubt-again" answer the question about the mail in doubt to ann@example.org
+// (before a Continue, before a job with the entry third, to send it again).
 std::vector<std::string> play(const std::vector<std::string>& events, MailingRun& run) {
     std::vector<std::string> out;
     const auto add = [&](const MailingRun::Commands& commands) {
@@ -128,8 +135,12 @@ std::vector<std::string> play(const std::vector<std::string>& events, MailingRun
             run.mailEnds();
         else if (name == "noted")
             run.sentNotedAhead();
-        else if (name == "counted")
-            add(run.stepCounted());
+        else if (name == "doubt-sent")
+            add(run.inDoubtAnswered("ann@example.org", 0, false, false, true));
+        else if (name == "doubt-sent-before")
+            add(run.inDoubtAnswered("ann@example.org", 2, true, false, true));
+        else if (name == "doubt-again")
+            add(run.inDoubtAnswered("ann@example.org", 0, false, true, true));
         else if (name == "left")
             run.loopLeft();
         else
@@ -152,7 +163,7 @@ const std::vector<std::string> kStarted = {"main window 0", "show window"};
 const std::vector<std::string> kLoopBegins1 = {"loop entered",
                                                "count 0 of 2 messages send, 2 messages remaining.",
                                                "time First message is being send.", "bar 0"};
-const std::vector<std::string> kDone = {"count against day", "remove entry", "journal sent"};
+const std::vector<std::string> kDone = {"count against day", "remove entry 0", "journal sent"};
 const std::vector<std::string> kCompleted = {"message Completed!", "bar 1000", "hide window", "main window 1",
                                              "end job 0"};
 
@@ -183,7 +194,7 @@ TEST(MailingRun, EventsGiveTheCommandsOfTheSendJob) {
         {"a refused recipient set aside leaves the list uncounted against the day and out of the journal's "
          "sent",
          {"start 1", "enter", "begin", "next", "aside"},
-         kStarted + kLoopBegins1 + std::vector<std::string>{"step recipient 0", "remove entry"} +
+         kStarted + kLoopBegins1 + std::vector<std::string>{"step recipient 0", "remove entry 0"} +
              counted(0, 0, "1 of 2 messages send, 1 messages remaining.")},
         {"Pause during a mail: the mail finishes, its entry goes, the loop stops with Paused! and the job "
          "stays",
@@ -268,7 +279,7 @@ TEST(MailingRun, EventsGiveTheCommandsOfTheSendJob) {
          kStarted +
              std::vector<std::string>{"loop entered", "count 0 of 3 messages send, 3 messages remaining.",
                                       "time First message is being send.", "bar 0", "step recipient 0",
-                                      "count against day", "remove entry"} +
+                                      "count against day", "remove entry 0"} +
              counted(0, 0, "1 of 3 messages send, 2 messages remaining.") +
              std::vector<std::string>{"step recipient 0"} + kDone +
              counted(1, 333, "2 of 3 messages send, 1 messages remaining.")},
@@ -277,12 +288,22 @@ TEST(MailingRun, EventsGiveTheCommandsOfTheSendJob) {
          kStarted + kLoopBegins1 +
              std::vector<std::string>{"step recipient 0", "drop ahead 0", "recheck waits", "run loop"} +
              kLoopBegins1 + std::vector<std::string>{"step recipient 0"}},
-        {"a mail in doubt counted as sent before a Continue is a step of its own",
-         {"start 1", "enter", "counted", "begin", "next"},
-         kStarted + std::vector<std::string>{"loop entered"} +
+        {"a mail in doubt counted as sent before a Continue is a step of its own, logged and in the journal",
+         {"start 1", "enter", "doubt-sent", "begin", "next"},
+         kStarted +
+             std::vector<std::string>{"loop entered", "remove entry 0", "log Send?: ann@example.org",
+                                      "journal sent", "sync journal"} +
              counted(0, 0, "1 of 2 messages send, 1 messages remaining.") +
              std::vector<std::string>{"count 0 of 2 messages send, 2 messages remaining.",
                                       "time First message is being send.", "bar 0", "step backup"}},
+        {"a mail in doubt counted as sent before a job leaves the list and goes to the job's log",
+         {"doubt-sent-before", "start 1"},
+         std::vector<std::string>{"remove entry 2", "counted sent before job ann@example.org"} + kStarted},
+        {"a mail in doubt to send again: the journal has it off the wire at once, nothing else changes",
+         {"start 1", "enter", "doubt-again", "begin", "next"},
+         kStarted + std::vector<std::string>{"loop entered", "journal not sent 1"} +
+             std::vector<std::string>{"count 0 of 2 messages send, 2 messages remaining.",
+                                      "time First message is being send.", "bar 0", "step recipient 0"}},
     };
     for (const Case& c : cases) {
         MailingRun run;
@@ -341,7 +362,7 @@ TEST(MailingRun, FailedMailsWaitTryAgainSetAsideOrHalt) {
         Stop stop;
         std::vector<Try> tries;
     };
-    const std::vector<std::string> offTheWire = {"journal not sent", "end session"};
+    const std::vector<std::string> offTheWire = {"journal not sent 0", "end session"};
     const Case cases[] = {
         {"temporary failures are tried again after 1, 2 ... minutes within the limit, then halt",
          {.retryMinutes = 3},
@@ -374,12 +395,12 @@ TEST(MailingRun, FailedMailsWaitTryAgainSetAsideOrHalt) {
          {.retryMinutes = 60},
          true,
          Never,
-         {{kLost, true, {"in doubt ann@example.org", "end session"}, {Then::Halt, 0}}}},
+         {{kLost, true, {"sync journal", "end session"}, {Then::Halt, 0}}}},
         {"in doubt after a Stop: kept in doubt, the job not halted",
          {},
          true,
          BeforeFailure,
-         {{kLost, true, {"in doubt ann@example.org", "end session"}, {Then::Interrupted, 0}}}},
+         {{kLost, true, {"sync journal", "end session"}, {Then::Interrupted, 0}}}},
         {"a refused recipient after a Stop ends the stopped session and is not set aside",
          {.skipRefused = true},
          true,
@@ -430,6 +451,8 @@ TEST(MailingRun, FailedMailsWaitTryAgainSetAsideOrHalt) {
                  run.mailFailed({"ann@example.org", c.recipient, t.inDoubt, t.failure}))
                 commands.push_back(line(command));
             EXPECT_EQ(commands, t.commands) << c.what << ", try " << i + 1;
+            // The question waits for the next Send or Continue.
+            EXPECT_EQ(run.inDoubt().has_value(), t.inDoubt) << c.what << ", try " << i + 1;
             if (c.stop == DuringGoodbye) run.stop();
             EXPECT_EQ(run.afterFailure(), t.after) << c.what << ", try " << i + 1;
             if (c.stop == DuringWait) run.stop();
