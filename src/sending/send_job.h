@@ -4,7 +4,8 @@
 // and at the end a backup copy to the sender. The job runs on the window's
 // thread; each mail is composed and sent on the mail worker's thread while the
 // window serves its events, so Pause and Stop are handled at once: Stop ends
-// the mail on the wire, Pause takes effect after it.
+// the mail on the wire, Pause takes effect after it. Its state and rules are
+// MailingRun's; the job feeds it and carries out what it says.
 #include <atomic>
 #include <cstdint>
 #include <exception>
