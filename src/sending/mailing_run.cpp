@@ -212,11 +212,53 @@ MailingRun::AfterFailure MailingRun::afterFailure() {
     return pending_;
 }
 
-bool MailingRun::waitEnded(AfterFailure::Then waited) {
-    if (!goesOn()) return false;
-    ++tries_;
-    // The retries after a wait for a limit reply begin their waits anew.
-    if (waited == AfterFailure::Then::WaitAfterLimit) sinceLimit_ = tries_;
+MailingRun::Commands MailingRun::waitBegins(Wait wait, std::int64_t untilMs, std::int64_t wallNowMs,
+                                            const std::string& reply) {
+    waitUntil_ = untilMs;
+    Commands out;
+    bool wall = true;
+    switch (wait) {
+        case Wait::Start:
+            out.push_back({Kind::ShowCount, countText(0, total_)});
+            out.push_back({Kind::ShowMessage,
+                           "Waiting: the mailing starts at " + startTimeText(untilMs, wallNowMs) + "."});
+            out.push_back({Kind::ShowStepTime, {}, sent_});
+            break;
+        case Wait::DailyLimit:
+            out.push_back({Kind::ShowMessage,
+                           "Waiting for the daily limit: the next mail goes at " + clockTime(untilMs) + "."});
+            out.push_back({Kind::ShowStepTime, {}, sent_});
+            break;
+        case Wait::RateLimit:
+            out.push_back({Kind::ShowMessage, "Waiting for the rate limit"});
+            wall = false;
+            break;
+        case Wait::Retry:
+            out.push_back({Kind::ShowMessage, "Waiting to retry: " + reply});
+            wall = false;
+            break;
+        case Wait::AfterLimitReply:
+            out.push_back({Kind::ShowMessage, "Waiting after a limit reply (" + reply +
+                                                  "): the next try is at " + clockTime(untilMs) + "."});
+            break;
+    }
+    out.push_back({Kind::WaitUntil, {}, wall ? 1 : 0, untilMs});
+    return out;
+}
+
+bool MailingRun::waitEnded(Wait wait, std::int64_t nowMs) {
+    if (!running_) return false;
+    switch (wait) {
+        case Wait::Start: return nowMs >= waitUntil_;
+        case Wait::DailyLimit:
+        case Wait::RateLimit: return true;
+        case Wait::Retry:
+        case Wait::AfterLimitReply:
+            ++tries_;
+            // The retries after a wait for a limit reply begin their waits anew.
+            if (wait == Wait::AfterLimitReply) sinceLimit_ = tries_;
+            return true;
+    }
     return true;
 }
 

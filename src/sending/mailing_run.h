@@ -68,10 +68,15 @@ public:
             NoteMailBegins,
             // The journal goes (value 1: it is kept, as the program quits).
             EndJob,
+            // Serves the window's events until `time` (value 1: on the wall
+            // clock, which a machine that slept is not late by; 0: the steady
+            // one) or until the job no longer runs, the windows drawn as usual.
+            WaitUntil,
         };
         Kind kind;
         std::string text = {};
         int value = 0;
+        std::int64_t time = 0;
         bool operator==(const Command&) const = default;
     };
     using Commands = std::vector<Command>;
@@ -129,6 +134,11 @@ public:
         bool inDoubt = false;
         MailFailure failure;
     };
+    // What the job waits for: the start of a mailing set for later, the
+    // daily limit or the rate limit before a mail, a try again after a
+    // temporary failure, or a reply about the account's limits.
+    enum class Wait { Start, DailyLimit, RateLimit, Retry, AfterLimitReply };
+
     // What comes of a failed mail once its commands are done.
     struct AfterFailure {
         enum class Then {
@@ -144,6 +154,8 @@ public:
         };
         Then then = Then::Halt;
         long wait = 0;
+        // The wait it asks for.
+        Wait waiting() const { return then == Then::WaitAfterLimit ? Wait::AfterLimitReply : Wait::Retry; }
         bool operator==(const AfterFailure&) const = default;
     };
 
@@ -194,6 +206,15 @@ public:
     // keepJournal: the program quits; the journal stays, so that the next
     // start offers the mailing back.
     Commands stop(bool keepJournal = false);
+    // The job waits until untilMs (reply: what the server said); wallNowMs
+    // names the time a text gives.
+    Commands waitBegins(Wait wait, std::int64_t untilMs, std::int64_t wallNowMs,
+                        const std::string& reply = {});
+    // The wait has ended (at nowMs on its clock): true when the job goes on
+    // (after a retry's wait, with the mail tried again); false when a Pause
+    // or Stop ended it, or a quit before the start of a mailing set for later.
+    bool waitEnded(Wait wait, std::int64_t nowMs);
+
     // A mail's tries begin; the first try of a held end sends just that end.
     void triesBegin() { tries_ = 0, sinceLimit_ = 0; }
     bool firstTry() const { return tries_ == 0; }
@@ -204,9 +225,6 @@ public:
     // (while the session said goodbye) included.
     Commands mailFailed(const Failure& failed);
     AfterFailure afterFailure();
-    // The wait a failure asked for has ended: true when the mail is tried
-    // again, false when a Pause or Stop ended the wait.
-    bool waitEnded(AfterFailure::Then waited);
     // The job goes on: neither paused nor stopped.
     bool goesOn() const { return running_ && active_; }
 
@@ -251,6 +269,8 @@ private:
     // wait is counted once it begins.
     AfterFailure pending_;
     std::optional<long> pendingLimitWait_;
+    // The time the running wait lasts until.
+    std::int64_t waitUntil_ = 0;
     // Stopped while a mail was on the wire: the job ends once its outcome is
     // known; 1 keeps the journal.
     int endPending_ = -1;

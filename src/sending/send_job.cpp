@@ -205,12 +205,14 @@ void SendJob::RunSendLoop() {
         // Paused, halted or stopped: the last mail's record lasts as well.
         journal_.sync();
         run_.loopLeft();
+        pacer_ = nullptr;
     });
     askAboutInDoubt(false);
     mayLookAhead_ = false;
     loopStart_ = clock_();
     FramePacer pacer{sendForm_.get(), mainWindow_};
-    if (!awaitStart(pacer)) {
+    pacer_ = &pacer;
+    if (!awaitStart()) {
         carryOut(run_.loopEnds(false));
         return;
     }
@@ -231,7 +233,7 @@ void SendJob::RunSendLoop() {
         if (step.mails && !jobSettings().boolean(setting::Send::Simulate)) {
             const std::string to =
                 backupStep ? jobSettings().text(setting::Mail::FromMail) : recipients_.entry(step.at);
-            if (!awaitDailyCap(pacer, to) || !awaitRateLimit(pacer)) break;
+            if (!awaitDailyCap(to) || !awaitRateLimit()) break;
         }
         if (!backupStep) {
             const std::string entry = recipients_.entry(step.at);
@@ -240,13 +242,13 @@ void SendJob::RunSendLoop() {
             // end to it, or let its dialogue begin behind it.
             std::optional<std::string> next = followingEntry(step.at + 1);
             // Stopped on the wire: the entry stays first.
-            Outcome outcome = sendMail(entry, true, pacer, whileOnWire, next);
+            Outcome outcome = sendMail(entry, true, whileOnWire, next);
             if (outcome == Outcome::Deferred) {
                 // The held mail was not taken: its failure is met as its own,
                 // and this entry's mail goes after it.
                 carryOut(run_.recipientDone(outcome));
                 next = followingEntry(1);
-                outcome = sendMail(recipients_.entry(0), true, pacer, whileOnWire, next, false,
+                outcome = sendMail(recipients_.entry(0), true, whileOnWire, next, false,
                                    std::exchange(heldFailure_, std::nullopt));
             }
             if (outcome == Outcome::Interrupted) break;
@@ -256,14 +258,14 @@ void SendJob::RunSendLoop() {
             if (step.mails) {
                 sendForm_->setMessage("Sending backup copy");
                 const std::string self = jobSettings().text(setting::Mail::FromMail);
-                if (sendMail(self, false, pacer, whileOnWire) == Outcome::Interrupted) break;
+                if (sendMail(self, false, whileOnWire) == Outcome::Interrupted) break;
                 countAgainstDay(self);
             }
             carryOut(run_.backupDone());
         }
         eventStep(pacer);
     }
-    settleHeld(pacer, whileOnWire);
+    settleHeld(whileOnWire);
     const bool logout = jobSettings().boolean(setting::Send::KeepConnection) ||
                         jobSettings().boolean(setting::Send::AutoLogout);
     carryOut(run_.loopEnds(logout));
@@ -305,6 +307,12 @@ void SendJob::carryOut(const MailingRun::Commands& commands) {
             case Kind::NoteSent: journal_.sent(); break;
             case Kind::NoteMailBegins: journal_.beforeMail(); break;
             case Kind::EndJob: endJob(c.value != 0); break;
+            case Kind::WaitUntil:
+                // The windows draw as usual while the job waits.
+                if (pacer_) pacer_->drawNow();
+                (c.value != 0 ? wallWait_ : wait_)(c.time, [this] { return run_.running(); });
+                if (pacer_) pacer_->stepDone();
+                break;
         }
     }
 }
@@ -356,48 +364,32 @@ void SendJob::onWorker(MailWorker::Task task) {
 void SendJob::endSession() {
     onWorker([this] { SmtpClient.endSession(); });
 }
-bool SendJob::awaitRateLimit(FramePacer& pacer) {
+bool SendJob::awaitRateLimit() {
     const std::optional<std::int64_t> until = rateLimit_.waitUntil(nowMs_());
     if (!until) return true;
-    sendForm_->setMessage("Waiting for the rate limit");
-    // The windows draw as usual while the job waits.
-    pacer.drawNow();
-    wait_(*until, [this] { return run_.running(); });
-    pacer.stepDone();
-    return run_.running();
+    carryOut(run_.waitBegins(MailingRun::Wait::RateLimit, *until, wallMs_()));
+    return run_.waitEnded(MailingRun::Wait::RateLimit, nowMs_());
 }
 
-bool SendJob::awaitStart(FramePacer& pacer) {
+bool SendJob::awaitStart() {
     if (!startAt_) return true;
-    const std::int64_t at = *startAt_;
-    sendForm_->setCount(countText(0, run_.totalCount()));
-    sendForm_->setMessage("Waiting: the mailing starts at " + startTimeText(at, wallMs_()) + ".");
-    sendForm_->setTime(stepTime());
-    // The windows draw as usual while the job waits.
-    pacer.drawNow();
-    wallWait_(at, [this] { return run_.running(); });
-    pacer.stepDone();
-    if (!run_.running() || wallMs_() < at) return false;
+    carryOut(run_.waitBegins(MailingRun::Wait::Start, *startAt_, wallMs_()));
+    if (!run_.waitEnded(MailingRun::Wait::Start, wallMs_())) return false;
     startAt_.reset();
     // The time of the mailing counts from its start.
     loopStart_ = clock_();
     return true;
 }
 
-bool SendJob::awaitDailyCap(FramePacer& pacer, const std::string& entry) {
+bool SendJob::awaitDailyCap(const std::string& entry) {
     if (!dailyCap_.active()) return true;
     const long recipients = mailRecipients(entry);
     for (std::optional<std::int64_t> until; (until = dailyCap_.waitUntil(wallMs_(), recipients));) {
-        sendForm_->setMessage("Waiting for the daily limit: the next mail goes at " + clockTime(*until) +
-                              ".");
+        // The time text counts the wait in.
         capUntil_ = until;
-        sendForm_->setTime(stepTime());
-        // The windows draw as usual while the job waits.
-        pacer.drawNow();
-        wallWait_(*until, [this] { return run_.running(); });
+        carryOut(run_.waitBegins(MailingRun::Wait::DailyLimit, *until, wallMs_()));
         capUntil_.reset();
-        pacer.stepDone();
-        if (!run_.running()) return false;
+        if (!run_.waitEnded(MailingRun::Wait::DailyLimit, wallMs_())) return false;
     }
     return true;
 }

@@ -129,7 +129,7 @@ private:
     void startJob(std::optional<std::int64_t> startAtMs);
     // Waits for the start time of a mailing set for later; false when the job
     // was paused or stopped during the wait.
-    bool awaitStart(FramePacer& pacer);
+    bool awaitStart();
     // The first failing check's text, in the order the checks are made, is
     // replaced by every later failing one.
     std::string validationError() const;
@@ -183,7 +183,7 @@ private:
     // an error that halts the job leaves as an exception. Interrupted also
     // when Stop ended the mail on the wire: its entry stays, with no log line.
     // A failure given as earlier is met first, as this mail's own.
-    Outcome sendMail(const std::string& to, bool recipient, FramePacer& pacer, const WhileOnWire& whileOnWire,
+    Outcome sendMail(const std::string& to, bool recipient, const WhileOnWire& whileOnWire,
                      const std::optional<std::string>& next = std::nullopt, bool endOnly = false,
                      std::optional<Attempt> earlier = {});
     // Does what the mailing's run says, in order.
@@ -192,7 +192,7 @@ private:
     void eventStep(FramePacer& pacer);
     // The held "." goes alone before anything else happens (a pause, the
     // backup copy, the end); after a Stop it never goes.
-    void settleHeld(FramePacer& pacer, const WhileOnWire& whileOnWire);
+    void settleHeld(const WhileOnWire& whileOnWire);
     // The time text of the step with `sent` steps before it as it reads if the step ends now.
     std::string stepTime(std::int32_t sent) const;
     std::string stepTime() const { return stepTime(run_.sentCount()); }
@@ -221,10 +221,10 @@ private:
     void endSession();
     // Waits, when the rate limit asks, before the next mail; false when the
     // job was paused or stopped during the wait.
-    bool awaitRateLimit(FramePacer& pacer);
+    bool awaitRateLimit();
     // Waits, when the daily limit asks, before the mail to the entry; false
     // when the job was paused or stopped during the wait.
-    bool awaitDailyCap(FramePacer& pacer, const std::string& entry);
+    bool awaitDailyCap(const std::string& entry);
     // The recipients a provider counts for the mail to the entry.
     long mailRecipients(const std::string& entry) const;
     // A mail to the entry went: the daily limit counts it (not in a simulation).
@@ -257,6 +257,8 @@ private:
     std::optional<std::int64_t> capUntil_;
     // The time a mailing set for later starts at, until it has started.
     std::optional<std::int64_t> startAt_;
+    // The running loop's drawing, which a wait lets go on as usual.
+    FramePacer* pacer_ = nullptr;
     JobLock lock_;
     JobJournal journal_;
     std::vector<Refusal> refused_;

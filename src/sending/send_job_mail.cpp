@@ -3,7 +3,6 @@
 // the job's end.
 #include "common/list_file.h"
 #include "config/setting_names.h"
-#include "sending/frame_pacer.h"
 #include "sending/mail_failure.h"
 #include "sending/send_job.h"
 #include "sending/send_progress.h"
@@ -147,9 +146,9 @@ std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipi
     return run;
 }
 
-SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FramePacer& pacer,
-                                   const WhileOnWire& whileOnWire, const std::optional<std::string>& next,
-                                   bool endOnly, std::optional<Attempt> earlier) {
+SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, const WhileOnWire& whileOnWire,
+                                   const std::optional<std::string>& next, bool endOnly,
+                                   std::optional<Attempt> earlier) {
     for (run_.triesBegin();;) {
         // A session ended after a Stop may still be saying goodbye; the mail
         // begun behind the previous one goes on.
@@ -196,26 +195,24 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
         switch (after.then) {
             case Then::Interrupted: return Outcome::Interrupted;
             case Then::Halt: std::rethrow_exception(failed->error);
-            case Then::SetAside: try { setAside(to, failed->failure.reply);
+            case Then::SetAside: {
+                try {
+                    setAside(to, failed->failure.reply);
                 } catch (...) {
                     endSession();
                     throw;
                 }
                 return Outcome::SetAside;
+            }
             case Then::WaitAfterLimit:
             case Then::Retry: {
-                const bool wall = after.then == Then::WaitAfterLimit;
-                const std::int64_t until =
-                    wall ? wallMs_() + after.wait * 60000 : nowMs_() + after.wait * 1000;
+                using Wait = MailingRun::Wait;
+                const Wait wait = after.waiting();
+                const std::int64_t until = wait == Wait::AfterLimitReply ? wallMs_() + after.wait * 60000
+                                                                         : nowMs_() + after.wait * 1000;
                 const std::string sending = sendForm_->message();
-                sendForm_->setMessage(wall ? "Waiting after a limit reply (" + failed->failure.reply +
-                                                 "): the next try is at " + clockTime(until) + "."
-                                           : "Waiting to retry: " + failed->failure.reply);
-                // The windows draw as usual while the job waits.
-                pacer.drawNow();
-                (wall ? wallWait_ : wait_)(until, [this] { return run_.goesOn(); });
-                pacer.stepDone();
-                if (!run_.waitEnded(after.then)) return Outcome::Interrupted;
+                carryOut(run_.waitBegins(wait, until, wallMs_(), failed->failure.reply));
+                if (!run_.waitEnded(wait, 0)) return Outcome::Interrupted;
                 sendForm_->setMessage(sending);
                 break;
             }
@@ -223,7 +220,7 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
     }
 }
 
-void SendJob::settleHeld(FramePacer& pacer, const WhileOnWire& whileOnWire) {
+void SendJob::settleHeld(const WhileOnWire& whileOnWire) {
     const MailingRun::HeldEnd held = run_.settleHeld();
     if (held == MailingRun::HeldEnd::None) return;
     heldFailure_.reset();
@@ -232,7 +229,7 @@ void SendJob::settleHeld(FramePacer& pacer, const WhileOnWire& whileOnWire) {
         endSession();
         return;
     }
-    const Outcome outcome = sendMail(recipients_.entry(0), true, pacer, whileOnWire, std::nullopt, true);
+    const Outcome outcome = sendMail(recipients_.entry(0), true, whileOnWire, std::nullopt, true);
     if (outcome != Outcome::Interrupted) carryOut(run_.recipientDone(outcome));
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sending/send_progress.h"
+
 namespace qc::sending {
 namespace {
 
@@ -40,6 +42,7 @@ std::string kindName(Kind kind) {
         case Kind::NoteSent: return "journal sent";
         case Kind::NoteMailBegins: return "journal mail begins";
         case Kind::EndJob: return "end job";
+        case Kind::WaitUntil: return "wait until";
     }
     return "?";
 }
@@ -60,6 +63,8 @@ std::string line(const MailingRun::Command& c) {
         case Kind::EndJob:
         case Kind::RemoveEntry:
         case Kind::NoteNotSent: return kindName(c.kind) + " " + std::to_string(c.value);
+        case Kind::WaitUntil:
+            return kindName(c.kind) + " " + std::to_string(c.time) + (c.value != 0 ? " wall" : " steady");
         default: return kindName(c.kind);
     }
 }
@@ -457,13 +462,107 @@ TEST(MailingRun, FailedMailsWaitTryAgainSetAsideOrHalt) {
             EXPECT_EQ(run.afterFailure(), t.after) << c.what << ", try " << i + 1;
             if (c.stop == DuringWait) run.stop();
             if (t.after.then == Then::Retry || t.after.then == Then::WaitAfterLimit) {
-                EXPECT_EQ(run.waitEnded(t.after.then), c.stop != DuringWait) << c.what << ", try " << i + 1;
+                EXPECT_EQ(run.waitEnded(t.after.waiting(), 0), c.stop != DuringWait)
+                    << c.what << ", try " << i + 1;
             }
             if (t.thenWentThrough) {
                 run.wentThrough();
                 run.triesBegin();
             }
         }
+    }
+}
+
+TEST(MailingRun, WaitsShowWhatTheyWaitForAndEndWithAPauseOrStop) {
+    using Wait = MailingRun::Wait;
+    // A minute and a half from now.
+    constexpr std::int64_t kNow = 1'767'600'000'000, kUntil = kNow + 90'000;
+    enum Interrupt { None, Pause, Stop };
+    struct Case {
+        const char* what;
+        Wait wait;
+        const char* reply;
+        Interrupt interrupt;
+        // The clock when the wait ended.
+        std::int64_t endedAt;
+        std::vector<std::string> commands;
+        bool goesOn;
+    };
+    const std::string wall = "wait until " + std::to_string(kUntil) + " wall";
+    const std::string steady = "wait until " + std::to_string(kUntil) + " steady";
+    const std::string at = clockTime(kUntil);
+    const Case cases[] = {
+        {"the start of a mailing set for later: nothing counted yet, the start time named",
+         Wait::Start,
+         "",
+         None,
+         kUntil,
+         {"count 0 of 3 messages send, 3 messages remaining.",
+          "message Waiting: the mailing starts at " + startTimeText(kUntil, kNow) + ".", "step time 0", wall},
+         true},
+        {"a start wait that a quit ended early does not start the mailing",
+         Wait::Start,
+         "",
+         None,
+         kUntil - 1,
+         {"count 0 of 3 messages send, 3 messages remaining.",
+          "message Waiting: the mailing starts at " + startTimeText(kUntil, kNow) + ".", "step time 0", wall},
+         false},
+        {"the daily limit names the time the next mail goes, on the wall clock",
+         Wait::DailyLimit,
+         "",
+         None,
+         kUntil,
+         {"message Waiting for the daily limit: the next mail goes at " + at + ".", "step time 0", wall},
+         true},
+        {"the rate limit waits on the steady clock",
+         Wait::RateLimit,
+         "",
+         None,
+         kUntil,
+         {"message Waiting for the rate limit", steady},
+         true},
+        {"a Pause during the rate limit's wait ends the loop there",
+         Wait::RateLimit,
+         "",
+         Pause,
+         kNow,
+         {"message Waiting for the rate limit", steady},
+         false},
+        {"a retry names the server's reply",
+         Wait::Retry,
+         "450 busy",
+         None,
+         kUntil,
+         {"message Waiting to retry: 450 busy", steady},
+         true},
+        {"a Stop during a retry's wait: the mail is not tried again",
+         Wait::Retry,
+         "450 busy",
+         Stop,
+         kNow,
+         {"message Waiting to retry: 450 busy", steady},
+         false},
+        {"a reply about the limits names the reply and the time of the next try",
+         Wait::AfterLimitReply,
+         "554 quota exceeded",
+         None,
+         kUntil,
+         {"message Waiting after a limit reply (554 quota exceeded): the next try is at " + at + ".", wall},
+         true},
+    };
+    for (const Case& c : cases) {
+        MailingRun run;
+        run.start(2);
+        run.enterLoop();
+        run.loopBegins({});
+        std::vector<std::string> commands;
+        for (const MailingRun::Command& command : run.waitBegins(c.wait, kUntil, kNow, c.reply))
+            commands.push_back(line(command));
+        EXPECT_EQ(commands, c.commands) << c.what;
+        if (c.interrupt == Pause) run.pauseContinue();
+        if (c.interrupt == Stop) run.stop();
+        EXPECT_EQ(run.waitEnded(c.wait, c.endedAt), c.goesOn) << c.what;
     }
 }
 
