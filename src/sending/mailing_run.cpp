@@ -39,6 +39,12 @@ MailingRun::Step MailingRun::nextStep(bool mailAheadOnWire) const {
     return {Step::Kind::Recipient, endHeld_ ? 1 : 0, true};
 }
 
+MailingRun::Commands MailingRun::stepBegins(const Step& step) const {
+    if (step.kind == Step::Kind::Recipient) return {{Kind::ShowSending, {}, step.at}};
+    if (step.kind == Step::Kind::Backup && step.mails) return {{Kind::ShowMessage, "Sending backup copy"}};
+    return {};
+}
+
 void MailingRun::countStep(Commands& out) {
     out.push_back({Kind::ShowProgress, {}, barPosition(sent_, total_)});
     out.push_back({Kind::ShowCount, countText(sent_ + 1, total_)});

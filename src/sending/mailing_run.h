@@ -180,6 +180,8 @@ public:
     // Asked at the top of each step; mailAheadOnWire: a mail let go on
     // behind the last one is on the wire, so that a Pause takes effect after it.
     Step nextStep(bool mailAheadOnWire) const;
+    // The step's mail begins: what the window says it sends.
+    Commands stepBegins(const Step& step) const;
     // The recipient's mail ended: sent or set aside, the entry goes and the
     // step is counted; held, its entry stays first behind the next mail;
     // deferred, the next mail goes as the first entry's own; interrupted,

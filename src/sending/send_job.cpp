@@ -237,7 +237,7 @@ void SendJob::RunSendLoop() {
         }
         if (!backupStep) {
             const std::string entry = recipients_.entry(step.at);
-            carryOut({{MailingRun::Command::Kind::ShowSending, {}, step.at}});
+            carryOut(run_.stepBegins(step));
             // Without a rate limit a mail that another follows may leave its
             // end to it, or let its dialogue begin behind it.
             std::optional<std::string> next = followingEntry(step.at + 1);
@@ -256,7 +256,7 @@ void SendJob::RunSendLoop() {
         } else {
             // No end is held here: only a recipient's mail that another follows holds one.
             if (step.mails) {
-                sendForm_->setMessage("Sending backup copy");
+                carryOut(run_.stepBegins(step));
                 const std::string self = jobSettings().text(setting::Mail::FromMail);
                 if (sendMail(self, false, whileOnWire) == Outcome::Interrupted) break;
                 countAgainstDay(self);

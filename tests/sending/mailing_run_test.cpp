@@ -107,6 +107,7 @@ std::vector<std::string> play(const std::vector<std::string>& events, MailingRun
                     out.push_back(step.mails ? "step backup" : "step backup counted");
                     break;
             }
+            add(run.stepBegins(step));
         } else if (name == "sent")
             add(run.recipientDone(Outcome::Sent));
         else if (name == "aside")
@@ -182,15 +183,15 @@ TEST(MailingRun, EventsGiveTheCommandsOfTheSendJob) {
         {"one recipient and the backup copy: the entry goes after its mail, the bar and counts follow each "
          "step",
          {"start 1", "enter", "begin", "next", "sent", "next", "backup", "next", "settle", "end"},
-         kStarted + kLoopBegins1 + std::vector<std::string>{"step recipient 0"} + kDone +
+         kStarted + kLoopBegins1 + std::vector<std::string>{"step recipient 0", "sending 0"} + kDone +
              counted(0, 0, "1 of 2 messages send, 1 messages remaining.") +
-             std::vector<std::string>{"step backup"} +
+             std::vector<std::string>{"step backup", "message Sending backup copy"} +
              counted(1, 500, "2 of 2 messages send, 0 messages remaining.") +
              std::vector<std::string>{"step none", "held none"} + kCompleted},
         {"backup off: the last step is counted without a mail; logout ends the session before the window "
          "closes",
          {"start 1", "enter", "begin-nobackup", "next", "sent", "next", "backup", "end-logout"},
-         kStarted + kLoopBegins1 + std::vector<std::string>{"step recipient 0"} + kDone +
+         kStarted + kLoopBegins1 + std::vector<std::string>{"step recipient 0", "sending 0"} + kDone +
              counted(0, 0, "1 of 2 messages send, 1 messages remaining.") +
              std::vector<std::string>{"step backup counted"} +
              counted(1, 500, "2 of 2 messages send, 0 messages remaining.") +
@@ -199,31 +200,32 @@ TEST(MailingRun, EventsGiveTheCommandsOfTheSendJob) {
         {"a refused recipient set aside leaves the list uncounted against the day and out of the journal's "
          "sent",
          {"start 1", "enter", "begin", "next", "aside"},
-         kStarted + kLoopBegins1 + std::vector<std::string>{"step recipient 0", "remove entry 0"} +
+         kStarted + kLoopBegins1 +
+             std::vector<std::string>{"step recipient 0", "sending 0", "remove entry 0"} +
              counted(0, 0, "1 of 2 messages send, 1 messages remaining.")},
         {"Pause during a mail: the mail finishes, its entry goes, the loop stops with Paused! and the job "
          "stays",
          {"start 1", "enter", "begin", "next", "pause", "sent", "next", "end", "left"},
          kStarted + kLoopBegins1 +
-             std::vector<std::string>{"step recipient 0", "drop ahead 0", "recheck waits"} + kDone +
-             counted(0, 0, "1 of 2 messages send, 1 messages remaining.") +
+             std::vector<std::string>{"step recipient 0", "sending 0", "drop ahead 0", "recheck waits"} +
+             kDone + counted(0, 0, "1 of 2 messages send, 1 messages remaining.") +
              std::vector<std::string>{"step none", "message Paused!"}},
         {"Continue after a pause runs the loop again from the next step with the first texts",
          {"start 1", "enter", "begin", "pause", "end", "left", "pause", "enter", "begin", "next"},
          kStarted + kLoopBegins1 +
              std::vector<std::string>{"drop ahead 0", "recheck waits", "message Paused!", "run loop"} +
-             kLoopBegins1 + std::vector<std::string>{"step recipient 0"}},
+             kLoopBegins1 + std::vector<std::string>{"step recipient 0", "sending 0"}},
         {"Pause and Continue within one step: no second loop, the running one goes on",
          {"start 1", "enter", "begin", "pause", "pause", "enter", "next"},
          kStarted + kLoopBegins1 +
              std::vector<std::string>{"drop ahead 0", "recheck waits", "run loop", "loop refused",
-                                      "step recipient 0"}},
+                                      "step recipient 0", "sending 0"}},
         {"a mail let go on behind the last one keeps the loop going after a Pause",
          {"start 2", "enter", "begin", "pause", "next", "next-ahead"},
          kStarted + std::vector<std::string>{"loop entered",
                                              "count 0 of 3 messages send, 3 messages remaining.",
                                              "time First message is being send.", "bar 0", "drop ahead 0",
-                                             "recheck waits", "step none", "step recipient 0"}},
+                                             "recheck waits", "step none", "step recipient 0", "sending 0"}},
         {"Stop between mails: the window closes, the idle session says goodbye, the journal goes",
          {"start 1", "enter", "begin", "stop", "next", "pause"},
          kStarted + kLoopBegins1 +
@@ -253,46 +255,49 @@ TEST(MailingRun, EventsGiveTheCommandsOfTheSendJob) {
          kStarted +
              std::vector<std::string>{"loop entered", "count 0 of 3 messages send, 3 messages remaining.",
                                       "time First message is being send.", "bar 0", "step recipient 0",
-                                      "step recipient 1", "log sent"} +
+                                      "sending 0", "step recipient 1", "sending 1", "log sent"} +
              kDone + counted(0, 0, "1 of 3 messages send, 2 messages remaining.") +
              std::vector<std::string>{"journal mail begins"} + kDone +
              counted(1, 333, "2 of 3 messages send, 1 messages remaining.") +
-             std::vector<std::string>{"step backup"}},
+             std::vector<std::string>{"step backup", "message Sending backup copy"}},
         {"a held end not taken: the next mail goes as the first entry's own",
          {"start 2", "enter", "begin", "next", "held", "next", "deferred", "next"},
          kStarted + std::vector<std::string>{"loop entered",
                                              "count 0 of 3 messages send, 3 messages remaining.",
                                              "time First message is being send.", "bar 0", "step recipient 0",
-                                             "step recipient 1", "step recipient 0"}},
+                                             "sending 0", "step recipient 1", "sending 1", "step recipient 0",
+                                             "sending 0"}},
         {"a held end at a Pause goes alone before the loop ends; after a Stop it never goes",
          {"start 2", "enter", "begin", "next", "held", "pause", "next", "settle", "stop", "settle"},
          kStarted +
              std::vector<std::string>{"loop entered", "count 0 of 3 messages send, 3 messages remaining.",
                                       "time First message is being send.", "bar 0", "step recipient 0",
-                                      "drop ahead 0", "recheck waits", "step none", "held goes",
+                                      "sending 0", "drop ahead 0", "recheck waits", "step none", "held goes",
                                       "drop ahead 1", "recheck waits", "hide window", "main window 1",
                                       "end session", "settle stopped ahead", "end job 0", "held none"}},
         {"held, then stopped before its end went: the held mail is dropped",
          {"start 2", "enter", "begin", "next", "held", "stop", "settle"},
-         kStarted +
-             std::vector<std::string>{"loop entered", "count 0 of 3 messages send, 3 messages remaining.",
-                                      "time First message is being send.", "bar 0", "step recipient 0",
-                                      "drop ahead 1", "recheck waits", "hide window", "main window 1",
-                                      "end session", "settle stopped ahead", "end job 0", "held dropped"}},
+         kStarted + std::vector<std::string>{"loop entered",
+                                             "count 0 of 3 messages send, 3 messages remaining.",
+                                             "time First message is being send.", "bar 0", "step recipient 0",
+                                             "sending 0", "drop ahead 1", "recheck waits", "hide window",
+                                             "main window 1", "end session", "settle stopped ahead",
+                                             "end job 0", "held dropped"}},
         {"the journal took the mail as sent when the one behind it was let go on: not noted twice",
          {"start 2", "enter", "begin", "next", "noted", "sent", "next", "sent"},
          kStarted +
              std::vector<std::string>{"loop entered", "count 0 of 3 messages send, 3 messages remaining.",
                                       "time First message is being send.", "bar 0", "step recipient 0",
-                                      "count against day", "remove entry 0"} +
+                                      "sending 0", "count against day", "remove entry 0"} +
              counted(0, 0, "1 of 3 messages send, 2 messages remaining.") +
-             std::vector<std::string>{"step recipient 0"} + kDone +
+             std::vector<std::string>{"step recipient 0", "sending 0"} + kDone +
              counted(1, 333, "2 of 3 messages send, 1 messages remaining.")},
         {"an error leaves the job halted; Pause then Continue runs it again from the failing entry",
          {"start 1", "enter", "begin", "next", "left", "pause", "pause", "enter", "begin", "next"},
          kStarted + kLoopBegins1 +
-             std::vector<std::string>{"step recipient 0", "drop ahead 0", "recheck waits", "run loop"} +
-             kLoopBegins1 + std::vector<std::string>{"step recipient 0"}},
+             std::vector<std::string>{"step recipient 0", "sending 0", "drop ahead 0", "recheck waits",
+                                      "run loop"} +
+             kLoopBegins1 + std::vector<std::string>{"step recipient 0", "sending 0"}},
         {"a mail in doubt counted as sent before a Continue is a step of its own, logged and in the journal",
          {"start 1", "enter", "doubt-sent", "begin", "next"},
          kStarted +
@@ -300,7 +305,8 @@ TEST(MailingRun, EventsGiveTheCommandsOfTheSendJob) {
                                       "journal sent", "sync journal"} +
              counted(0, 0, "1 of 2 messages send, 1 messages remaining.") +
              std::vector<std::string>{"count 0 of 2 messages send, 2 messages remaining.",
-                                      "time First message is being send.", "bar 0", "step backup"}},
+                                      "time First message is being send.", "bar 0", "step backup",
+                                      "message Sending backup copy"}},
         {"a mail in doubt counted as sent before a job leaves the list and goes to the job's log",
          {"doubt-sent-before", "start 1"},
          std::vector<std::string>{"remove entry 2", "counted sent before job ann@example.org"} + kStarted},
@@ -308,7 +314,8 @@ TEST(MailingRun, EventsGiveTheCommandsOfTheSendJob) {
          {"start 1", "enter", "doubt-again", "begin", "next"},
          kStarted + std::vector<std::string>{"loop entered", "journal not sent 1"} +
              std::vector<std::string>{"count 0 of 2 messages send, 2 messages remaining.",
-                                      "time First message is being send.", "bar 0", "step recipient 0"}},
+                                      "time First message is being send.", "bar 0", "step recipient 0",
+                                      "sending 0"}},
     };
     for (const Case& c : cases) {
         MailingRun run;
