@@ -22,6 +22,7 @@ bool MailingRun::enterLoop() {
     if (inLoop_) return false;
     inLoop_ = true;
     sentNoted_ = false;
+    lookAhead_ = false;
     return true;
 }
 
@@ -37,6 +38,13 @@ MailingRun::Step MailingRun::nextStep(bool mailAheadOnWire) const {
     if (sent_ == total_ - 1) return {Step::Kind::Backup, 0, rules_.backup};
     // Behind a mail whose end is held, the next entry's mail carries that end.
     return {Step::Kind::Recipient, endHeld_ ? 1 : 0, true};
+}
+
+MailingRun::Follow MailingRun::follow(bool nextFollows, bool endOnly) const {
+    if (!nextFollows) return Follow::Alone;
+    // After a Pause the next mail does not begin.
+    if (lookAhead_ && !endOnly && running_ && !rules_.simulate) return Follow::NextBehind;
+    return Follow::HoldEnd;
 }
 
 MailingRun::Commands MailingRun::stepBegins(const Step& step) const {

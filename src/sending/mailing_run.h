@@ -123,6 +123,10 @@ public:
         bool skipRefused = false;
         // The wait after a reply about the account's limits; 0 halts.
         long limitMinutes = 0;
+        // A simulation mails nobody: nothing to wait for on the way.
+        bool simulate = false;
+        // One session for all the mails.
+        bool keptSession = false;
     };
 
     // A mail that failed, as its try found it.
@@ -217,6 +221,19 @@ public:
     // or Stop ended it, or a quit before the start of a mailing set for later.
     bool waitEnded(Wait wait, std::int64_t nowMs);
 
+    // How a recipient's mail that another follows at once (no limit makes
+    // each wait for its turn) goes: alone; with its final "." held back for
+    // the next one; or with the next mail's dialogue begun behind it. The
+    // next may begin behind once a mail of the loop went through, and not
+    // over a kept session whose server pipelines (there the held end gives
+    // one round trip a mail).
+    enum class Follow { Alone, HoldEnd, NextBehind };
+    Follow follow(bool nextFollows, bool endOnly) const;
+    // The mail after the one begun behind may begin behind that one too.
+    bool mayBeginBehind() const { return lookAhead_; }
+    // A mail went through, over a server that pipelines or not.
+    void mailWentThrough(bool serverPipelines) { lookAhead_ = !serverPipelines || !rules_.keptSession; }
+
     // A mail's tries begin; the first try of a held end sends just that end.
     void triesBegin() { tries_ = 0, sinceLimit_ = 0; }
     bool firstTry() const { return tries_ == 0; }
@@ -260,6 +277,7 @@ private:
     bool onWire_ = false;
     bool endHeld_ = false;
     bool sentNoted_ = false;
+    bool lookAhead_ = false;
     Rules rules_;
     // The tries of the mail on its way, and the first try after the last
     // wait for a limit reply (the retries' waits begin anew from there).

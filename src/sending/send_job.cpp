@@ -208,7 +208,6 @@ void SendJob::RunSendLoop() {
         pacer_ = nullptr;
     });
     askAboutInDoubt(false);
-    mayLookAhead_ = false;
     loopStart_ = clock_();
     FramePacer pacer{sendForm_.get(), mainWindow_};
     pacer_ = &pacer;
@@ -225,7 +224,9 @@ void SendJob::RunSendLoop() {
     carryOut(run_.loopBegins({jobSettings().boolean(setting::Send::Backup),
                               jobSettings().integer(setting::Send::RetryMinutes),
                               jobSettings().boolean(setting::Send::SkipRefused),
-                              jobSettings().integer(setting::Send::ContinueAfterLimitMinutes)}));
+                              jobSettings().integer(setting::Send::ContinueAfterLimitMinutes),
+                              jobSettings().boolean(setting::Send::Simulate),
+                              jobSettings().boolean(setting::Send::KeepConnection)}));
     using Step = MailingRun::Step;
     for (Step step; (step = run_.nextStep(aheadNoted())).kind != Step::Kind::None;) {
         const bool backupStep = step.kind == Step::Kind::Backup;

@@ -282,10 +282,6 @@ private:
     bool heldReported_ = false;
     // On the worker: the last mail went through, so the one behind it may begin.
     bool lastWentThrough_ = false;
-    // The next mail's dialogue may begin behind the one on the wire: known
-    // after a job's first mail, and not over a kept session whose server
-    // pipelines (there the held end gives one round trip a mail).
-    bool mayLookAhead_ = false;
     // The mail begun behind the one on the wire, waiting to be let go on,
     // and once that one is let go on, the mail begun behind it.
     std::shared_ptr<MailRun> ahead_;

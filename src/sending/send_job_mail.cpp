@@ -107,7 +107,7 @@ void SendJob::noteAhead() {
     worker_.letGoOn(ahead_->ticket);
     // The entry after it begins behind it, so that the worker finds it
     // waiting however long this step takes.
-    if (const std::optional<std::string> after = followingEntry(2); after && mayLookAhead_)
+    if (const std::optional<std::string> after = followingEntry(2); after && run_.mayBeginBehind())
         afterAhead_ = startMail(*after, false, false, true);
 }
 
@@ -115,15 +115,14 @@ std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipi
                                                        const WhileOnWire& whileOnWire,
                                                        const std::optional<std::string>& next, bool endOnly) {
     if (!endOnly) rateLimit_.started(nowMs_());
-    // A simulated mail goes nowhere: there is nothing to wait for on the way.
-    const bool lookAhead = mayLookAhead_ && next && !endOnly && run_.running() &&
-                           !jobSettings().boolean(setting::Send::Simulate);
+    const MailingRun::Follow follow = run_.follow(next.has_value(), endOnly);
+    const bool lookAhead = follow == MailingRun::Follow::NextBehind;
     std::shared_ptr<MailRun> run;
     if (!endOnly && ahead_ && ahead_->recipient == recipient) {
         run = std::exchange(ahead_, std::exchange(afterAhead_, nullptr));
     } else {
         freeWorker();
-        run = startMail(recipient, next && !lookAhead, endOnly, false);
+        run = startMail(recipient, follow == MailingRun::Follow::HoldEnd, endOnly, false);
     }
     worker_.letGoOn(run->ticket);
     run_.mailBegins();
@@ -140,7 +139,7 @@ std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipi
     if (error || run->failed || run->withdrawn) dropAhead();
     if (error) std::rethrow_exception(error);
     if (!run->failed && !run->withdrawn) {
-        mayLookAhead_ = !run->serverPipelines || !jobSettings().boolean(setting::Send::KeepConnection);
+        run_.mailWentThrough(run->serverPipelines);
         if (ahead_ && run_.running() && run_.active()) noteAhead();
     }
     return run;

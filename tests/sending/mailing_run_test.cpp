@@ -573,5 +573,75 @@ TEST(MailingRun, WaitsShowWhatTheyWaitForAndEndWithAPauseOrStop) {
     }
 }
 
+TEST(MailingRun, AMailThatAnotherFollowsHoldsItsEndOrHasTheNextBegunBehindIt) {
+    using Follow = MailingRun::Follow;
+    enum Before { FirstMail, WentThrough, WentThroughPipelining, PausedAfterOne };
+    struct Case {
+        const char* what;
+        MailingRun::Rules rules;
+        Before before;
+        bool nextFollows;
+        bool endOnly;
+        Follow follow;
+    };
+    const Case cases[] = {
+        {"the last mail goes alone", {}, WentThrough, false, false, Follow::Alone},
+        {"the loop's first mail holds its end: nothing went through yet",
+         {},
+         FirstMail,
+         true,
+         false,
+         Follow::HoldEnd},
+        {"once a mail went through, the next begins behind the one on the wire",
+         {},
+         WentThrough,
+         true,
+         false,
+         Follow::NextBehind},
+        {"a connection a mail: the next begins behind even where the server pipelines",
+         {},
+         WentThroughPipelining,
+         true,
+         false,
+         Follow::NextBehind},
+        {"a kept session whose server pipelines holds the end: one round trip a mail",
+         {.keptSession = true},
+         WentThroughPipelining,
+         true,
+         false,
+         Follow::HoldEnd},
+        {"a kept session over a server that does not pipeline lets the next begin behind",
+         {.keptSession = true},
+         WentThrough,
+         true,
+         false,
+         Follow::NextBehind},
+        {"a simulation begins nothing behind", {.simulate = true}, WentThrough, true, false, Follow::HoldEnd},
+        {"a held end going alone begins nothing behind", {}, WentThrough, true, true, Follow::HoldEnd},
+        {"after a Pause the next mail does not begin", {}, PausedAfterOne, true, false, Follow::HoldEnd},
+    };
+    for (const Case& c : cases) {
+        MailingRun run;
+        run.start(3);
+        run.enterLoop();
+        run.loopBegins(c.rules);
+        if (c.before != FirstMail) run.mailWentThrough(c.before == WentThroughPipelining);
+        if (c.before == PausedAfterOne) run.pauseContinue();
+        EXPECT_EQ(run.follow(c.nextFollows, c.endOnly), c.follow) << c.what;
+    }
+    // A Continue enters a new loop, which learns anew.
+    MailingRun run;
+    run.start(3);
+    run.enterLoop();
+    run.loopBegins({});
+    run.mailWentThrough(false);
+    run.pauseContinue();
+    run.loopLeft();
+    run.pauseContinue();
+    run.enterLoop();
+    run.loopBegins({});
+    EXPECT_EQ(run.follow(true, false), Follow::HoldEnd);
+}
+
 }  // namespace
 }  // namespace qc::sending
