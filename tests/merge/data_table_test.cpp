@@ -27,6 +27,33 @@ TEST(DataTable, TheAddressColumn) {
     for (const auto& [text, column] : cases) EXPECT_EQ(table(text).addressColumn(), column) << text;
 }
 
+// Each column's role is found once, by its header without regard to case;
+// every other column is a field.
+TEST(DataTable, ColumnRoles) {
+    constexpr std::size_t none = ColumnRoles::none;
+    struct Case {
+        const char* text;
+        std::size_t files, cc, bcc, replyTo;
+    };
+    const Case cases[] = {
+        {"Email;Name;Amount\na@x.y;Ann;3\n", none, none, none, none},
+        {"Email;Attachment;CC;bcc;reply-to\na@x.y;f.pdf;;;\n", 1, 2, 3, 4},
+        {"Email;Attachments\na@x.y;f.pdf\n", 1, none, none, none},
+        // The singular wins over the plural, the first of two columns of one name over the second.
+        {"Attachments;Email;Attachment;Cc;Cc\nf;a@x.y;g;;\n", 2, 3, none, none},
+        {" Reply-To ;Email\nd@x.y;a@x.y\n", none, none, none, 0},
+    };
+    for (const Case& c : cases) {
+        const DataTable t = table(c.text);
+        const ColumnRoles& roles = t.roles();
+        EXPECT_EQ(roles.files, c.files) << c.text;
+        EXPECT_EQ(roles.cc, c.cc) << c.text;
+        EXPECT_EQ(roles.bcc, c.bcc) << c.text;
+        EXPECT_EQ(roles.replyTo, c.replyTo) << c.text;
+        EXPECT_EQ(roles.address, t.addressColumn()) << c.text;
+    }
+}
+
 TEST(DataTable, RowsMeetRecipientsByTheirAddressKey) {
     const DataTable t = table(
         "Name,Email\nAnn,ann@example.org\nBob,Bob Smith <BOB@Example.org>\nBob again,bob@example.org\n"
