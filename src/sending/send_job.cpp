@@ -62,7 +62,7 @@ SendJob::SendJob(DocumentState& state, Prompts& prompts, const SettingsView& set
     // next one leaves unsent and the failure is met as that mail's own.
     SmtpClient.OnHeldEnd = [this](const std::exception_ptr& failure) {
         heldReported_ = true;
-        if (!failure) return worker_.onWindow([this] { heldMailTaken(); });
+        if (!failure) return worker_.onWindow([this] { carryOut(run_.heldTaken()); });
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& e) {
@@ -123,7 +123,7 @@ void SendJob::rExecuteClick() {
 }
 
 void SendJob::rSendAtClick() {
-    if (loopActive_ || jobActive_) return;
+    if (run_.inLoop() || run_.active()) return;
     // A fault shows now, not at the time the mailing was to start.
     if (!validates()) return;
     // The next full hour.
@@ -140,7 +140,7 @@ void SendJob::sendAt(std::int64_t startAtMs) {
 
 void SendJob::startJob(std::optional<std::int64_t> startAtMs) {
     // A Send click queued behind a Stop while the stopped loop still finishes its step.
-    if (loopActive_) return;
+    if (run_.inLoop()) return;
     if (!validates()) return;
     if (startAtMs && *startAtMs <= wallMs_()) startAtMs.reset();
     // Another program's job in this folder keeps its log and journal, and its recipients their one mail.
@@ -186,39 +186,33 @@ void SendJob::startJob(std::optional<std::int64_t> startAtMs) {
     }
     refused_ = std::exchange(carried_, {});
     startAt_ = startAtMs;
-    enableMainWindow(false);
-    sendForm_->show();
+    carryOut(run_.start(recipients_.count()));
     sendForm_->setLeftOut(leftOutText(leftOut));
-    sentCount_ = 0;
-    totalCount_ = recipients_.count() + 1;
     // The mails of the last minute count, those of an earlier job too.
     rateLimit_.setPerMinute(jobSettings().integer(setting::Send::MaxPerMinute));
     // The recipients of the last day count, those of earlier runs of the program too.
     dailyCap_.setPerDay(jobSettings().integer(setting::Send::MaxPerDay));
     dailyCap_.load(wallMs_());
-    sendRunning_ = true;
-    jobActive_ = true;
     RunSendLoop();
 }
 
 void SendJob::RunSendLoop() {
-    if (loopActive_) return;
+    if (!run_.enterLoop()) return;
     // However the loop ends (a failed mail's error leaves it too), it is
     // marked as running no more, and no mail begun behind its last one goes.
-    loopActive_ = true;
     const transport::AtScopeEnd ended([this] {
         dropAhead();
         // Paused, halted or stopped: the last mail's record lasts as well.
         journal_.sync();
-        loopActive_ = false;
+        run_.loopLeft();
+        pacer_ = nullptr;
     });
     askAboutInDoubt(false);
-    mayLookAhead_ = false;
-    sentNoted_ = false;
     loopStart_ = clock_();
     FramePacer pacer{sendForm_.get(), mainWindow_};
-    if (!awaitStart(pacer)) {
-        sendForm_->setMessage("Paused!");
+    pacer_ = &pacer;
+    if (!awaitStart()) {
+        carryOut(run_.loopEnds(false));
         return;
     }
     const WhileOnWire whileOnWire{[&] {
@@ -227,77 +221,114 @@ void SendJob::RunSendLoop() {
                                   },
                                   [&] { pacer.drawNow(); }};
     copies_ = copyDocuments(settings_, message_);
-    sendForm_->setCount(countText(0, totalCount_));
-    sendForm_->setTime("First message is being send.");
-    sendForm_->setProgress(0);
-    // The backup step ends the loop whatever a click in its event step did.
-    // A mail let go on behind the last one is on the wire: a Pause takes effect after it.
-    while ((sendRunning_ || aheadNoted()) && sentCount_ < totalCount_) {
-        const bool backupStep = sentCount_ == totalCount_ - 1;
-        const bool mails = !backupStep || jobSettings().boolean(setting::Send::Backup);
+    carryOut(run_.loopBegins({jobSettings().boolean(setting::Send::Backup),
+                              jobSettings().integer(setting::Send::RetryMinutes),
+                              jobSettings().boolean(setting::Send::SkipRefused),
+                              jobSettings().integer(setting::Send::ContinueAfterLimitMinutes),
+                              jobSettings().boolean(setting::Send::Simulate),
+                              jobSettings().boolean(setting::Send::KeepConnection)}));
+    using Step = MailingRun::Step;
+    for (Step step; (step = run_.nextStep(aheadNoted())).kind != Step::Kind::None;) {
+        const bool backupStep = step.kind == Step::Kind::Backup;
         // A simulation sends nothing that a provider would count.
-        if (mails && !jobSettings().boolean(setting::Send::Simulate)) {
-            const std::string to = backupStep ? jobSettings().text(setting::Mail::FromMail)
-                                              : recipients_.entry(endHeld_ ? 1 : 0);
-            if (!awaitDailyCap(pacer, to) || !awaitRateLimit(pacer)) break;
+        if (step.mails && !jobSettings().boolean(setting::Send::Simulate)) {
+            const std::string to =
+                backupStep ? jobSettings().text(setting::Mail::FromMail) : recipients_.entry(step.at);
+            if (!awaitDailyCap(to) || !awaitRateLimit()) break;
         }
         if (!backupStep) {
-            // Behind a mail whose end is held, the next entry's mail carries that end.
-            const int at = endHeld_ ? 1 : 0;
-            const std::string entry = recipients_.entry(at);
-            sendForm_->setMessage("Sending: " + entry);
+            const std::string entry = recipients_.entry(step.at);
+            carryOut(run_.stepBegins(step));
             // Without a rate limit a mail that another follows may leave its
             // end to it, or let its dialogue begin behind it.
-            std::optional<std::string> next = followingEntry(at + 1);
+            std::optional<std::string> next = followingEntry(step.at + 1);
             // Stopped on the wire: the entry stays first.
-            Outcome outcome = sendMail(entry, true, pacer, whileOnWire, next);
+            Outcome outcome = sendMail(entry, true, whileOnWire, next);
             if (outcome == Outcome::Deferred) {
                 // The held mail was not taken: its failure is met as its own,
                 // and this entry's mail goes after it.
-                endHeld_ = false;
+                carryOut(run_.recipientDone(outcome));
                 next = followingEntry(1);
-                outcome = sendMail(recipients_.entry(0), true, pacer, whileOnWire, next, false,
+                outcome = sendMail(recipients_.entry(0), true, whileOnWire, next, false,
                                    std::exchange(heldFailure_, std::nullopt));
             }
             if (outcome == Outcome::Interrupted) break;
-            if (outcome == Outcome::Held) {
-                eventStep(pacer);
-                continue;
-            }
-            finishStep(outcome);
+            carryOut(run_.recipientDone(outcome));
         } else {
             // No end is held here: only a recipient's mail that another follows holds one.
-            if (mails) {
-                sendForm_->setMessage("Sending backup copy");
+            if (step.mails) {
+                carryOut(run_.stepBegins(step));
                 const std::string self = jobSettings().text(setting::Mail::FromMail);
-                if (sendMail(self, false, pacer, whileOnWire) == Outcome::Interrupted) break;
+                if (sendMail(self, false, whileOnWire) == Outcome::Interrupted) break;
                 countAgainstDay(self);
             }
-            sendRunning_ = false;
+            carryOut(run_.backupDone());
         }
-        countStep();
         eventStep(pacer);
     }
-    settleHeld(pacer, whileOnWire);
-    // Stopped while a mail was on the wire: its outcome is known now.
-    if (std::exchange(endPending_, false)) endJob(endKeepsJournal_);
-    if (sentCount_ != totalCount_) {
-        sendForm_->setMessage("Paused!");
-        return;
-    }
-    complete();
+    settleHeld(whileOnWire);
+    const bool logout = jobSettings().boolean(setting::Send::KeepConnection) ||
+                        jobSettings().boolean(setting::Send::AutoLogout);
+    carryOut(run_.loopEnds(logout));
 }
 
-std::string SendJob::stepTime() const {
+void SendJob::carryOut(const MailingRun::Commands& commands) {
+    using Kind = MailingRun::Command::Kind;
+    for (const MailingRun::Command& c : commands) {
+        switch (c.kind) {
+            case Kind::ShowWindow: sendForm_->show(); break;
+            case Kind::HideWindow: sendForm_->hide(); break;
+            case Kind::ShowMessage: sendForm_->setMessage(c.text); break;
+            case Kind::ShowSending: sendForm_->setMessage("Sending: " + recipients_.entry(c.value)); break;
+            case Kind::ShowCount: sendForm_->setCount(c.text); break;
+            case Kind::ShowTime: sendForm_->setTime(c.text); break;
+            case Kind::ShowStepTime: sendForm_->setTime(stepTime(c.value)); break;
+            case Kind::ShowProgress: sendForm_->setProgress(c.value); break;
+            case Kind::EnableMainWindow: enableMainWindow(c.value != 0); break;
+            case Kind::UpdateStatus: state_.UpdateStatus(); break;
+            case Kind::RunLoop: RunSendLoop(); break;
+            case Kind::DropAhead:
+                if (c.value != 0 && aheadNoted()) stoppedAhead_ = ahead_;
+                dropAhead(c.value != 0);
+                break;
+            case Kind::RecheckWaits: mailWait_.recheck(); break;
+            case Kind::AbortMail: SmtpClient.abort(); break;
+            case Kind::EndSession: endSession(); break;
+            case Kind::NoteNotSent: journal_.notSent(c.value != 0); break;
+            case Kind::SyncJournal: journal_.sync(); break;
+            case Kind::WriteLog: LogFile.WriteLine(c.text); break;
+            case Kind::CountSentBeforeJob: countedSent_.push_back(c.text); break;
+            case Kind::SettleStoppedAhead:
+                if (const std::shared_ptr<MailRun> run = std::exchange(stoppedAhead_, nullptr))
+                    stoppedAhead(*run);
+                break;
+            case Kind::CountAgainstDay: countAgainstDay(recipients_.entry(0)); break;
+            case Kind::LogSent: logSent(components_, jobSettings(), message_, recipients_.entry(0)); break;
+            case Kind::RemoveEntry: recipients_.remove(c.value); break;
+            case Kind::NoteSent: journal_.sent(); break;
+            case Kind::NoteMailBegins: journal_.beforeMail(); break;
+            case Kind::EndJob: endJob(c.value != 0); break;
+            case Kind::WaitUntil:
+                // The windows draw as usual while the job waits.
+                if (pacer_) pacer_->drawNow();
+                (c.value != 0 ? wallWait_ : wait_)(c.time, [this] { return run_.running(); });
+                if (pacer_) pacer_->stepDone();
+                break;
+        }
+    }
+}
+
+std::string SendJob::stepTime(std::int32_t sent) const {
+    const std::int32_t total = run_.totalCount();
     const auto elapsed = static_cast<std::int32_t>(clock_() - loopStart_);
     std::int32_t estimated = 0, remaining = 0;
     // After the first step alone there is nothing to estimate from: both stay 0.
-    if (sentCount_ >= 1) {
-        estimated = estimatedTotal(elapsed, totalCount_, sentCount_);
+    if (sent >= 1) {
+        estimated = estimatedTotal(elapsed, total, sent);
         remaining = estimated - elapsed;
     }
     // The mails still to go wait for the rate limit at the least.
-    std::int32_t waits = rateLimit_.secondsFor(totalCount_ - sentCount_ - 1);
+    std::int32_t waits = rateLimit_.secondsFor(total - sent - 1);
     // And the wait for the daily limit or the start that runs.
     if (startAt_)
         waits += static_cast<std::int32_t>(std::max<std::int64_t>(0, *startAt_ - wallMs_() + 999) / 1000);
@@ -310,36 +341,12 @@ std::string SendJob::stepTime() const {
     return timeText(elapsed, estimated, remaining);
 }
 
-void SendJob::countStep() {
-    sendForm_->setProgress(barPosition(sentCount_, totalCount_));
-    sendForm_->setCount(countText(sentCount_ + 1, totalCount_));
-    sendForm_->setTime(stepTime());
-    state_.UpdateStatus();
-    ++sentCount_;
-}
-
 void SendJob::eventStep(FramePacer& pacer) {
     // The step's events run with the drawing held; a frame then draws what
     // changed in both windows, the step's texts and status included, in one go.
     QCoreApplication::processEvents();
     pacer.frameDue();
     pacer.stepDone();
-}
-
-void SendJob::complete() {
-    sendRunning_ = false;
-    jobActive_ = false;
-    sendForm_->setMessage("Completed!");
-    sendForm_->setProgress(1000);
-    // A kept session ends with QUIT after the backup copy. With a connection
-    // a mail, "Logout automatically" closes the one the last mail left open
-    // (after a refused recipient set aside).
-    if (jobSettings().boolean(setting::Send::KeepConnection) ||
-        jobSettings().boolean(setting::Send::AutoLogout))
-        endSession();
-    sendForm_->hide();
-    enableMainWindow(true);
-    endJob();
 }
 
 void SendJob::freeWorker() {
@@ -358,48 +365,32 @@ void SendJob::onWorker(MailWorker::Task task) {
 void SendJob::endSession() {
     onWorker([this] { SmtpClient.endSession(); });
 }
-bool SendJob::awaitRateLimit(FramePacer& pacer) {
+bool SendJob::awaitRateLimit() {
     const std::optional<std::int64_t> until = rateLimit_.waitUntil(nowMs_());
     if (!until) return true;
-    sendForm_->setMessage("Waiting for the rate limit");
-    // The windows draw as usual while the job waits.
-    pacer.drawNow();
-    wait_(*until, [this] { return sendRunning_; });
-    pacer.stepDone();
-    return sendRunning_;
+    carryOut(run_.waitBegins(MailingRun::Wait::RateLimit, *until, wallMs_()));
+    return run_.waitEnded(MailingRun::Wait::RateLimit, nowMs_());
 }
 
-bool SendJob::awaitStart(FramePacer& pacer) {
+bool SendJob::awaitStart() {
     if (!startAt_) return true;
-    const std::int64_t at = *startAt_;
-    sendForm_->setCount(countText(0, totalCount_));
-    sendForm_->setMessage("Waiting: the mailing starts at " + startTimeText(at, wallMs_()) + ".");
-    sendForm_->setTime(stepTime());
-    // The windows draw as usual while the job waits.
-    pacer.drawNow();
-    wallWait_(at, [this] { return sendRunning_; });
-    pacer.stepDone();
-    if (!sendRunning_ || wallMs_() < at) return false;
+    carryOut(run_.waitBegins(MailingRun::Wait::Start, *startAt_, wallMs_()));
+    if (!run_.waitEnded(MailingRun::Wait::Start, wallMs_())) return false;
     startAt_.reset();
     // The time of the mailing counts from its start.
     loopStart_ = clock_();
     return true;
 }
 
-bool SendJob::awaitDailyCap(FramePacer& pacer, const std::string& entry) {
+bool SendJob::awaitDailyCap(const std::string& entry) {
     if (!dailyCap_.active()) return true;
     const long recipients = mailRecipients(entry);
     for (std::optional<std::int64_t> until; (until = dailyCap_.waitUntil(wallMs_(), recipients));) {
-        sendForm_->setMessage("Waiting for the daily limit: the next mail goes at " + clockTime(*until) +
-                              ".");
+        // The time text counts the wait in.
         capUntil_ = until;
-        sendForm_->setTime(stepTime());
-        // The windows draw as usual while the job waits.
-        pacer.drawNow();
-        wallWait_(*until, [this] { return sendRunning_; });
+        carryOut(run_.waitBegins(MailingRun::Wait::DailyLimit, *until, wallMs_()));
         capUntil_.reset();
-        pacer.stepDone();
-        if (!sendRunning_) return false;
+        if (!run_.waitEnded(MailingRun::Wait::DailyLimit, wallMs_())) return false;
     }
     return true;
 }
@@ -419,11 +410,11 @@ void SendJob::waitServingEvents(const std::function<std::int64_t()>& nowMs, std:
                                 const std::function<bool()>& goOn) {
     // The elapsed time advances during the wait; a quit ends it, the job paused.
     if (!mailWait_.untilTime(nowMs, untilMs, goOn, [this] { sendForm_->setTime(stepTime()); }))
-        sendRunning_ = false;
+        run_.quitDuringWait();
 }
 
 void SendJob::rSendTestClick() {
-    if (loopActive_ || jobActive_) return;
+    if (run_.inLoop() || run_.active()) return;
     if (!validates()) return;
     const std::string entry = recipients_.entry(recipients_.currentIndex());
     const std::string self = settings_.text(setting::Mail::FromMail);
@@ -459,45 +450,12 @@ void SendJob::rSendTestClick() {
 }
 
 void SendJob::PauseContinue() {
-    if (!jobActive_) return;  // a click that was queued behind Stop
-    if (sendRunning_) {
-        sendRunning_ = false;
-        // The mail on the wire ends as it goes; the next one does not begin.
-        dropAhead(false);
-        mailWait_.recheck();  // a pause acts at once during a wait
-        return;
-    }
-    sendRunning_ = true;
-    // A Continue handled inside the running loop's event step cancels the pause
-    // it follows; the loop goes on and no second one starts.
-    RunSendLoop();
+    carryOut(run_.pauseContinue());
 }
 
 void SendJob::StopSending(bool keepJournal) {
-    const bool wasActive = jobActive_;
-    sendRunning_ = false;
     startAt_.reset();
-    jobActive_ = false;
-    // A mail let go on behind the last one is on the wire too, and ended here.
-    const std::shared_ptr<MailRun> noted = aheadNoted() ? ahead_ : nullptr;
-    dropAhead();
-    mailWait_.recheck();
-    // The mail on the wire ends now: its connection is closed, with no QUIT
-    // and no end of data (the worker then lets the session go).
-    if (mailOnWire_) SmtpClient.abort();
-    sendForm_->hide();
-    enableMainWindow(true);
-    // An idle kept session ends with QUIT, while the window answers.
-    if (!mailOnWire_) endSession();
-    if (noted) stoppedAhead(*noted);
-    if (!wasActive) return;
-    // The mail on the wire tells once it has ended whether it is in doubt.
-    if (mailOnWire_) {
-        endPending_ = true;
-        endKeepsJournal_ = keepJournal;
-    } else {
-        endJob(keepJournal);
-    }
+    carryOut(run_.stop(keepJournal));
 }
 
 void SendJob::enableMainWindow(bool enabled) {

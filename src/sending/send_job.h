@@ -4,7 +4,8 @@
 // and at the end a backup copy to the sender. The job runs on the window's
 // thread; each mail is composed and sent on the mail worker's thread while the
 // window serves its events, so Pause and Stop are handled at once: Stop ends
-// the mail on the wire, Pause takes effect after it.
+// the mail on the wire, Pause takes effect after it. Its state and rules are
+// MailingRun's; the job feeds it and carries out what it says.
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -25,6 +26,7 @@
 #include "sending/mail_failure.h"
 #include "sending/mail_wait.h"
 #include "sending/mail_worker.h"
+#include "sending/mailing_run.h"
 #include "sending/rate_limit.h"
 #include "sending/resume.h"
 #include "sending/send_form.h"
@@ -66,11 +68,11 @@ public:
 
     TSendForm& sendForm() { return *sendForm_; }
 
-    bool SendRunning() const { return sendRunning_; }
+    bool SendRunning() const { return run_.running(); }
     // A job runs, is paused or is halted by an error.
-    bool jobInProgress() const { return jobActive_; }
-    std::int32_t SentCount() const { return sentCount_; }
-    std::int32_t TotalCount() const { return totalCount_; }
+    bool jobInProgress() const { return run_.active(); }
+    std::int32_t SentCount() const { return run_.sentCount(); }
+    std::int32_t TotalCount() const { return run_.totalCount(); }
 
     // The mail components: the mail worker uses them while a mail is on the
     // wire, the window's thread only between two mails.
@@ -120,14 +122,14 @@ public:
     void carryMailing(const ResumedMailing& resumed);
     // The entry whose mail may have been delivered without the server saying
     // so; the next Send or Continue asks about it before anything is sent.
-    const std::optional<std::string>& mailInDoubt() const { return inDoubt_; }
+    const std::optional<std::string>& mailInDoubt() const { return run_.inDoubt(); }
 
 private:
     // The send button's job, with the time it waits for when it has one.
     void startJob(std::optional<std::int64_t> startAtMs);
     // Waits for the start time of a mailing set for later; false when the job
     // was paused or stopped during the wait.
-    bool awaitStart(FramePacer& pacer);
+    bool awaitStart();
     // The first failing check's text, in the order the checks are made, is
     // replaced by every later failing one.
     std::string validationError() const;
@@ -176,38 +178,28 @@ private:
     // the one begun behind it as on the wire, which then goes on at once.
     void noteAhead();
     bool aheadNoted() const { return ahead_ && ahead_->noted; }
-    // Held: the mail's data went without its final ".", which goes with the
-    // next mail; its entry stays first until the server took it. Deferred:
-    // the held mail before this one was not taken, and this one did not go.
-    enum class Outcome { Sent, SetAside, Interrupted, Held, Deferred };
+    using Outcome = MailingRun::Outcome;
     // One mail, tried again after temporary failures as the settings allow;
     // an error that halts the job leaves as an exception. Interrupted also
     // when Stop ended the mail on the wire: its entry stays, with no log line.
     // A failure given as earlier is met first, as this mail's own.
-    Outcome sendMail(const std::string& to, bool recipient, FramePacer& pacer, const WhileOnWire& whileOnWire,
+    Outcome sendMail(const std::string& to, bool recipient, const WhileOnWire& whileOnWire,
                      const std::optional<std::string>& next = std::nullopt, bool endOnly = false,
                      std::optional<Attempt> earlier = {});
-    // The held mail of the first entry was taken (on the window's thread,
-    // while the next mail waits at its envelope): its log line, its entry
-    // removed, its step counted, and the next mail's start in the journal.
-    void heldMailTaken();
-    // A mail's entry goes from the list after its step.
-    void finishStep(Outcome outcome);
-    // The step's texts; the step is counted.
-    void countStep();
+    // Does what the mailing's run says, in order.
+    void carryOut(const MailingRun::Commands& commands);
     // The step's events, then a frame of what changed.
     void eventStep(FramePacer& pacer);
     // The held "." goes alone before anything else happens (a pause, the
     // backup copy, the end); after a Stop it never goes.
-    void settleHeld(FramePacer& pacer, const WhileOnWire& whileOnWire);
-    // The time text of the step as it reads if the step ends now.
-    std::string stepTime() const;
+    void settleHeld(const WhileOnWire& whileOnWire);
+    // The time text of the step with `sent` steps before it as it reads if the step ends now.
+    std::string stepTime(std::int32_t sent) const;
+    std::string stepTime() const { return stepTime(run_.sentCount()); }
     void setAside(const std::string& entry, const std::string& reply);
     // The job ended (complete or stopped): the journal goes unless kept (or a
     // mail is in doubt), the refused are saved.
     void endJob(bool keepJournal = false);
-    // The mail to the entry may have been delivered: the journal keeps it on the wire.
-    void leaveInDoubt(const std::string& entry);
     // Asks about the mail in doubt when its entry is in the list, before a
     // job (which then begins without it when counted as sent) or before a
     // Continue (where it is the first entry).
@@ -229,15 +221,10 @@ private:
     void endSession();
     // Waits, when the rate limit asks, before the next mail; false when the
     // job was paused or stopped during the wait.
-    bool awaitRateLimit(FramePacer& pacer);
-    // After a failure that halts the job: when it is a reply about the
-    // account's limits and the settings say to continue, waits (longer with
-    // each such reply in a row) and returns true for another try; false
-    // halts. Pause and Stop end the wait at once.
-    bool awaitAfterLimitReply(const MailFailure& failure, FramePacer& pacer);
+    bool awaitRateLimit();
     // Waits, when the daily limit asks, before the mail to the entry; false
     // when the job was paused or stopped during the wait.
-    bool awaitDailyCap(FramePacer& pacer, const std::string& entry);
+    bool awaitDailyCap(const std::string& entry);
     // The recipients a provider counts for the mail to the entry.
     long mailRecipients(const std::string& entry) const;
     // A mail to the entry went: the daily limit counts it (not in a simulation).
@@ -246,7 +233,6 @@ private:
     // or a Stop ends, on the clock given.
     void waitServingEvents(const std::function<std::int64_t()>& nowMs, std::int64_t untilMs,
                            const std::function<bool()>& goOn);
-    void complete();
     void enableMainWindow(bool enabled);
     // The settings the running job took when it began (each loop takes them
     // afresh); the window's own settings may be edited meanwhile.
@@ -271,8 +257,8 @@ private:
     std::optional<std::int64_t> capUntil_;
     // The time a mailing set for later starts at, until it has started.
     std::optional<std::int64_t> startAt_;
-    // Replies about the account's limits since a mail last went through.
-    int limitReplies_ = 0;
+    // The running loop's drawing, which a wait lets go on as usual.
+    FramePacer* pacer_ = nullptr;
     JobLock lock_;
     JobJournal journal_;
     std::vector<Refusal> refused_;
@@ -288,37 +274,20 @@ private:
     // Declared after what its tasks use, so that it ends first.
     MailWorker worker_;
 
-    bool sendRunning_ = false;
-    std::int32_t sentCount_ = 0;
-    std::int32_t totalCount_ = 0;
-    // Between the start of a job and its completion or Stop.
-    bool jobActive_ = false;
-    // A loop is running (possibly inside the events it lets run).
-    bool loopActive_ = false;
-    // The worker is on a mail and the window waits for it.
-    bool mailOnWire_ = false;
-    // The first entry's mail waits for its final ".", held by the transport.
-    bool endHeld_ = false;
+    // The job's state, its order of steps and its Pause, Stop and quit rules.
+    MailingRun run_;
     // The held mail's failure, found while the next mail's envelope went.
     std::optional<Attempt> heldFailure_;
     // On the worker: the mail on the wire reported the held end it carried.
     bool heldReported_ = false;
     // On the worker: the last mail went through, so the one behind it may begin.
     bool lastWentThrough_ = false;
-    // The next mail's dialogue may begin behind the one on the wire: known
-    // after a job's first mail, and not over a kept session whose server
-    // pipelines (there the held end gives one round trip a mail).
-    bool mayLookAhead_ = false;
     // The mail begun behind the one on the wire, waiting to be let go on,
     // and once that one is let go on, the mail begun behind it.
     std::shared_ptr<MailRun> ahead_;
     std::shared_ptr<MailRun> afterAhead_;
-    // The journal took the first entry's mail as sent already.
-    bool sentNoted_ = false;
-    std::optional<std::string> inDoubt_;
-    // Stopped while a mail was on the wire: the job ends once its outcome is known.
-    bool endPending_ = false;
-    bool endKeepsJournal_ = false;
+    // The mail let go on behind the last one when a Stop ended it, until settled.
+    std::shared_ptr<MailRun> stoppedAhead_;
     // The mailing the next Send continues.
     struct Continued {
         std::string subject;

@@ -15,7 +15,7 @@ void SendJob::stoppedAhead(const MailRun& run) {
     if (recipients_.count() == 0 || recipients_.entry(0) != run.recipient) return;
     if (run.failed) {
         if (run.failed->inDoubt)
-            leaveInDoubt(run.recipient);
+            carryOut(run_.leaveInDoubt(run.recipient));
         else
             journal_.notSent();  // its end never went
     } else if (run.withdrawn) {
@@ -47,31 +47,17 @@ bool SendJob::mayContinue(const std::string& digest) {
 }
 
 void SendJob::askAboutInDoubt(bool beforeJob) {
-    if (!inDoubt_) return;
-    const std::string entry = *std::exchange(inDoubt_, std::nullopt);
+    const std::optional<std::string> inDoubt = run_.takeInDoubt();
+    if (!inDoubt) return;
+    const std::string& entry = *inDoubt;
     // A halted job continues with it first; before a job the list may have changed since.
     int at = -1;
     for (int i = 0; i < (beforeJob ? recipients_.count() : std::min(1, recipients_.count())) && at < 0; ++i)
         if (recipients_.entry(i) == entry) at = i;
     if (at < 0) return;
-    if (askSendAgain(prompts_, entry)) {
-        journal_.notSent(true);
-        return;
-    }
-    recipients_.remove(at);
-    if (beforeJob) {
-        countedSent_.push_back(entry);
-        return;
-    }
-    if (settings_.boolean(setting::Program::KeepLog)) LogFile.WriteLine("Send?: " + entry);
-    journal_.sent();
-    journal_.sync();
-    countStep();
-}
-
-void SendJob::leaveInDoubt(const std::string& entry) {
-    inDoubt_ = entry;
-    journal_.sync();
+    const bool sendAgain = askSendAgain(prompts_, entry);
+    carryOut(
+        run_.inDoubtAnswered(entry, at, beforeJob, sendAgain, settings_.boolean(setting::Program::KeepLog)));
 }
 
 void SendJob::showAwaitedEnd() {

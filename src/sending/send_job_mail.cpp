@@ -3,7 +3,6 @@
 // the job's end.
 #include "common/list_file.h"
 #include "config/setting_names.h"
-#include "sending/frame_pacer.h"
 #include "sending/mail_failure.h"
 #include "sending/send_job.h"
 #include "sending/send_progress.h"
@@ -96,7 +95,7 @@ void SendJob::dropAhead(bool alsoLetGoOn) {
 
 void SendJob::noteAhead() {
     journal_.sent();
-    sentNoted_ = true;
+    run_.sentNotedAhead();
     try {
         journal_.beforeMail();
     } catch (...) {
@@ -111,7 +110,7 @@ void SendJob::noteAhead() {
     worker_.letGoOn(ahead_->ticket);
     // The entry after it begins behind it, so that the worker finds it
     // waiting however long this step takes.
-    if (const std::optional<std::string> after = followingEntry(2); after && mayLookAhead_)
+    if (const std::optional<std::string> after = followingEntry(2); after && run_.mayBeginBehind())
         afterAhead_ = startMail(*after, false, false, true);
     journal_.sync();
 }
@@ -120,18 +119,17 @@ std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipi
                                                        const WhileOnWire& whileOnWire,
                                                        const std::optional<std::string>& next, bool endOnly) {
     if (!endOnly) rateLimit_.started(nowMs_());
-    // A simulated mail goes nowhere: there is nothing to wait for on the way.
-    const bool lookAhead =
-        mayLookAhead_ && next && !endOnly && sendRunning_ && !jobSettings().boolean(setting::Send::Simulate);
+    const MailingRun::Follow follow = run_.follow(next.has_value(), endOnly);
+    const bool lookAhead = follow == MailingRun::Follow::NextBehind;
     std::shared_ptr<MailRun> run;
     if (!endOnly && ahead_ && ahead_->recipient == recipient) {
         run = std::exchange(ahead_, std::exchange(afterAhead_, nullptr));
     } else {
         freeWorker();
-        run = startMail(recipient, next && !lookAhead, endOnly, false);
+        run = startMail(recipient, follow == MailingRun::Follow::HoldEnd, endOnly, false);
     }
     worker_.letGoOn(run->ticket);
-    mailOnWire_ = true;
+    run_.mailBegins();
     // The next mail's dialogue goes on while the window does this one's step.
     if (lookAhead && !ahead_) ahead_ = startMail(*next, false, false, true);
     std::exception_ptr error;
@@ -141,42 +139,42 @@ std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipi
     } catch (...) {
         error = std::current_exception();
     }
-    mailOnWire_ = false;
+    run_.mailEnds();
     if (error || run->failed || run->withdrawn) dropAhead();
     if (error) std::rethrow_exception(error);
     if (!run->failed && !run->withdrawn) {
-        mayLookAhead_ = !run->serverPipelines || !jobSettings().boolean(setting::Send::KeepConnection);
-        if (ahead_ && sendRunning_ && jobActive_) noteAhead();
+        run_.mailWentThrough(run->serverPipelines);
+        if (ahead_ && run_.running() && run_.active()) noteAhead();
     }
     return run;
 }
 
-SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FramePacer& pacer,
-                                   const WhileOnWire& whileOnWire, const std::optional<std::string>& next,
-                                   bool endOnly, std::optional<Attempt> earlier) {
-    // The retries after a wait for a limit reply begin their waits anew.
-    for (int retries = 0, sinceLimit = 0;; ++retries) {
+SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, const WhileOnWire& whileOnWire,
+                                   const std::optional<std::string>& next, bool endOnly,
+                                   std::optional<Attempt> earlier) {
+    for (run_.triesBegin();;) {
         // A session ended after a Stop may still be saying goodbye; the mail
         // begun behind the previous one goes on.
         if (!ahead_ || ahead_->recipient != to) freeWorker();
-        if (!jobActive_) return Outcome::Interrupted;
+        if (!run_.active()) return Outcome::Interrupted;
         std::optional<Attempt> failed = std::exchange(earlier, std::nullopt);
         // A try again sends the whole mail.
-        const bool justTheEnd = endOnly && retries == 0;
+        const bool justTheEnd = endOnly && run_.firstTry();
         if (!failed) {
             // Behind a held mail the journal records this one once that one is
             // taken; a mail let go on behind the previous one it has already.
-            if (recipient && !endHeld_ && !justTheEnd && !aheadNoted()) journal_.beforeMail();
+            if (recipient && !run_.endHeld() && !justTheEnd && !aheadNoted()) journal_.beforeMail();
             std::shared_ptr<MailRun> run;
             try {
                 run = sendOneMail(to, whileOnWire, next, justTheEnd);
             } catch (...) {
                 // The held mail's end went out and was not answered before the Stop.
-                if (!jobActive_ && heldFailure_ && heldFailure_->inDoubt) leaveInDoubt(recipients_.entry(0));
+                if (!run_.active() && heldFailure_ && heldFailure_->inDoubt)
+                    carryOut(run_.leaveInDoubt(recipients_.entry(0)));
                 // After a Stop the mail's error is the stop's doing; unless in
                 // doubt, its end never went.
-                if (!jobActive_) {
-                    if (!inDoubt_) journal_.notSent();
+                if (!run_.active()) {
+                    if (!run_.inDoubt()) journal_.notSent();
                     return Outcome::Interrupted;
                 }
                 if (heldFailure_) return Outcome::Deferred;
@@ -186,109 +184,56 @@ SendJob::Outcome SendJob::sendMail(const std::string& to, bool recipient, FrameP
             if (run->withdrawn) return Outcome::Interrupted;
             failed = std::move(run->failed);
             if (!failed) {
-                limitReplies_ = 0;
+                run_.wentThrough();
                 // Its end waits for the next mail; with a Stop meanwhile it is not sent.
-                if (run->endHeld) {
-                    endHeld_ = true;
-                    return Outcome::Held;
-                }
+                if (run->endHeld) return Outcome::Held;
                 if (justTheEnd) logSent(components_, jobSettings(), message_, to);
                 // A mail that got through before a Stop is done, and its entry goes.
                 return Outcome::Sent;
             }
         }
-        // The mail may have been delivered: it is not tried again by itself;
-        // the person decides at the next Send or Continue.
-        if (failed->inDoubt) {
-            if (recipient) leaveInDoubt(to);
-            endSession();
-            if (!jobActive_) return Outcome::Interrupted;
-            std::rethrow_exception(failed->error);
-        }
-        const std::optional<int> wait =
-            retryWait(jobSettings().integer(setting::Send::RetryMinutes), retries - sinceLimit);
-        const FailureAction action =
-            decideFailure(failed->failure, recipient && jobSettings().boolean(setting::Send::SkipRefused),
-                          wait.has_value());
-        // Its end never went: the journal has it off the wire again.
-        if (recipient && action != FailureAction::SetAside) journal_.notSent();
-        // A refused transaction leaves a kept session open: the next mail
-        // follows on it after RSET. A retry, and a Continue after a halt,
-        // start on a fresh connection; after a Stop the mail's connection
-        // was shut down, and nothing more goes out on it.
-        if (!jobActive_ || action != FailureAction::SetAside) endSession();
-        if (!jobActive_) return Outcome::Interrupted;
-        if (action == FailureAction::SetAside) {
-            try {
-                setAside(to, failed->failure.reply);
-            } catch (...) {
-                endSession();
-                throw;
+        carryOut(run_.mailFailed({to, recipient, failed->inDoubt, failed->failure}));
+        using Then = MailingRun::AfterFailure::Then;
+        const MailingRun::AfterFailure after = run_.afterFailure();
+        switch (after.then) {
+            case Then::Interrupted: return Outcome::Interrupted;
+            case Then::Halt: std::rethrow_exception(failed->error);
+            case Then::SetAside: {
+                try {
+                    setAside(to, failed->failure.reply);
+                } catch (...) {
+                    endSession();
+                    throw;
+                }
+                return Outcome::SetAside;
             }
-            return Outcome::SetAside;
+            case Then::WaitAfterLimit:
+            case Then::Retry: {
+                using Wait = MailingRun::Wait;
+                const Wait wait = after.waiting();
+                const std::int64_t until = wait == Wait::AfterLimitReply ? wallMs_() + after.wait * 60000
+                                                                         : nowMs_() + after.wait * 1000;
+                const std::string sending = sendForm_->message();
+                carryOut(run_.waitBegins(wait, until, wallMs_(), failed->failure.reply));
+                if (!run_.waitEnded(wait, 0)) return Outcome::Interrupted;
+                sendForm_->setMessage(sending);
+                break;
+            }
         }
-        if (action == FailureAction::Halt) {
-            if (!awaitAfterLimitReply(failed->failure, pacer)) std::rethrow_exception(failed->error);
-            if (!sendRunning_ || !jobActive_) return Outcome::Interrupted;
-            sinceLimit = retries + 1;
-            continue;
-        }
-        const std::string sending = sendForm_->message();
-        sendForm_->setMessage("Waiting to retry: " + failed->failure.reply);
-        // The windows draw as usual while the job waits.
-        pacer.drawNow();
-        wait_(nowMs_() + std::int64_t{*wait} * 1000, [this] { return sendRunning_ && jobActive_; });
-        pacer.stepDone();
-        if (!sendRunning_ || !jobActive_) return Outcome::Interrupted;
-        sendForm_->setMessage(sending);
     }
 }
 
-bool SendJob::awaitAfterLimitReply(const MailFailure& failure, FramePacer& pacer) {
-    if (failure.concern != ReplyConcern::Account) return false;
-    const std::optional<long> minutes =
-        limitWaitMinutes(jobSettings().integer(setting::Send::ContinueAfterLimitMinutes), limitReplies_ + 1);
-    if (!minutes) return false;
-    ++limitReplies_;
-    const std::int64_t until = wallMs_() + *minutes * 60000;
-    const std::string sending = sendForm_->message();
-    sendForm_->setMessage("Waiting after a limit reply (" + failure.reply + "): the next try is at " +
-                          clockTime(until) + ".");
-    // The windows draw as usual while the job waits.
-    pacer.drawNow();
-    wallWait_(until, [this] { return sendRunning_ && jobActive_; });
-    pacer.stepDone();
-    if (sendRunning_ && jobActive_) sendForm_->setMessage(sending);
-    return true;
-}
-
-void SendJob::heldMailTaken() {
-    endHeld_ = false;
-    logSent(components_, jobSettings(), message_, recipients_.entry(0));
-    finishStep(Outcome::Sent);
-    countStep();
-    // The mail that carried the end goes on to its data.
-    journal_.beforeMail();
-}
-
-void SendJob::finishStep(Outcome outcome) {
-    if (outcome == Outcome::Sent) countAgainstDay(recipients_.entry(0));
-    recipients_.remove(0);
-    if (outcome == Outcome::Sent && !std::exchange(sentNoted_, false)) journal_.sent();
-}
-
-void SendJob::settleHeld(FramePacer& pacer, const WhileOnWire& whileOnWire) {
-    if (!std::exchange(endHeld_, false)) return;
+void SendJob::settleHeld(const WhileOnWire& whileOnWire) {
+    const MailingRun::HeldEnd held = run_.settleHeld();
+    if (held == MailingRun::HeldEnd::None) return;
     heldFailure_.reset();
-    if (!jobActive_) {
+    if (held == MailingRun::HeldEnd::Dropped) {
         // Stopped: the held mail is not sent, its entry stays.
         endSession();
         return;
     }
-    const Outcome outcome = sendMail(recipients_.entry(0), true, pacer, whileOnWire, std::nullopt, true);
-    if (outcome == Outcome::Interrupted) return;
-    finishStep(outcome);
-    countStep();
+    const Outcome outcome = sendMail(recipients_.entry(0), true, whileOnWire, std::nullopt, true);
+    if (outcome != Outcome::Interrupted) carryOut(run_.recipientDone(outcome));
 }
 
 void SendJob::setAside(const std::string& entry, const std::string& reply) {
@@ -305,7 +250,7 @@ void SendJob::endJob(bool keepJournal) {
     // through is recorded as sent; the lock goes with the program.
     if (!keepJournal) {
         // A mail in doubt keeps the journal, so that a start of the program asks about it too.
-        if (inDoubt_) {
+        if (run_.inDoubt()) {
             journal_.keep();
             continued_ = mailing_;
         } else {
