@@ -166,8 +166,20 @@ void JobJournal::beforeMail() {
 void JobJournal::dataBegins() {
     const std::lock_guard guard(lock_);
     if (!active_ || next_ >= entries_.size()) return;
+    if (!state_.inDoubt) {
+        state_.inDoubt = true;
+        append("D\n", true, true);
+        return;
+    }
+    // Written as the mail was let go on: on disk once the sync begun then is done.
+    if (!syncLocked()) throw FileError::unableToWrite(path_);
+}
+
+void JobJournal::dataMayBegin() {
+    const std::lock_guard guard(lock_);
+    if (!active_ || next_ >= entries_.size() || state_.inDoubt) return;
     state_.inDoubt = true;
-    append("D\n", true, true);
+    append("D\n", false, false);
 }
 
 void JobJournal::sent() {
@@ -201,11 +213,16 @@ void JobJournal::sync() {
     syncLocked();
 }
 
-void JobJournal::syncLocked() {
-    if (active_ && fd_ >= 0 && !broken_ && !files_.dataSync(fd_)) {
-        broken_ = true;
-        closeFile();
+bool JobJournal::syncLocked() {
+    if (!active_ || broken_) return !broken_;
+    if (!unsynced_ || fd_ < 0) return true;
+    if (files_.dataSync(fd_)) {
+        unsynced_ = false;
+        return true;
     }
+    broken_ = true;
+    closeFile();
+    return false;
 }
 
 void JobJournal::finish() {
@@ -232,7 +249,11 @@ void JobJournal::append(std::string_view record, bool report, bool sync) {
     if (!broken_) {
         if (fd_ < 0) fd_ = files_.openAppend(path_);
         ++records_;
-        if (fd_ >= 0 && files_.write(fd_, record) && (!sync || files_.dataSync(fd_))) return;
+        unsynced_ = true;
+        if (fd_ >= 0 && files_.write(fd_, record) && (!sync || files_.dataSync(fd_))) {
+            unsynced_ = !sync;
+            return;
+        }
         // A record cut short leaves the file's end unusable for the next one.
         broken_ = true;
         closeFile();
@@ -258,6 +279,7 @@ void JobJournal::rewrite() {
     }
     if (!files_.syncFolder(path_)) throw FileError::unableToWrite(path_);
     broken_ = false;
+    unsynced_ = false;
     records_ = 0;
 }
 

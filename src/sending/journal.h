@@ -12,7 +12,10 @@
 // ("sent"), so a job pays one sync a mail. A record lost with the power is
 // never one that lets a mail go twice by itself: a lost "sent" leaves that
 // mail in doubt, for the person to decide, and a lost "about to send" is one
-// whose data never began.
+// whose data never began. A mail begun behind the one before has its "about
+// to send" written with that one's "sent", and synced while its envelope is
+// on the wire, so that the sync does not wait on the network nor it on the
+// sync.
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
@@ -87,6 +90,11 @@ public:
     // disk, with every record before it, when this returns; FileError when
     // it cannot be, and then the data must not go.
     void dataBegins();
+    // The first remaining entry's data may begin from now on (a mail begun
+    // behind the one before, let go on): its "about to send" is written
+    // now, and made to last by the next sync, or by dataBegins should that
+    // come first.
+    void dataMayBegin();
     // The first remaining entry's mail went out, or it was refused. A failed
     // write is kept for the next beforeMail to report.
     void sent();
@@ -94,7 +102,8 @@ public:
     // The mail whose data began did not go (it failed before its end was
     // sent), or, synced, the person chose to send a mail in doubt again.
     void notSent(bool sync = false);
-    // Makes the records written so far last (a job that pauses or halts).
+    // Makes the records written so far last (a job that pauses or halts,
+    // or the one of a mail begun behind another); nothing when they do.
     void sync();
     // The job is complete or stopped: the file goes.
     void finish();
@@ -106,7 +115,8 @@ public:
 
 private:
     void append(std::string_view record, bool report, bool sync);
-    void syncLocked();
+    // False, and the file broken, when the records written could not be made to last.
+    bool syncLocked();
     void rewrite();
     void closeFile();
 
@@ -121,6 +131,7 @@ private:
     bool active_ = false;
     bool broken_ = false;      // a record failed: the file no longer tells the truth until rewritten
     std::size_t records_ = 0;  // appended since the last snapshot
+    bool unsynced_ = false;    // records appended since the last sync
     std::size_t rewriteAfter_ = 4096;
 };
 

@@ -14,8 +14,13 @@ void SendJob::stoppedAhead(const MailRun& run) {
     // Its entry is first: the mail before it is done.
     if (recipients_.count() == 0 || recipients_.entry(0) != run.recipient) return;
     if (run.failed) {
-        if (run.failed->inDoubt) carryOut(run_.leaveInDoubt(run.recipient));
-    } else if (!run.withdrawn) {
+        if (run.failed->inDoubt)
+            carryOut(run_.leaveInDoubt(run.recipient));
+        else
+            journal_.notSent();  // its end never went
+    } else if (run.withdrawn) {
+        journal_.notSent();
+    } else {
         // It got through before the Stop (the worker wrote its log line): done, as any mail is.
         recipients_.remove(0);
         journal_.sent();

@@ -103,12 +103,16 @@ void SendJob::noteAhead() {
         dropAhead();
         return;
     }
+    // Its "about to send" goes with this "sent", and the sync of both runs
+    // here while its envelope is on the wire; its data waits for that sync.
+    journal_.dataMayBegin();
     ahead_->noted = true;
     worker_.letGoOn(ahead_->ticket);
     // The entry after it begins behind it, so that the worker finds it
     // waiting however long this step takes.
     if (const std::optional<std::string> after = followingEntry(2); after && run_.mayBeginBehind())
         afterAhead_ = startMail(*after, false, false, true);
+    journal_.sync();
 }
 
 std::shared_ptr<SendJob::MailRun> SendJob::sendOneMail(const std::string& recipient,

@@ -17,6 +17,7 @@
 
 #include "common/credentials.h"
 #include "robustness/send_fixture.h"
+#include "sending/journal.h"
 
 namespace qc::robustness {
 namespace {
@@ -56,15 +57,18 @@ protected:
     // the mail before the held one, which a busy machine can stretch past the
     // hold. The server's thread only starts a timer of the window's, by name,
     // so that nothing of its own travels.
+    // "Quit" is the main window's close while the job runs: Stop keeping the journal.
     void clickWhenHeld(test::SmtpScriptServer& server, const char* name, const std::string& shown = {}) {
         clickTimer_.setSingleShot(true);
         clickTimer_.setInterval(1);
         QObject::disconnect(&clickTimer_, &QTimer::timeout, nullptr, nullptr);
         QObject::connect(&clickTimer_, &QTimer::timeout, &clickTimer_, [this, name, shown] {
-            if (shown.empty() || formMessage() == shown)
-                button(name)->click();
-            else
+            if (!shown.empty() && formMessage() != shown)
                 clickTimer_.start();
+            else if (std::string(name) == "Quit")
+                job->StopSending(true);
+            else
+                button(name)->click();
         });
         server.onHold([this] { QMetaObject::invokeMethod(&clickTimer_, "start", Qt::QueuedConnection); });
     }
@@ -160,8 +164,11 @@ TEST_F(StalledServerTest, StopDuringTheSecondMailOfAKeptSessionSendsNothingMore)
 // Over a kept session a mail's dialogue begins while the window still does
 // the step of the mail before it; once that one is through it is the mail on
 // the wire. Stop ends it at once with its entry kept; Pause lets it finish.
+// Stopped by the program's end in its envelope, it is not in doubt in the
+// journal kept for the next start, though its "about to send" was written as
+// it was let go on.
 TEST_F(StalledServerTest, AMailBegunBehindTheOneBeforeIsTheMailOnTheWire) {
-    for (const char* clicked : {"Stop", "Pause"}) {
+    for (const char* clicked : {"Stop", "Quit", "Pause"}) {
         SCOPED_TRACE(clicked);
         freshJob();
         job->SmtpClient.TransferTimeout = 5000;
@@ -184,11 +191,19 @@ TEST_F(StalledServerTest, AMailBegunBehindTheOneBeforeIsTheMailOnTheWire) {
 
         EXPECT_EQ(sendExpectingError(), "");
         const auto lines = wireLines(server.connections().front().bytes);
-        if (std::string(clicked) == "Stop") {
+        if (std::string(clicked) != "Pause") {
             EXPECT_EQ(recipients.entries, (std::vector<std::string>{kCarl}));
             EXPECT_EQ(log(), logFor({kAnn, kBob}));
             EXPECT_EQ(lines.back(), "RCPT TO:<carl@example.org>") << "nothing after the held command";
             EXPECT_EQ(std::count(lines.begin(), lines.end(), "."), 2) << "Carl's data never ended";
+            const bool kept = std::string(clicked) == "Quit";
+            ASSERT_EQ(std::filesystem::exists(dir.file(sending::kJournalName)), kept);
+            if (kept) {
+                const sending::JournalState journal = sending::parseJournal(dir.read(sending::kJournalName));
+                EXPECT_EQ(journal.sent, 2);
+                EXPECT_EQ(journal.remaining, (std::vector<std::string>{kCarl}));
+                EXPECT_FALSE(journal.inDoubt);
+            }
         } else {
             EXPECT_EQ(formMessage(), "Paused!");
             EXPECT_TRUE(recipients.entries.empty());

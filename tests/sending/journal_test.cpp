@@ -134,48 +134,61 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsTheJobBeforeItStarts) {
 // rewritten as it goes), and the disk keeps only what was synced, the rest
 // lost, torn or zeros. Resumed from what the disk holds, every recipient
 // then has one mail, except at most one whose mail may have gone: that one
-// the resume names, and it is not sent again unasked.
+// the resume names, and it is not sent again unasked. Each mail goes on its
+// own, or begins behind the one before: its "about to send" is then written
+// with that one's "sent", and synced while its envelope goes or, should its
+// data come first, as its data begins.
 TEST(JournalPowerCut, ResumingMailsEveryRecipientOnceExceptOneNamedInDoubt) {
     using test::PowerCutFiles;
+    enum class Order { Alone, BehindSyncedMeanwhile, BehindSyncedAtData };
     const std::vector<std::string> entries = {"a@x.y", "b@x.y", "c@x.y", "d@x.y", "e@x.y", "f@x.y"};
-    for (const PowerCutFiles::Tail tail :
-         {PowerCutFiles::Tail::Lost, PowerCutFiles::Tail::Torn, PowerCutFiles::Tail::Zeros})
-        for (int cutAt = 0;; ++cutAt) {
-            SCOPED_TRACE("power cut at operation " + std::to_string(cutAt) + ", tail " +
-                         std::to_string(static_cast<int>(tail)));
-            PowerCutFiles files(cutAt, tail);
-            std::map<std::string, int> received;
-            try {
-                JobJournal journal(kJournalName, files);
-                journal.setRewriteAfter(1);
-                journal.start("Club news", entries, {}, "d1");
-                for (const std::string& entry : entries) {
+    for (const Order order : {Order::Alone, Order::BehindSyncedMeanwhile, Order::BehindSyncedAtData})
+        for (const PowerCutFiles::Tail tail :
+             {PowerCutFiles::Tail::Lost, PowerCutFiles::Tail::Torn, PowerCutFiles::Tail::Zeros})
+            for (int cutAt = 0;; ++cutAt) {
+                SCOPED_TRACE("power cut at operation " + std::to_string(cutAt) + ", tail " +
+                             std::to_string(static_cast<int>(tail)) + ", order " +
+                             std::to_string(static_cast<int>(order)));
+                PowerCutFiles files(cutAt, tail);
+                std::map<std::string, int> received;
+                try {
+                    JobJournal journal(kJournalName, files);
+                    journal.setRewriteAfter(1);
+                    journal.start("Club news", entries, {}, "d1");
                     journal.beforeMail();
-                    journal.dataBegins();
-                    ++received[entry];  // the server took it
-                    journal.sent();
+                    for (std::size_t i = 0; i < entries.size(); ++i) {
+                        journal.dataBegins();
+                        ++received[entries[i]];  // the server took it
+                        // The sync begun meanwhile, now of nothing more.
+                        if (order == Order::BehindSyncedAtData && i > 0) journal.sync();
+                        journal.sent();
+                        journal.beforeMail();
+                        if (order != Order::Alone && i + 1 < entries.size()) {
+                            journal.dataMayBegin();
+                            if (order == Order::BehindSyncedMeanwhile) journal.sync();
+                        }
+                    }
+                    journal.finish();
+                } catch (const PowerCutFiles::Cut&) {
                 }
-                journal.finish();
-            } catch (const PowerCutFiles::Cut&) {
+                if (!files.cut()) break;  // every operation has had its cut
+                const std::optional<std::string> text = files.afterCut(kJournalName);
+                if (!text) {
+                    EXPECT_TRUE(received.empty()) << "no mail goes before its job's journal lasts";
+                    continue;
+                }
+                JournalState state;
+                ASSERT_NO_THROW(state = parseJournal(*text));
+                EXPECT_EQ(state.subject, "Club news");
+                const std::string named = state.inDoubt ? state.remaining.front() : "";
+                for (const std::string& entry : state.remaining)
+                    if (entry != named) ++received[entry];
+                for (const std::string& entry : entries)
+                    if (entry == named)
+                        EXPECT_LE(received[entry], 1) << entry;
+                    else
+                        EXPECT_EQ(received[entry], 1) << entry;
             }
-            if (!files.cut()) break;  // every operation has had its cut
-            const std::optional<std::string> text = files.afterCut(kJournalName);
-            if (!text) {
-                EXPECT_TRUE(received.empty()) << "no mail goes before its job's journal lasts";
-                continue;
-            }
-            JournalState state;
-            ASSERT_NO_THROW(state = parseJournal(*text));
-            EXPECT_EQ(state.subject, "Club news");
-            const std::string named = state.inDoubt ? state.remaining.front() : "";
-            for (const std::string& entry : state.remaining)
-                if (entry != named) ++received[entry];
-            for (const std::string& entry : entries)
-                if (entry == named)
-                    EXPECT_LE(received[entry], 1) << entry;
-                else
-                    EXPECT_EQ(received[entry], 1) << entry;
-        }
 }
 
 TEST(ResumeQuestion, CountsTheMailsAndSaysWhenTheMessageChanged) {
