@@ -51,6 +51,7 @@ std::string formatJournal(const JournalState& state) {
 }
 
 JournalState parseJournal(std::string_view text) {
+    text = text.substr(0, text.find('\0'));  // the zeros the records go over
     JournalState state;
     std::size_t first = 0;  // the first remaining entry in state.remaining
     bool inSnapshot = true, heading = true;
@@ -247,11 +248,21 @@ void JobJournal::keep() {
 
 void JobJournal::append(std::string_view record, bool report, bool sync) {
     if (!broken_) {
-        if (fd_ < 0) fd_ = files_.openAppend(path_);
+        if (fd_ < 0) fd_ = files_.openWrite(path_);
         ++records_;
         unsynced_ = true;
-        if (fd_ >= 0 && files_.write(fd_, record) && (!sync || files_.dataSync(fd_))) {
+        // Past the zeros, the record fills up its block with more of them.
+        const std::size_t size = record.size();
+        std::string withZeros;
+        if (end_ + size > length_) {
+            withZeros.assign(record);
+            fillBlock(withZeros, end_ + size);
+            record = withZeros;
+        }
+        if (fd_ >= 0 && files_.writeAt(fd_, end_, record) && (!sync || files_.dataSync(fd_))) {
             unsynced_ = !sync;
+            length_ = std::max(length_, end_ + record.size());
+            end_ += size;
             return;
         }
         // A record cut short leaves the file's end unusable for the next one.
@@ -261,6 +272,11 @@ void JobJournal::append(std::string_view record, bool report, bool sync) {
     if (report) throw FileError::unableToWrite(path_);
 }
 
+void JobJournal::fillBlock(std::string& text, std::uint64_t offset) const {
+    const std::uint64_t past = offset % block_;
+    if (past != 0) text.append(block_ - past, '\0');
+}
+
 // The safe-save rule, made to last: the new file is on disk before it is
 // renamed over the old one, and the rename before anything follows it.
 void JobJournal::rewrite() {
@@ -268,10 +284,12 @@ void JobJournal::rewrite() {
     const std::string temp = path_ + ".new";
     JournalState state = state_;
     state.remaining.assign(entries_.begin() + static_cast<std::ptrdiff_t>(next_), entries_.end());
-    const std::string data = formatJournal(state);
+    std::string data = formatJournal(state);
+    const std::size_t text = data.size();
+    fillBlock(data, text);
     const int fd = files_.create(temp);
     if (fd < 0) throw FileError::unableToWrite(path_);
-    bool ok = files_.write(fd, data) && files_.dataSync(fd);
+    bool ok = files_.writeAt(fd, 0, data) && files_.dataSync(fd);
     ok = files_.close(fd) && ok;
     if (!ok || !files_.rename(temp, path_)) {
         files_.remove(temp);
@@ -281,6 +299,8 @@ void JobJournal::rewrite() {
     broken_ = false;
     unsynced_ = false;
     records_ = 0;
+    end_ = text;
+    length_ = data.size();
 }
 
 void JobJournal::closeFile() {

@@ -16,6 +16,13 @@
 // to send" written with that one's "sent", and synced while its envelope is
 // on the wire, so that the sync does not wait on the network nor it on the
 // sync.
+//
+// The file's length is kept at a whole number of blocks, the text's last
+// one filled up with zero bytes, written and synced with the snapshot or
+// with the record that goes past them; records are written over the zeros.
+// Most records then leave the file's size as it was, so their sync writes
+// the record alone and not the file's size as well. The text ends at its
+// first zero byte.
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
@@ -77,6 +84,8 @@ public:
     // Records after which the snapshot is rewritten at the latest, once they
     // also outnumber the entries left.
     void setRewriteAfter(std::size_t records) { rewriteAfter_ = records; }
+    // The block whose multiple the file's length is kept at.
+    void setBlock(std::size_t bytes) { block_ = bytes; }
     // Writes the snapshot of a new job, with the recipients an interrupted
     // job had set aside; throws FileError when it cannot.
     void start(const std::string& subject, std::vector<std::string> entries,
@@ -115,6 +124,8 @@ public:
 
 private:
     void append(std::string_view record, bool report, bool sync);
+    // Text ending at offset, filled up with zeros to the end of its block.
+    void fillBlock(std::string& text, std::uint64_t offset) const;
     // False, and the file broken, when the records written could not be made to last.
     bool syncLocked();
     void rewrite();
@@ -133,6 +144,9 @@ private:
     std::size_t records_ = 0;  // appended since the last snapshot
     bool unsynced_ = false;    // records appended since the last sync
     std::size_t rewriteAfter_ = 4096;
+    std::size_t block_ = 4096;
+    std::uint64_t end_ = 0;     // of the text: where the next record goes
+    std::uint64_t length_ = 0;  // of the file, zeros after the text
 };
 
 }  // namespace qc::sending

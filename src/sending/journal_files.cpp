@@ -13,15 +13,14 @@ public:
     int create(const std::string& path) override {
         return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     }
-    int openAppend(const std::string& path) override {
-        return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    }
-    bool write(int file, std::string_view data) override {
+    int openWrite(const std::string& path) override { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC); }
+    bool writeAt(int file, std::uint64_t offset, std::string_view data) override {
         while (!data.empty()) {
-            const ssize_t n = ::write(file, data.data(), data.size());
+            const ssize_t n = ::pwrite(file, data.data(), data.size(), static_cast<off_t>(offset));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             data.remove_prefix(static_cast<std::size_t>(n));
+            offset += static_cast<std::uint64_t>(n);
         }
         return true;
     }

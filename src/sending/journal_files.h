@@ -2,6 +2,7 @@
 // The few file operations the job journal is made of, so that the order in
 // which it writes, syncs and renames can be tried against a disk that loses
 // power at any of them: what was not synced is then gone.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,10 +12,11 @@ class JournalFiles {
 public:
     virtual ~JournalFiles() = default;
     // A file handle, -1 on failure.
-    virtual int create(const std::string& path) = 0;  // empty, for writing
-    virtual int openAppend(const std::string& path) = 0;
-    virtual bool write(int file, std::string_view data) = 0;  // all of it
-    virtual bool dataSync(int file) = 0;                      // fdatasync
+    virtual int create(const std::string& path) = 0;     // empty, for writing
+    virtual int openWrite(const std::string& path) = 0;  // as it is
+    // All of data, from offset on (over the file's bytes there, or past its end).
+    virtual bool writeAt(int file, std::uint64_t offset, std::string_view data) = 0;
+    virtual bool dataSync(int file) = 0;  // fdatasync
     virtual bool close(int file) = 0;
     virtual bool rename(const std::string& from, const std::string& to) = 0;
     // Makes the names in the folder of path (a rename into it) last.

@@ -118,6 +118,33 @@ TEST_F(JournalTest, ALongJobKeepsItsFileShort) {
     EXPECT_EQ(s.remaining, std::vector<std::string>(entries.end() - 10, entries.end()));
 }
 
+// Records go over the zeros that fill up the file's last block, so that a
+// mail's sync need not write the file's size; a record past them fills up
+// its own block.
+TEST_F(JournalTest, RecordsGoOverTheZerosThatFillUpTheLastBlock) {
+    for (const std::size_t block : {std::size_t(2), std::size_t(4096)}) {
+        JobJournal journal;
+        journal.setBlock(block);
+        journal.start("Hello", kEntries);
+        const auto before = std::filesystem::file_size(dir.file(kJournalName));
+        for (int i = 0; i < 2; ++i) {
+            journal.beforeMail();
+            journal.dataBegins();
+            journal.sent();
+        }
+        const JournalState s = onDisk();
+        EXPECT_EQ(s.sent, 2);
+        EXPECT_EQ(s.remaining, (std::vector<std::string>{kEntries[2]}));
+        const auto after = std::filesystem::file_size(dir.file(kJournalName));
+        EXPECT_EQ(before % block, 0u);
+        if (block > 2)
+            EXPECT_EQ(after, before);
+        else
+            EXPECT_GT(after, before);
+        journal.finish();
+    }
+}
+
 TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsTheJobBeforeItStarts) {
     JobJournal journal(dir.file("no such folder/Quillcast.qcj"));
     try {
@@ -142,53 +169,57 @@ TEST(JournalPowerCut, ResumingMailsEveryRecipientOnceExceptOneNamedInDoubt) {
     using test::PowerCutFiles;
     enum class Order { Alone, BehindSyncedMeanwhile, BehindSyncedAtData };
     const std::vector<std::string> entries = {"a@x.y", "b@x.y", "c@x.y", "d@x.y", "e@x.y", "f@x.y"};
-    for (const Order order : {Order::Alone, Order::BehindSyncedMeanwhile, Order::BehindSyncedAtData})
-        for (const PowerCutFiles::Tail tail :
-             {PowerCutFiles::Tail::Lost, PowerCutFiles::Tail::Torn, PowerCutFiles::Tail::Zeros})
-            for (int cutAt = 0;; ++cutAt) {
-                SCOPED_TRACE("power cut at operation " + std::to_string(cutAt) + ", tail " +
-                             std::to_string(static_cast<int>(tail)) + ", order " +
-                             std::to_string(static_cast<int>(order)));
-                PowerCutFiles files(cutAt, tail);
-                std::map<std::string, int> received;
-                try {
-                    JobJournal journal(kJournalName, files);
-                    journal.setRewriteAfter(1);
-                    journal.start("Club news", entries, {}, "d1");
-                    journal.beforeMail();
-                    for (std::size_t i = 0; i < entries.size(); ++i) {
-                        journal.dataBegins();
-                        ++received[entries[i]];  // the server took it
-                        // The sync begun meanwhile, now of nothing more.
-                        if (order == Order::BehindSyncedAtData && i > 0) journal.sync();
-                        journal.sent();
+    // Blocks the whole journal fits in, or so short that nearly every record fills up another.
+    for (const std::size_t block : {std::size_t(3), std::size_t(4096)})
+        for (const Order order : {Order::Alone, Order::BehindSyncedMeanwhile, Order::BehindSyncedAtData})
+            for (const PowerCutFiles::Tail tail :
+                 {PowerCutFiles::Tail::Lost, PowerCutFiles::Tail::Torn, PowerCutFiles::Tail::Zeros})
+                for (int cutAt = 0;; ++cutAt) {
+                    SCOPED_TRACE("power cut at operation " + std::to_string(cutAt) + ", tail " +
+                                 std::to_string(static_cast<int>(tail)) + ", order " +
+                                 std::to_string(static_cast<int>(order)) + ", block " +
+                                 std::to_string(block));
+                    PowerCutFiles files(cutAt, tail);
+                    std::map<std::string, int> received;
+                    try {
+                        JobJournal journal(kJournalName, files);
+                        journal.setRewriteAfter(1);
+                        journal.setBlock(block);
+                        journal.start("Club news", entries, {}, "d1");
                         journal.beforeMail();
-                        if (order != Order::Alone && i + 1 < entries.size()) {
-                            journal.dataMayBegin();
-                            if (order == Order::BehindSyncedMeanwhile) journal.sync();
+                        for (std::size_t i = 0; i < entries.size(); ++i) {
+                            journal.dataBegins();
+                            ++received[entries[i]];  // the server took it
+                            // The sync begun meanwhile, now of nothing more.
+                            if (order == Order::BehindSyncedAtData && i > 0) journal.sync();
+                            journal.sent();
+                            journal.beforeMail();
+                            if (order != Order::Alone && i + 1 < entries.size()) {
+                                journal.dataMayBegin();
+                                if (order == Order::BehindSyncedMeanwhile) journal.sync();
+                            }
                         }
+                        journal.finish();
+                    } catch (const PowerCutFiles::Cut&) {
                     }
-                    journal.finish();
-                } catch (const PowerCutFiles::Cut&) {
+                    if (!files.cut()) break;  // every operation has had its cut
+                    const std::optional<std::string> text = files.afterCut(kJournalName);
+                    if (!text) {
+                        EXPECT_TRUE(received.empty()) << "no mail goes before its job's journal lasts";
+                        continue;
+                    }
+                    JournalState state;
+                    ASSERT_NO_THROW(state = parseJournal(*text));
+                    EXPECT_EQ(state.subject, "Club news");
+                    const std::string named = state.inDoubt ? state.remaining.front() : "";
+                    for (const std::string& entry : state.remaining)
+                        if (entry != named) ++received[entry];
+                    for (const std::string& entry : entries)
+                        if (entry == named)
+                            EXPECT_LE(received[entry], 1) << entry;
+                        else
+                            EXPECT_EQ(received[entry], 1) << entry;
                 }
-                if (!files.cut()) break;  // every operation has had its cut
-                const std::optional<std::string> text = files.afterCut(kJournalName);
-                if (!text) {
-                    EXPECT_TRUE(received.empty()) << "no mail goes before its job's journal lasts";
-                    continue;
-                }
-                JournalState state;
-                ASSERT_NO_THROW(state = parseJournal(*text));
-                EXPECT_EQ(state.subject, "Club news");
-                const std::string named = state.inDoubt ? state.remaining.front() : "";
-                for (const std::string& entry : state.remaining)
-                    if (entry != named) ++received[entry];
-                for (const std::string& entry : entries)
-                    if (entry == named)
-                        EXPECT_LE(received[entry], 1) << entry;
-                    else
-                        EXPECT_EQ(received[entry], 1) << entry;
-            }
 }
 
 TEST(ResumeQuestion, CountsTheMailsAndSaysWhenTheMessageChanged) {

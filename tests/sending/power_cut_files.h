@@ -1,12 +1,16 @@
 #pragma once
 // A disk that loses power at its n-th operation. Until then it works as a
 // disk does; after the cut only what was made to last is there: a file's
-// bytes up to its last sync (its unsynced end lost, torn or turned to
-// zeros), and the names of a folder as its last sync left them.
+// bytes as its last sync left them, the writes since lost, torn (the first
+// half of their bytes there) or turned to zeros, and the names of a folder
+// as its last sync left them.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sending/journal_files.h"
 
@@ -26,20 +30,21 @@ public:
         names_[path] = file;
         return open(file);
     }
-    int openAppend(const std::string& path) override {
+    int openWrite(const std::string& path) override {
         step();
         const auto found = names_.find(path);
         return found == names_.end() ? -1 : open(found->second);
     }
-    bool write(int fd, std::string_view data) override {
+    bool writeAt(int fd, std::uint64_t offset, std::string_view data) override {
         step();
-        open_.at(fd)->bytes += data;
+        open_.at(fd)->unsynced.emplace_back(offset, data);
         return true;
     }
     bool dataSync(int fd) override {
         step();
         File& file = *open_.at(fd);
-        file.synced = file.bytes;
+        for (const auto& [offset, data] : file.unsynced) put(file.synced, offset, data);
+        file.unsynced.clear();
         return true;
     }
     // Changes nothing on the disk, and never fails: a journal closes its file as it goes.
@@ -68,20 +73,31 @@ public:
         const auto found = lasting_.find(path);
         if (found == lasting_.end()) return std::nullopt;
         const File& file = *found->second;
-        const std::string unsynced = file.bytes.substr(file.synced.size());
-        switch (tail_) {
-            case Tail::Lost: return file.synced;
-            case Tail::Torn: return file.synced + unsynced.substr(0, unsynced.size() / 2);
-            case Tail::Zeros: return file.synced + std::string(unsynced.size(), '\0');
-        }
-        return file.synced;
+        std::string bytes = file.synced;
+        std::size_t unsynced = 0;
+        for (const auto& write : file.unsynced) unsynced += write.second.size();
+        std::size_t torn = unsynced / 2;
+        for (const auto& [offset, data] : file.unsynced) switch (tail_) {
+                case Tail::Lost: break;
+                case Tail::Torn:
+                    put(bytes, offset, data.substr(0, std::min(torn, data.size())));
+                    torn -= std::min(torn, data.size());
+                    break;
+                case Tail::Zeros: put(bytes, offset, std::string(data.size(), '\0')); break;
+            }
+        return bytes;
     }
 
 private:
     struct File {
-        std::string bytes;
         std::string synced;
+        std::vector<std::pair<std::uint64_t, std::string>> unsynced;  // writes since
     };
+    static void put(std::string& bytes, std::uint64_t offset, std::string_view data) {
+        const auto at = static_cast<std::size_t>(offset);
+        if (bytes.size() < at + data.size()) bytes.resize(at + data.size(), '\0');
+        bytes.replace(at, data.size(), data);
+    }
     void step() {
         // Nothing works once the power is gone.
         if (cut_ || steps_++ == cutAt_) {
