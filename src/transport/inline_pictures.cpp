@@ -44,6 +44,13 @@ std::shared_ptr<const EncodedFile> encodeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw EFileError::cannotOpen(path);
     auto file = std::make_shared<EncodedFile>();
+    // The encoding's room is taken once at the size the file has now: growing
+    // it piece by piece would hold the old and the doubled buffer at once, near
+    // three times the encoding while a large file is read.
+    in.seekg(0, std::ios::end);
+    if (const std::streamoff size = in.tellg(); size > 0)
+        file->base64.reserve(base64Length(static_cast<std::size_t>(size)));
+    in.seekg(0, std::ios::beg);
     // A whole number of three-byte groups a piece, so the pieces' base64 joins up.
     std::string piece(3 * 21 * 1024, '\0');
     while (in) {
