@@ -78,17 +78,17 @@ std::shared_ptr<const EncodedFile> FileCache::file(const std::string& path) {
 }
 
 std::shared_ptr<const T_InlinePicture> PictureCache::picture(const std::string& path) {
-    const FileTime time = regularFile(path);
-    Entry& entry = entries_[path];
-    if (entry.picture && entry.size == time.size && entry.modified == time.modified) return entry.picture;
-    std::shared_ptr<const EncodedFile> encoded = encodeFile(path);
+    // The file cache hands back the same encoding while the file is unchanged.
+    std::shared_ptr<const EncodedFile> encoded = files_.file(path);
+    std::shared_ptr<const T_InlinePicture>& entry = entries_[path];
+    if (entry && entry->Encoded == encoded) return entry;
 
     // The Content-ID stays the same for the file while the cache lives, so a
     // mail's HTML may name it before the mail is written.
     if (stamp_.empty()) stamp_ = std::to_string(localNow());
     auto picture = std::make_shared<T_InlinePicture>();
-    if (entry.picture) {
-        picture->ContentId = entry.picture->ContentId;
+    if (entry) {
+        picture->ContentId = entry->ContentId;
     } else {
         picture->ContentId = "picture" + std::to_string(entries_.size()) + "." + stamp_ + "@quillcast";
     }
@@ -102,8 +102,8 @@ std::shared_ptr<const T_InlinePicture> PictureCache::picture(const std::string& 
                                : disposition;
     picture->Bytes = encoded->bytes;
     picture->Encoded = std::move(encoded);
-    entry = {time.size, time.modified, std::move(picture)};
-    return entry.picture;
+    entry = std::move(picture);
+    return entry;
 }
 
 }  // namespace qc::transport

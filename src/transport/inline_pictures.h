@@ -51,12 +51,8 @@ public:
     std::shared_ptr<const T_InlinePicture> picture(const std::string& path);
 
 private:
-    struct Entry {
-        std::int64_t size = -1;
-        std::int64_t modified = 0;
-        std::shared_ptr<const T_InlinePicture> picture;
-    };
-    std::map<std::string, Entry> entries_;
+    FileCache files_;
+    std::map<std::string, std::shared_ptr<const T_InlinePicture>> entries_;
     std::string stamp_;
 };
 
