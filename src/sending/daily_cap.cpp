@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QSaveFile>
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+
+#include "common/file_error.h"
+#include "common/files.h"
 
 namespace qc::sending {
 
@@ -107,10 +109,12 @@ bool DailyCap::sent(std::int64_t nowMs, long recipients, bool sync) {
 void DailyCap::rewrite() {
     std::string text;
     for (const Entry& e : entries_) text += lineOf(e.atMs, e.recipients);
-    QSaveFile file(QString::fromStdString(path_));
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    if (file.commit()) linesInFile_ = entries_.size();
+    try {
+        writeFileSafely(path_, text);
+        linesInFile_ = entries_.size();
+    } catch (const FileError&) {
+        // The old file stays whole, and is tried again at the next start.
+    }
 }
 
 }  // namespace qc::sending
