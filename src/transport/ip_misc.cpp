@@ -107,13 +107,13 @@ std::size_t encodeBase64Chunk(std::string_view chunk, char* out) {
     return std::size_t(out - start);
 }
 
-namespace {
-
-std::string encode_chunk(std::string_view chunk) {
-    std::string line(base64Length(chunk.size()), '=');
-    encodeBase64Chunk(chunk, line.data());
-    return line;
+std::string base64Text(std::string_view data) {
+    std::string text(base64Length(data.size()), '=');
+    encodeBase64Chunk(data, text.data());
+    return text;
 }
+
+namespace {
 
 const std::array<int, 256>& base64Values() {
     static const std::array<int, 256> table = [] {
@@ -303,7 +303,7 @@ std::vector<std::string> encode_base64(std::string_view data) {
 void encodeBase64Into(std::string_view data, std::vector<std::string>& lines) {
     lines.reserve(lines.size() + base64LineCount(data.size()));
     for (std::size_t at = 0; at < data.size(); at += kBase64LineBytes)
-        lines.push_back(encode_chunk(data.substr(at, kBase64LineBytes)));
+        lines.push_back(base64Text(data.substr(at, kBase64LineBytes)));
 }
 
 std::string decode_base64(const std::vector<std::string>& lines) {

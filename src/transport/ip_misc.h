@@ -70,6 +70,8 @@ constexpr std::size_t base64LineCount(std::size_t n) {
 }
 // Writes the base64 of chunk (padded with "=") at out; gives the characters written.
 std::size_t encodeBase64Chunk(std::string_view chunk, char* out);
+// The base64 of data on one line, with no line breaks.
+std::string base64Text(std::string_view data);
 std::string decode_base64(const std::vector<std::string>& lines);
 
 // "=" and bytes of 128 or more become "=XX"; one line in, one line out.

@@ -174,8 +174,7 @@ void T_Mime::Execute() {
         if (attachment.Encoding == peBase64) {
             auto file = std::make_shared<EncodedFile>();
             file->bytes = attachment.Data.size();
-            file->base64.resize(base64Length(attachment.Data.size()));
-            encodeBase64Chunk(attachment.Data, file->base64.data());
+            file->base64 = base64Text(attachment.Data);
             part.headers = {{"Content-Type", attachment.ContentType, Kind::Parameters}};
             if (!attachment.Disposition.empty())
                 part.headers.push_back({"Content-Disposition", attachment.Disposition, Kind::Parameters});

@@ -9,13 +9,6 @@
 namespace qc::transport {
 namespace {
 
-// Base64 on one line, as a login's messages go.
-std::string base64Line(std::string_view data) {
-    std::string line;
-    for (const std::string& piece : encode_base64(data)) line += piece;
-    return line;
-}
-
 // "," and "=" in the user go as "=2C" and "=3D" (RFC 5801).
 std::string saslName(std::string_view user) {
     std::string escaped;
@@ -30,7 +23,7 @@ public:
     std::vector<std::string> messages(const SaslLogin& login) const override {
         std::string message;
         message.append(1, '\0').append(login.user).append(1, '\0').append(login.secret);
-        return {base64Line(message)};
+        return {base64Text(message)};
     }
 };
 
@@ -40,7 +33,7 @@ public:
     bool takesToken() const override { return false; }
     bool initialResponse() const override { return false; }
     std::vector<std::string> messages(const SaslLogin& login) const override {
-        return {base64Line(login.user), base64Line(login.secret)};
+        return {base64Text(login.user), base64Text(login.secret)};
     }
 };
 
@@ -59,7 +52,7 @@ public:
     std::string_view name() const override { return "XOAUTH2"; }
     bool takesToken() const override { return true; }
     std::vector<std::string> messages(const SaslLogin& login) const override {
-        return {base64Line("user=" + std::string(login.user) + kSeparator + bearer(login.secret))};
+        return {base64Text("user=" + std::string(login.user) + kSeparator + bearer(login.secret))};
     }
     std::optional<std::string> failureEnd() const override { return std::string(); }
 };
@@ -71,11 +64,11 @@ public:
     std::string_view name() const override { return "OAUTHBEARER"; }
     bool takesToken() const override { return true; }
     std::vector<std::string> messages(const SaslLogin& login) const override {
-        return {base64Line("n,a=" + saslName(login.user) + "," + kSeparator +
+        return {base64Text("n,a=" + saslName(login.user) + "," + kSeparator +
                            "host=" + std::string(login.host) + kSeparator +
                            "port=" + std::to_string(login.port) + kSeparator + bearer(login.secret))};
     }
-    std::optional<std::string> failureEnd() const override { return base64Line(std::string(1, kSeparator)); }
+    std::optional<std::string> failureEnd() const override { return base64Text(std::string(1, kSeparator)); }
 };
 
 bool sameName(const std::string& offered, std::string_view name) {
