@@ -2,7 +2,6 @@
 #include "transport/smtp_sasl.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "transport/ip_misc.h"
 
@@ -72,8 +71,7 @@ public:
 };
 
 bool sameName(const std::string& offered, std::string_view name) {
-    return std::equal(offered.begin(), offered.end(), name.begin(), name.end(),
-                      [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+    return asciiUpper(offered) == name;
 }
 
 }  // namespace
