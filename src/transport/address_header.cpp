@@ -262,12 +262,7 @@ void writeMailbox(const std::vector<Token>& tokens, Writer& out) {
             writeEncodedPhrase(tokens, first, end, out);
         } else if (asTyped) {
             // A name with a special (",", ".", "@", a lone quote...) stands as a quoted string.
-            std::string quoted = "\"";
-            for (char c : source) {
-                if (c == '"' || c == '\\') quoted += '\\';
-                quoted += c;
-            }
-            out.plain(quoted + "\"");
+            out.plain(quotedString(source));
         } else {
             out.encoded(source);
         }
@@ -303,6 +298,15 @@ bool isPhraseWord(std::string_view word) {
 }
 
 }  // namespace
+
+std::string quotedString(std::string_view text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
 
 std::vector<HeaderPiece> addressPieces(std::string_view value) {
     std::vector<HeaderPiece> pieces;
@@ -344,12 +348,7 @@ std::string mailboxText(std::string_view name, std::string_view address) {
         phrase = phrase && (t.kind == Kind::Blank || (t.kind == Kind::Word && isPhraseWord(t.text)));
     if (phrase && !isBlank(name.front()) && !isBlank(name.back()))
         return std::string(name) + " <" + std::string(address) + ">";
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "\" <" + std::string(address) + ">";
+    return quotedString(name) + " <" + std::string(address) + ">";
 }
 
 }  // namespace qc::transport

@@ -12,6 +12,9 @@
 
 namespace qc::transport {
 
+// The text in double quotes, a backslash before each '"' and '\\'.
+std::string quotedString(std::string_view text);
+
 // The value's pieces; the first keeps the blanks the value starts with.
 std::vector<HeaderPiece> addressPieces(std::string_view value);
 

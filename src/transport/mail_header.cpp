@@ -40,15 +40,6 @@ bool isPrintableAscii(char c) {
     return c >= ' ' && c <= '~';
 }
 
-std::string quotedString(std::string_view text) {
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
 // The line folded before blanks so that each keeps within limit where a blank
 // allows it, else ends at the first blank past it, and none is blanks alone;
 // unfolding gives the line back as it was.
