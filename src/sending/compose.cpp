@@ -118,6 +118,14 @@ void composeHtml(const PreparedDraft& prepared, const RecipientRecord& record, c
         splitLines(format::htmlDocument(parts.header.subject, format::renderMarkdown(text, pictureId)));
 }
 
+// The entry's record as its mail was composed: the entry was checked then, or before the job.
+RecipientRecord checkedRecord(const std::string& recipient, const MailComponents& mail,
+                              const SettingsView& settings, const MessageView& message) {
+    const merge::DataFile* data = message.dataFile();
+    return recordFor(recipient, data ? *data : merge::DataFile(), settings, mail.doNotMail,
+                     EntryCheck::Checked);
+}
+
 }  // namespace
 
 std::string addressesError(const RecipientListView& recipients, const SettingsView& settings) {
@@ -175,10 +183,7 @@ const PreparedDraft& MailComponents::draft(const MessageView& message) {
 void logSent(const MailComponents& mail, const SettingsView& settings, const MessageView& message,
              const std::string& recipient) {
     if (!settings.boolean(setting::Program::KeepLog)) return;
-    const merge::DataFile* data = message.dataFile();
-    // The entry was checked when its mail was composed, or before the job.
-    const RecipientRecord record =
-        recordFor(recipient, data ? *data : merge::DataFile(), settings, mail.doNotMail, EntryCheck::Checked);
+    const RecipientRecord record = checkedRecord(recipient, mail, settings, message);
     std::string line = "Send: " + record.shown;
     std::string copies;
     if (!record.cc.empty()) copies = "cc: " + record.cc;
@@ -189,10 +194,7 @@ void logSent(const MailComponents& mail, const SettingsView& settings, const Mes
 
 long envelopeCount(const std::string& recipient, const MailComponents& mail, const SettingsView& settings,
                    const MessageView& message) {
-    const merge::DataFile* data = message.dataFile();
-    // The entry was checked when its mail was composed, or before the job.
-    const RecipientRecord record =
-        recordFor(recipient, data ? *data : merge::DataFile(), settings, mail.doNotMail, EntryCheck::Checked);
+    const RecipientRecord record = checkedRecord(recipient, mail, settings, message);
     long count = 0;
     for (const std::string& field : {record.to, record.cc, record.bcc})
         count += static_cast<long>(transport::headerAddresses(field).size());
@@ -321,9 +323,8 @@ void sendTestMail(const std::string& entry, const std::string& self, MailCompone
                   const SettingsView& settings, const MessageView& message) {
     applyServerSettings(mail.SmtpClient, settings);
     mail.composed = {};
-    const PreparedDraft& draft = mail.draft(message);
     MailParts parts;
-    composeParts(draft, recordFor(entry, draft.draft.data, settings, mail.doNotMail), settings, parts);
+    composeFor(entry, mail, settings, message, parts);
     parts.header.to = {self};
     parts.header.cc.clear();
     parts.bcc.clear();
