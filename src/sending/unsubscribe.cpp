@@ -19,33 +19,22 @@ bool isMailtoChar(char c) {
     return isUnreserved(c) || std::string_view("!$'()*+,;:@").find(c) != std::string_view::npos;
 }
 
-std::string escaped(std::string_view value, bool (*keep)(char)) {
-    std::string out;
-    out.reserve(value.size());
-    for (char c : value) {
-        if (keep(c))
-            out += c;
-        else
-            transport::appendHexEscape(out, '%', static_cast<unsigned char>(c));
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string percentEncoded(std::string_view value) {
-    return escaped(value, isUnreserved);
+    return transport::percentEscaped(value, isUnreserved);
 }
 
 std::string uriText(std::string_view address) {
-    return escaped(address, [](char c) {
+    return transport::percentEscaped(address, [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte > ' ' && byte < 0x7F && c != '<' && c != '>' && c != '"';
     });
 }
 
 std::string unsubscribeMailto(std::string_view mail) {
-    return "mailto:" + escaped(transport::asciiDomain(mail), isMailtoChar) + "?subject=unsubscribe";
+    return "mailto:" + transport::percentEscaped(transport::asciiDomain(mail), isMailtoChar) +
+           "?subject=unsubscribe";
 }
 
 bool UnsubscribeAddress::oneClick() const {

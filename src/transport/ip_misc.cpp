@@ -377,6 +377,18 @@ void appendHexEscape(std::string& out, char marker, unsigned char byte) {
     out += kHexDigits[byte & 15];
 }
 
+std::string percentEscaped(std::string_view value, bool (*keep)(char)) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        if (keep(c))
+            out += c;
+        else
+            appendHexEscape(out, '%', static_cast<unsigned char>(c));
+    }
+    return out;
+}
+
 std::string ip2string(IpAddress a) {
     std::string out;
     for (int octet = 0; octet < 4; ++octet) {

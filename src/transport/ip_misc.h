@@ -81,6 +81,8 @@ std::string eight2seven_german(std::string_view line);
 std::string seven2eight_quoteprint(std::string_view line);
 // Appends marker and the two upper-case hexadecimal digits of byte ("=E9", "%E9").
 void appendHexEscape(std::string& out, char marker, unsigned char byte);
+// value with every byte that keep refuses as "%XX".
+std::string percentEscaped(std::string_view value, bool (*keep)(char));
 
 // The present moment and the machine's identity as the mail writer sees them.
 // By default every part asks the system; tests replace parts to fix them.

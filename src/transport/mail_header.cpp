@@ -112,13 +112,7 @@ std::string attachmentDisposition(std::string_view fileName) {
     std::vector<std::string> sections(1, "utf-8''");
     for (std::size_t i = 0; i < safe.size();) {
         const std::size_t size = utf8CharLength(std::string_view(safe).substr(i));
-        std::string escaped;
-        for (std::size_t k = i; k < i + size; ++k) {
-            if (isAttributeChar(safe[k]))
-                escaped += safe[k];
-            else
-                appendHexEscape(escaped, '%', static_cast<unsigned char>(safe[k]));
-        }
+        const std::string escaped = percentEscaped(std::string_view(safe).substr(i, size), isAttributeChar);
         if (sections.back().size() + escaped.size() > kSectionLength) sections.emplace_back();
         sections.back() += escaped;
         i += size;
