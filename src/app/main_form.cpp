@@ -193,6 +193,9 @@ void TMainForm::resumeInterruptedMailing() {
     auto journal =
         sending::resumeInterruptedMailing(prompts_, sending::messageDigest(messagePage_->messageView()));
     if (!journal) return;
+    // The journal stays until the Send that continues it: the send job holds
+    // the lock from here on, so that no second program offers it meanwhile.
+    lock.release();
     sendJob_->carryMailing(*journal);
     recipientsPage_->recipientList().setEntries(std::move(journal->remaining));
     markChanged(Document::Recipients);

@@ -71,9 +71,13 @@ std::optional<ResumedMailing> resumeInterruptedMailing(Prompts& prompts, const s
     const Button answer = prompts.message("Warning", resumeQuestion(resumed, digest, nowMs), Icon::Warning,
                                           Button::Yes | Button::No);
     if (resumed.startAt <= nowMs) resumed.startAt = 0;
-    // Set aside once answered, so that a journal is offered back once.
-    setAside();
-    if (answer != Button::Yes) return std::nullopt;
+    // A No sets the journal aside, so that it is offered back once. A Yes
+    // leaves it in place until the job that continues the mailing writes its
+    // own: a program ended before that Send offers it again at its next start.
+    if (answer != Button::Yes) {
+        setAside();
+        return std::nullopt;
+    }
     if (std::exchange(resumed.inDoubt, false) && !askSendAgain(prompts, resumed.remaining.front())) {
         resumed.countedSent = resumed.remaining.front();
         resumed.remaining.erase(resumed.remaining.begin());

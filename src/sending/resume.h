@@ -32,8 +32,9 @@ struct ResumedMailing : JournalState {
     std::optional<std::string> countedSent;
 };
 
-// Asks about the journal at path, when there is one, and sets its file aside
-// under a name of its own whatever the answer. Yes gives the journal's state:
+// Asks about the journal at path, when there is one. No sets its file aside
+// under a name of its own; Yes leaves it where it is (the job that continues
+// the mailing writes its own over it) and gives the journal's state:
 // the remaining entries and those set aside as refused; a mail in doubt is
 // then asked about at once, and stays first (sent again) or is counted as
 // sent. No, a journal with nothing left to send and a journal that cannot be

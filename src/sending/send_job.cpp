@@ -149,10 +149,8 @@ void SendJob::startJob(std::optional<std::int64_t> startAtMs) {
     int leftOut = 0;
     try {
         const std::string digest = messageDigest(message_);
-        if (!mayContinue(digest)) {
-            lock_.release();
-            return;
-        }
+        // Not continued now: the mailing's journal stays this program's.
+        if (!mayContinue(digest)) return;
         askAboutInDoubt(true);
         ::unlink(kLogName);  // a log that cannot be deleted gets the new lines appended
         // From here the job reads its settings as they stand now.

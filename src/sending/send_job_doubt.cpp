@@ -28,6 +28,7 @@ void SendJob::stoppedAhead(const MailRun& run) {
 }
 
 void SendJob::carryMailing(const ResumedMailing& resumed) {
+    lock_.take();
     carried_ = resumed.refused;
     continued_ = Continued{resumed.subject, resumed.digest};
     if (resumed.countedSent) countedSent_.push_back(*resumed.countedSent);

@@ -10,6 +10,7 @@
 #include "app/main_form_fixture.h"
 #include "common/file_error.h"
 #include "common/files.h"
+#include "sending/job_lock.h"
 #include "sending/journal.h"
 #include "sending/resume.h"
 #include "support/unprivileged_files.h"
@@ -156,8 +157,19 @@ TEST_F(MainFormTest, AnInterruptedMailingIsOfferedBackAtTheEndOfTheStart) {
             EXPECT_FALSE(form->changed(Document::Recipients));
             EXPECT_EQ(pages->currentWidget()->objectName(), "pMessage");
         }
-        EXPECT_FALSE(fileExists("Quillcast.qcj"));
-        EXPECT_TRUE(fileExists("Quillcast.qcj.1"));
+        // Declined, the journal is set aside; taken back, it stays for the Send that continues it.
+        EXPECT_EQ(fileExists("Quillcast.qcj"), answer == Button::Yes);
+        EXPECT_EQ(fileExists("Quillcast.qcj.1"), answer != Button::Yes);
+        if (answer == Button::Yes) {
+            // Meanwhile a second program in the folder neither offers it nor sets it aside.
+            qc::test::FakePrompts second;
+            second.buttons = {Button::Ok};
+            TMainForm other(second);
+            other.startUp();
+            ASSERT_EQ(second.messages().size(), 1u);
+            EXPECT_EQ(second.messages()[0].text, sending::JobLock::kBusyText);
+            EXPECT_TRUE(fileExists("Quillcast.qcj"));
+        }
         form.reset();
     }
 }

@@ -8,6 +8,7 @@
 // kept session, and over a kept session to a server that announces
 // PIPELINING, where each mail's end goes with the next one's envelope.
 #include "robustness/mailing_program.h"
+#include "sending/resume.h"
 
 namespace qc::robustness {
 namespace {
@@ -115,7 +116,8 @@ TEST_F(KillResumeTest, EveryRecipientHasOneMailAfterAKillAndAResume) {
                 EXPECT_EQ(named, expected) << all;
             }
             EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.qcj")));
-            EXPECT_TRUE(std::filesystem::exists(dir.file("Quillcast.qcj.1")));
+            // Taken back, the journal went with the job that finished the mailing; with nothing left, aside.
+            EXPECT_EQ(std::filesystem::exists(dir.file("Quillcast.qcj.1")), !resumedAsked) << all;
 
             const auto counts = received();
             for (const std::string& r : kRecipients) {
@@ -128,6 +130,39 @@ TEST_F(KillResumeTest, EveryRecipientHasOneMailAfterAKillAndAResume) {
                 }
             }
         }
+}
+
+// Taken back at the next start and killed before the Send that continues it
+// (the questions answered, the recipients in the list): the start after that
+// offers the mailing again, names the mail in doubt again, and the mailing
+// ends with every recipient mailed once.
+TEST_F(KillResumeTest, AMailingTakenBackAndKilledBeforeItsSendIsOfferedAgain) {
+    startServer("taken:2");
+    QProcess first;
+    startProgram(first, "send");
+    ASSERT_EQ(serverLine(), "stopped");
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(30000));
+
+    QProcess second;
+    startProgram(second, "taken");
+    while (!second.canReadLine()) ASSERT_TRUE(second.waitForReadyRead(60000));
+    EXPECT_EQ(second.readLine().trimmed().toStdString(), "taken");
+    second.kill();
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("Quillcast.qcj")));
+
+    QProcess third;
+    startProgram(third, "resume", "counted");
+    ASSERT_TRUE(third.waitForFinished(120000));
+    EXPECT_EQ(third.exitCode(), 0);
+    const std::string resumed = std::string("Warning|") + kBobAsked;
+    const std::string inDoubt = "Warning|" + sending::inDoubtQuestion("Bob <bob@example.org>");
+    const std::vector<std::string> asked = prompts();
+    EXPECT_EQ(asked, (std::vector<std::string>{resumed, inDoubt, resumed, inDoubt}));
+    const auto counts = received();
+    for (const std::string& r : kRecipients)
+        EXPECT_EQ(counts.count(addressOf(r)) ? counts.at(addressOf(r)) : 0, 1) << r;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 //   mailing_driver send     adds the whole group list to the recipients and presses Send
 //   mailing_driver resume   presses Send on what the start-up put into the recipient list
 //   mailing_driver resume counted   the same, and a mail in doubt is counted as sent (No)
+//   mailing_driver taken    answers the start-up's questions, writes "taken" on standard
+//                           output and waits, Send not pressed, to be killed
 // Every message box is answered Yes (OK where there is no Yes), a question
 // whether to save a changed document No (the hand saves nothing), and each is
 // written to prompts.txt as "title|text" (line breaks as "\n"). A line
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -51,7 +54,14 @@ void answer(QMessageBox* box) {
     if (button) button->click();
 }
 
+bool takenOnly = false;
+
 void send(QWidget* mainForm, bool addAll) {
+    if (takenOnly) {
+        std::fputs("taken\n", stdout);
+        std::fflush(stdout);
+        return;
+    }
     if (addAll) mainForm->findChild<QAbstractButton*>("rCopyAll")->click();
     auto* execute = mainForm->findChild<QAbstractButton*>("rExecute");
     if (execute->isEnabled()) {
@@ -116,6 +126,7 @@ private:
 int main(int argc, char** argv) {
     const bool addAll = argc > 1 && std::string(argv[1]) == "send";
     countDoubtAsSent = argc > 2 && std::string(argv[2]) == "counted";
+    takenOnly = argc > 1 && std::string(argv[1]) == "taken";
     qc::app::Application app(argc, argv);
     Commands commands;
     Hand hand(addAll, commands);

@@ -306,12 +306,26 @@ TEST_F(ResumeTest, YesGivesTheRemainingEntriesAndTheMailInDoubtIsAskedAbout) {
             EXPECT_FALSE(resumed->inDoubt);
             EXPECT_EQ(resumed->countedSent.value_or(""), c.countedSent ? c.countedSent : "");
         }
-        EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.qcj")));
-        const std::string aside = "Quillcast.qcj." + std::to_string(++setAside);
-        EXPECT_EQ(parseJournal(dir.read(aside)).remaining.size(), 2u) << aside;
-        // Offered once: the next start asks nothing.
-        EXPECT_FALSE(resumeInterruptedMailing(prompts));
-        EXPECT_EQ(prompts.messages().size(), c.answers.size());
+        if (c.remaining.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(dir.file("Quillcast.qcj")));
+            const std::string aside = "Quillcast.qcj." + std::to_string(++setAside);
+            EXPECT_EQ(parseJournal(dir.read(aside)).remaining.size(), 2u) << aside;
+            // Declined once: the next start asks nothing.
+            EXPECT_FALSE(resumeInterruptedMailing(prompts));
+            EXPECT_EQ(prompts.messages().size(), c.answers.size());
+        } else {
+            // Taken back, the journal stays until a Send continues the mailing:
+            // a program that ends before that (killed at the question about the
+            // mail in doubt, say) has it offered again, the mail in doubt too.
+            EXPECT_EQ(parseJournal(dir.read("Quillcast.qcj")).remaining.size(), 2u);
+            prompts = qc::test::FakePrompts();
+            prompts.buttons.assign(c.answers.begin(), c.answers.end());
+            const auto again = resumeInterruptedMailing(prompts);
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->remaining, c.remaining);
+            EXPECT_EQ(prompts.messages().size(), c.answers.size());
+            std::filesystem::remove(dir.file("Quillcast.qcj"));
+        }
     }
 }
 
