@@ -25,6 +25,7 @@ enum class Holder {
     SpinBox,          // value of a spin box
 };
 
+// The type of a setting's value, from its constant.
 template <class T>
 constexpr SettingType settingTypeOf() {
     if constexpr (std::is_same_v<T, bool>)
@@ -36,14 +37,15 @@ constexpr SettingType settingTypeOf() {
 }
 
 struct SettingDef {
-    // setting is one of the constants of setting_names.h, so every row has one.
+    // setting is one of the constants of setting_names.h, so every row has one,
+    // and the row's type is the constant's.
     template <class T>
-    constexpr SettingDef(Setting<T> setting, SettingType type, std::string_view defaultValue,
-                         std::string_view control, Holder holder)
+    constexpr SettingDef(Setting<T> setting, std::string_view defaultValue, std::string_view control,
+                         Holder holder)
         : name(setting.name),
           section(name.substr(0, name.find('.'))),
           key(name.substr(name.find('.') + 1)),
-          type(type),
+          type(settingTypeOf<T>()),
           defaultValue(defaultValue),
           control(control),
           holder(holder) {}

@@ -25,9 +25,7 @@ Tokens DeviceFlow::run(const std::function<void(const DeviceCode&)>& show) {
     ask.addQueryItem("scope", scope_);
     const JsonReply granted = postForm(deviceUrl_, ask, "device sign-in");
     const QString deviceCode = granted.body.value("device_code").toString();
-    if (granted.status != 200 || deviceCode.isEmpty())
-        throw ESignInError("The provider refused the sign-in: " + providerError(granted),
-                           granted.body.value("error").toString());
+    if (granted.status != 200 || deviceCode.isEmpty()) throw refusedSignIn(granted);
     DeviceCode code{granted.body.value("user_code").toString(),
                     granted.body.value("verification_uri").toString(),
                     granted.body.value("verification_uri_complete").toString()};

@@ -12,9 +12,7 @@ JsonReply TokenEndpoint::post(QUrlQuery form) const {
 
 Tokens TokenEndpoint::tokensOf(const JsonReply& reply) {
     const QString access = reply.body.value("access_token").toString();
-    if (reply.status != 200 || access.isEmpty())
-        throw ESignInError("The provider refused the sign-in: " + providerError(reply),
-                           reply.body.value("error").toString());
+    if (reply.status != 200 || access.isEmpty()) throw refusedSignIn(reply);
     const QString type = reply.body.value("token_type").toString();
     if (type.compare("Bearer", Qt::CaseInsensitive) != 0)
         throw ESignInError("The provider gave a token of the unknown type \"" + type + "\"");

@@ -25,9 +25,12 @@ bool TokenKeeper::signedIn(const Tokens& tokens) {
     const std::lock_guard lock(mutex_);
     access_ = tokens.accessToken;
     expires_ = tokens.expires;
-    if (tokens.refreshToken.isEmpty()) return true;
-    const bool kept = keyring_.write(user_, keyringServer(), tokens.refreshToken.toStdString());
-    refresh_ = kept ? QString() : tokens.refreshToken;
+    return tokens.refreshToken.isEmpty() || keepRefresh(tokens.refreshToken);
+}
+
+bool TokenKeeper::keepRefresh(const QString& refresh) {
+    const bool kept = keyring_.write(user_, keyringServer(), refresh.toStdString());
+    refresh_ = kept ? QString() : refresh;
     return kept;
 }
 
@@ -49,12 +52,8 @@ std::string TokenKeeper::refreshLocked() {
         access_ = tokens.accessToken;
         expires_ = tokens.expires;
         // A provider that rotates refresh tokens gives a new one each time.
-        if (!tokens.refreshToken.isEmpty() && tokens.refreshToken != refresh) {
-            if (keyring_.write(user_, keyringServer(), tokens.refreshToken.toStdString()))
-                refresh_.clear();
-            else
-                refresh_ = tokens.refreshToken;
-        }
+        if (!tokens.refreshToken.isEmpty() && tokens.refreshToken != refresh)
+            keepRefresh(tokens.refreshToken);
     } catch (const ESignInNeeded&) {
         access_.clear();
         refresh_.clear();

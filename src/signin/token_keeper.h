@@ -44,6 +44,9 @@ public:
 
 private:
     std::string refreshLocked();
+    // The refresh token goes to the keyring, else it is held for this run;
+    // false when the keyring could not take it.
+    bool keepRefresh(const QString& refresh);
 
     PasswordStore& keyring_;
     QUrl tokenUrl_;

@@ -77,4 +77,9 @@ QString providerError(const JsonReply& reply) {
     return description.isEmpty() ? error : error + ": " + description;
 }
 
+ESignInError refusedSignIn(const JsonReply& reply) {
+    return ESignInError("The provider refused the sign-in: " + providerError(reply),
+                        reply.body.value("error").toString());
+}
+
 }  // namespace qc::signin

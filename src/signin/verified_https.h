@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "signin/sign_in_error.h"
+
 namespace qc::signin {
 
 // The authorities of the file SSL_CERT_FILE names, when it is set: the
@@ -34,5 +36,9 @@ JsonReply postForm(const QUrl& url, const QUrlQuery& form, const QString& what);
 
 // "invalid_grant: The refresh token has expired", or the status alone.
 QString providerError(const JsonReply& reply);
+
+// The error of a sign-in the provider refused with this answer, carrying its
+// error code.
+ESignInError refusedSignIn(const JsonReply& reply);
 
 }  // namespace qc::signin
